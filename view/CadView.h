@@ -155,6 +155,8 @@ public:
     void ShowMeasureCircleCfg(int mode);
     void ShowMeasureRegionCfg(int mode);
     void StartTextExtraction(bool wholeDrawing);
+    void OnExportTextWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
+    void ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked);
     void StartTableExtraction();
     void OnLayerCacheChanged();
     void OnLayerCacheEvent(int event, const OdDbObjectId& layerId, std::size_t value);

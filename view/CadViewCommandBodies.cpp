@@ -13,6 +13,8 @@
 #include "ui/services/UITask.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/ExportTextRegion.h"
+#include "view/ViewHostWindows.h"
 
 void CCadView::ToggleTool(int toolId) {
     if (!IsRegistered(this) || !m_editor) {
@@ -129,8 +131,30 @@ void CCadView::StartTextExtraction(bool wholeDrawing) {
     if (!IsRegistered(this)) {
         return;
     }
-    LogDebugLine(L"CadView: text extraction (%ls) is not part of this build",
-                 wholeDrawing ? L"whole" : L"area");
+    if (wholeDrawing) {
+        GetCadViewDialogHost()->ShowExportText(GetHostHwnd(), GetDatabase(), GetActiveGsView(), nullptr);
+        return;
+    }
+    StartSelectWindowRect([this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportTextWindowPicked(picked); });
+}
+
+void CCadView::OnExportTextWindowPicked(std::shared_ptr<TSelectedWindowRect> picked) {
+    const std::uint64_t serial = m_serial;
+    // Not inside the pick tool that calls back.
+    PostUITask([this, serial, picked] {
+        if (IsLive(this, serial)) {
+            ExportTextInWindow(picked);
+        }
+    });
+}
+
+void CCadView::ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked) {
+    if (m_editor) {
+        FlushAndCancel();
+    }
+    OdGsViewPtr view = GetActiveGsView();
+    std::shared_ptr<TExportTextSelectRect> region = picked ? MakeExportTextRegion(view.get(), *picked) : nullptr;
+    GetCadViewDialogHost()->ShowExportText(GetHostHwnd(), GetDatabase(), view, region);
 }
 
 void CCadView::StartTableExtraction() {

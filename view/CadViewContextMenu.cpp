@@ -179,7 +179,7 @@ void CCadViewContextMenu::Rebuild() {
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
     // Find, text and table extraction open windows that are not part of this build yet.
     add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F")->SetEnable(false);
-    add(menu, middle, L"提取文字", kCvmExtractText, L"")->SetEnable(false);
+    add(menu, middle, L"提取文字", kCvmExtractText, L"");
     add(menu, middle, L"提取表格", kCvmExtractTable, L"")->SetEnable(false);
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
     add(menu, middle, L"关闭当前图层", kCvmHideLayer, L"");

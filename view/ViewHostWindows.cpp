@@ -86,6 +86,14 @@ public:
     }
 };
 
+}  // namespace
+
+void ICadViewDialogHost::ShowExportText(HWND, OdDbDatabasePtr, OdGsViewPtr, std::shared_ptr<TExportTextSelectRect>) {
+    LogDebug(L"CadView: text export window not available (no dialog host installed)");
+}
+
+namespace {
+
 ICadViewDialogHost*& DialogHost() {
     static ICadViewDialogHost* host = nullptr;
     return host;

@@ -15,6 +15,7 @@ class CVisualizeDevice;
 class ICadViewEditor;
 struct TPVSettingData;
 struct TQZTable;
+struct TExportTextSelectRect;
 
 // The process-wide single-instance windows beside a view.
 enum class ECadSideWindow : int {
@@ -126,6 +127,10 @@ public:
                                                           OdDbEntityPtr text,
                                                           std::shared_ptr<CMeasureNormalParamMge> hub,
                                                           std::shared_ptr<CCadLayerCacheMge> layers) = 0;
+    // The text export window over host, filled from the database's active layout as the view shows
+    // it (only the texts inside region when one is given); returns when the window was closed.
+    virtual void ShowExportText(HWND host, OdDbDatabasePtr database, OdGsViewPtr view,
+                                std::shared_ptr<TExportTextSelectRect> region);
 };
 void SetCadViewDialogHost(ICadViewDialogHost* host);
 ICadViewDialogHost* GetCadViewDialogHost();

@@ -187,10 +187,11 @@ TEST_F(CadViewContextMenuTest, TheMenuShowsTheViewsStateAtEachRightClick) {
         CXMenuEx* mode = m_view->GetContextMenu()->GetViewModeMenu();
         EXPECT_TRUE(Checked(mode, kCvmTopView)) << c.what;
         EXPECT_FALSE(Checked(mode, kCvmBottomView)) << c.what;
-        // Find and the extractions wait for their windows.
-        for (int off : {kCvmFindText, kCvmExtractText, kCvmExtractTable}) {
+        // Find and the table extraction wait for their windows; the text extraction works.
+        for (int off : {kCvmFindText, kCvmExtractTable}) {
             EXPECT_FALSE(FindMenuItem(menu, off)->IsEnabled()) << c.what << " " << off;
         }
+        EXPECT_TRUE(FindMenuItem(menu, kCvmExtractText)->IsEnabled()) << c.what;
         menu->Close();
         m_view->CloseDrawing();
     }

@@ -177,6 +177,10 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         view->Invalidate(true);
     };
     switch (command) {
+        case dtc_extract_text_all:
+        case dtc_extract_text_region:
+            view->StartTextExtraction(command == dtc_extract_text_all);
+            return;
         case dtc_zoom_all:
         case dtc_zoom_in:
         case dtc_zoom_out:

@@ -500,8 +500,6 @@ const std::vector<TDocToolMenuEntry>& DocToolMenuEntries(DocToolMenu menu) {
 
 bool IsDocToolCommandAvailable(DocToolCmdType command) {
     switch (command) {
-        case dtc_extract_text_all:
-        case dtc_extract_text_region:
         case dtc_extract_table:
         case dtc_convert_to_t3:
         case dtc_pdf_region:

@@ -4,6 +4,7 @@
 #include "viewer/panels/DrawTableCfgWnd.h"
 #include "viewer/panels/MulLineTextCfgWnd.h"
 #include "viewer/panels/SingleTextCfgWnd.h"
+#include "viewer/panels/find/ExportTextWnd.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ public:
                                                   nullptr);
         }
         return CSingleTextCfgWnd::Show(parent, std::move(hub), std::move(layers));
+    }
+    void ShowExportText(HWND host, OdDbDatabasePtr database, OdGsViewPtr view,
+                        std::shared_ptr<TExportTextSelectRect> region) override {
+        CExportTextWnd::Show(host, std::move(database), std::move(view), std::move(region));
     }
 };
 

@@ -1,0 +1,451 @@
+#include "viewer/panels/find/ExportTextWnd.h"
+
+#include <cstdio>
+
+#include "app/DebugLog.h"
+#include "app/InstallInfo.h"
+#include "app/PathHelpers.h"
+#include "app/StringHelpers.h"
+#include "app/UsageEvents.h"
+#include "app/windows/FileDialogs.h"
+#include "app/windows/NormalMsgBox.h"
+#include "app/windows/WindowShadow.h"
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbDimension.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbText.h"
+#include "kit/ge/GeExtents3d.h"
+#include "kit/runtime/OdError.h"
+#include "output/ExportSuccessBox.h"
+#include "platform/core/FileSystem.h"
+#include "ui/controls/XButton.h"
+#include "ui/controls/XEdit.h"
+#include "ui/core/SkinLoader.h"
+#include "ui/services/UITask.h"
+
+namespace {
+
+CExportTextWnd*& CurrentWindow() {
+    static CExportTextWnd* current = nullptr;
+    return current;
+}
+
+std::shared_ptr<OdGeMatrix3d> Composed(const std::shared_ptr<OdGeMatrix3d>& outer, const OdGeMatrix3d& inner) {
+    return std::make_shared<OdGeMatrix3d>(outer ? *outer * inner : inner);
+}
+
+// A record of the text with the entity's extents taken into eye coordinates; null without extents.
+std::shared_ptr<TETResultTextInfo> Record(const std::wstring& text, const OdDbEntity* entity,
+                                          const OdGeMatrix3d& eyeTransform) {
+    OdGeExtents3d extents;
+    if (entity->getGeomExtents(extents) != eOk || !extents.isValidExtents()) {
+        return nullptr;
+    }
+    extents.transformBy(eyeTransform);
+    auto record = std::make_shared<TETResultTextInfo>();
+    record->text = text;
+    record->minPoint = OdGePoint2d(extents.minPoint().x, extents.minPoint().y);
+    record->maxPoint = OdGePoint2d(extents.maxPoint().x, extents.maxPoint().y);
+    return record;
+}
+
+// The text of a text entity of the walk, with the points its region test uses; false for others.
+bool TextOf(const OdDbEntity* entity, std::wstring& text, OdGePoint3dArray& points) {
+    if (const auto* single = OdDbText::cast(entity).get()) {
+        text = single->textString().str();
+        single->getBoundingPoints(points);
+        return true;
+    }
+    if (const auto* multi = OdDbMText::cast(entity).get()) {
+        text = multi->text().str();
+        multi->getBoundingPoints(points);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CExportTextWnd::CExportTextWnd() : CShellBox(L"\\Viewer\\docframe\\exporttextwnd.xml", "ExportTextWnd") {
+    CurrentWindow() = this;
+}
+
+CExportTextWnd::~CExportTextWnd() {
+    if (CurrentWindow() == this) {
+        CurrentWindow() = nullptr;
+    }
+    m_edit = nullptr;
+    BtnExport = nullptr;
+    BtnCopy = nullptr;
+    DpText = nullptr;
+    BtnClose = nullptr;
+}
+
+CExportTextWnd* CExportTextWnd::Current() {
+    return CurrentWindow();
+}
+
+HRESULT CExportTextWnd::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_CExportTextWnd) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CXWindow::QueryInterface(iid, object);
+}
+
+void CExportTextWnd::OnSkinLoaded() {
+    BtnClose = FindControl(L"BtnClose");
+    DpText = FindControl(L"dpText");
+    BtnCopy = FindControl(L"btnCopy");
+    BtnExport = FindControl(L"btnExport");
+    Observe(BtnClose, kButtonClick);
+    Observe(BtnCopy, kButtonClick);
+    Observe(BtnExport, kButtonClick);
+    if (DpText) {
+        m_edit = XPtr<CXEdit>(new CXEdit());
+        m_edit->Style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+        m_edit->SetDockType(kDockFill);
+        m_edit->SetMarginType(0);
+        m_edit->SetMargin(RECT{0, 0, 0, 0}, false);
+        DpText->AddChild(static_cast<CXFrame*>(m_edit.p));
+    }
+}
+
+UINT CExportTextWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR) {
+    if (id != kButtonClick || !sender) {
+        return 0;
+    }
+    if (sender == static_cast<CXElement*>(BtnClose.p)) {
+        Finish(kModalCancel);
+    } else if (sender == static_cast<CXElement*>(BtnCopy.p)) {
+        Copy();
+    } else if (sender == static_cast<CXElement*>(BtnExport.p)) {
+        ExportToFile();
+    }
+    return 0;
+}
+
+std::wstring CExportTextWnd::EditText() {
+    return m_edit ? m_edit->GetText() : std::wstring();
+}
+
+void CExportTextWnd::Copy() {
+    const std::wstring text = EditText();
+    if (text.empty()) {
+        return;
+    }
+    ReportEvent(L"extract_text", L"none", L"");
+    CopyTextToClipboard(text);
+}
+
+bool WriteExportedText(const std::wstring& path, const std::wstring& text) {
+    std::wstring plain;
+    plain.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c != L'\r') {
+            plain += c;
+        }
+    }
+    const std::string utf8 = WideToUtf8(plain);
+    std::string bytes = "\xEF\xBB\xBF";
+    bytes.reserve(utf8.size() + utf8.size() / 16 + 3);
+    for (char c : utf8) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    // Written beside the target and moved over it only when complete, so a failed write leaves an
+    // earlier file as it was.
+    const std::wstring temp = GetDirectoryFromPath(path, true) + L".np-text-" + MakeRandomGuidString() + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                          written == bytes.size();
+    CloseHandle(file);
+    if (!complete || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CExportTextWnd::ExportToFile() {
+    const std::wstring text = EditText();
+    if (text.empty()) {
+        return;
+    }
+    std::wstring folder;
+    if (m_database) {
+        folder = GetDirectoryFromPath(m_database->getFilename().str(), true);
+    }
+    if (folder.empty() || !PathFileExistsW(folder.c_str())) {
+        folder = GetDocumentsPath(nullptr);
+    }
+    int writable = 1;
+    const std::wstring path =
+        ShowSaveFileDialog(m_owner, folder, L"导出文字", {L"txt"}, L"选择保存路径", true, &writable);
+    if (path.empty()) {
+        if (writable == 0) {
+            ShowNormalMsgBox(m_owner, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。", 1);
+        }
+        return;
+    }
+    if (!WriteExportedText(path, text)) {
+        ShowNormalMsgBox(m_owner, L"保存失败", L"保存文件失败，请更换保存目录然后重试。", 1);
+        return;
+    }
+    ReportEvent(L"extract_text", L"none", L"");
+    const std::size_t cut = path.find_last_of(L"\\/");
+    CExportSuccessBox::Show(m_owner, path, kExportOtherFile,
+                            cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1), L"导出文字",
+                            L"导出文字成功！", 1);
+}
+
+void CExportTextWnd::SetSource(OdDbDatabasePtr database, OdGsViewPtr view,
+                               std::shared_ptr<TExportTextSelectRect> region) {
+    m_database = std::move(database);
+    m_view = std::move(view);
+    m_region = std::move(region);
+}
+
+bool CExportTextWnd::IsLayerHidden(const OdDbObjectId& layerId) {
+    if (const auto it = m_hiddenLayers.find(layerId); it != m_hiddenLayers.end()) {
+        return it->second != 0;
+    }
+    OdDbLayerTableRecordPtr layer = OdDbLayerTableRecord::cast(layerId.openObject());
+    // A layer that cannot be read is taken as shown: its texts are on the screen too.
+    const int hidden = layer && layer->isOff() ? 1 : 0;
+    m_hiddenLayers[layerId] = hidden;
+    return hidden != 0;
+}
+
+bool CExportTextWnd::AllPointsInRegion(const TExportTextSelectRect& region, const OdGePoint3dArray& points,
+                                       const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
+    if (points.empty()) {
+        return false;
+    }
+    for (OdGePoint3d p : points) {
+        if (blockTransform) {
+            p.transformBy(*blockTransform);
+        }
+        p.transformBy(region.worldToEye);
+        if (p.x < region.topLeft.x || p.x > region.bottomRight.x || p.y < region.bottomRight.y ||
+            p.y > region.topLeft.y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTableRecord* block,
+                          ETResultList& results, const OdGeMatrix3d& eyeTransform,
+                          const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
+    if (!block) {
+        return;
+    }
+    auto inRegion = [&](const OdGePoint3dArray& points) {
+        return !region || AllPointsInRegion(*region, points, blockTransform);
+    };
+    auto append = [&](const std::wstring& text, const OdDbEntity* entity) {
+        if (auto record = Record(text, entity, eyeTransform)) {
+            results.push_back(std::move(record));
+        }
+    };
+    for (OdDbObjectIteratorPtr it = block->newIterator(); !it->done(); it->step()) {
+        OdDbEntityPtr entity = it->entity();
+        if (!entity || OdDbAttributeDefinition::cast(entity).get()) {
+            continue;
+        }
+        std::wstring text;
+        OdGePoint3dArray points;
+        if (TextOf(entity.get(), text, points)) {
+            if (entity->layerId().isNull() || IsLayerHidden(entity->layerId()) || !inRegion(points) || text.empty()) {
+                continue;
+            }
+            append(text, entity.get());
+            continue;
+        }
+        if (const auto* dimension = OdDbDimension::cast(entity).get()) {
+            if (dimension->layerId().isNull() || IsLayerHidden(dimension->layerId())) {
+                continue;
+            }
+            OdDbBlockTableRecordPtr dimBlock = OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
+            if (dimBlock) {
+                const OdGeMatrix3d inner = dimension->dimBlockTransform();
+                Walk(region, dimBlock.get(), results, eyeTransform * inner,
+                     region ? Composed(blockTransform, inner) : blockTransform);
+                continue;
+            }
+            // A dimension without its block: the texts of its parts.
+            try {
+                OdRxObjectPtrArray parts;
+                dimension->explode(parts);
+                for (const OdRxObjectPtr& part : parts) {
+                    const auto* mtext = OdDbMText::cast(part).get();
+                    if (!mtext) {
+                        continue;
+                    }
+                    const std::wstring plain = mtext->text().str();
+                    OdGePoint3dArray corners;
+                    mtext->getBoundingPoints(corners);
+                    if (plain.empty() || !inRegion(corners)) {
+                        continue;
+                    }
+                    append(plain, mtext);
+                }
+            } catch (const OdError& e) {
+                LogDebugLine(L"Search text error:%ls", e.description().c_str());
+            } catch (...) {
+                LogDebugLine(L"Search text error: Unknown exception is caught...");
+            }
+            continue;
+        }
+        if (const auto* reference = OdDbBlockReference::cast(entity).get()) {
+            if (reference->blockTableRecord().isNull() || reference->layerId().isNull() ||
+                IsLayerHidden(reference->layerId())) {
+                continue;
+            }
+            OdDbBlockTableRecordPtr inner = OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
+            if (!inner) {
+                continue;
+            }
+            // Attributes show and hide with their reference, whatever their own layer.
+            for (OdDbObjectIteratorPtr attributes = reference->attributeIterator(); !attributes->done();) {
+                OdDbObjectPtr object = attributes->objectId().openObject();
+                attributes->step();
+                const auto* attribute = OdDbAttribute::cast(object).get();
+                if (!attribute || attribute->isInvisible()) {
+                    continue;
+                }
+                const std::wstring value = attribute->textString().str();
+                OdGePoint3dArray corners;
+                attribute->getBoundingPoints(corners);
+                if (value.empty() || !inRegion(corners)) {
+                    continue;
+                }
+                append(value, attribute);
+            }
+            const OdGeMatrix3d toBlock = reference->blockTransform();
+            Walk(region, inner.get(), results, eyeTransform * toBlock,
+                 region ? Composed(blockTransform, toBlock) : blockTransform);
+        }
+    }
+}
+
+void CExportTextWnd::CollectLayoutTexts(const OdDbBlockTableRecord* block, ETResultList& results,
+                                        OdGeMatrix3d eyeTransform) {
+    Walk(nullptr, block, results, eyeTransform, nullptr);
+}
+
+void CExportTextWnd::CollectRegionTexts(const TExportTextSelectRect& region, const OdDbBlockTableRecord* block,
+                                        ETResultList& results, OdGeMatrix3d eyeTransform,
+                                        std::shared_ptr<OdGeMatrix3d> blockTransform) {
+    Walk(&region, block, results, eyeTransform, blockTransform);
+}
+
+void CExportTextWnd::SortTextsByPosition(ETResultList& input, ETResultList& output) {
+    while (!input.empty()) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < input.size(); ++i) {
+            const TETResultTextInfo& a = *input[i];
+            const TETResultTextInfo& b = *input[best];
+            if (a.maxPoint.y > b.maxPoint.y || (a.maxPoint.y == b.maxPoint.y && a.minPoint.x < b.minPoint.x)) {
+                best = i;
+            }
+        }
+        output.push_back(std::move(input[best]));
+        input.erase(input.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+}
+
+std::wstring CExportTextWnd::ExtractedText() {
+    if (CurrentWindow() != this || !m_database || !m_view) {
+        return std::wstring();
+    }
+    ETResultList results;
+    // A drawing the walk cannot read ends the walk; what was found stays.
+    try {
+        OdDbBlockTableRecordPtr layout = OdDbBlockTableRecord::cast(m_database->getActiveLayoutBTRId().openObject());
+        if (!layout) {
+            return std::wstring();
+        }
+        const OdGeMatrix3d eye = m_view->viewingMatrix();
+        if (m_region) {
+            CollectRegionTexts(*m_region, layout.get(), results, eye, nullptr);
+        } else {
+            CollectLayoutTexts(layout.get(), results, eye);
+        }
+    } catch (const OdError& e) {
+        LogDebugLine(L"Search text error:%ls", e.description().c_str());
+    } catch (...) {
+        LogDebugLine(L"Search text error: Unknown exception is caught...");
+    }
+    ETResultList sorted;
+    SortTextsByPosition(results, sorted);
+    std::wstring joined;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0) {
+            joined += L"\r\n";
+        }
+        joined += sorted[i]->text;
+    }
+    return joined;
+}
+
+void CExportTextWnd::ExtractTexts() {
+    if (CurrentWindow() != this || !m_database) {
+        return;
+    }
+    const std::wstring text = ExtractedText();
+    if (m_edit) {
+        m_edit->SetText(text);
+    }
+}
+
+int CExportTextWnd::RunModal(HWND owner, OdDbDatabasePtr database, OdGsViewPtr view,
+                             std::shared_ptr<TExportTextSelectRect> region) {
+    if (!HasSkin() || !m_hWnd) {
+        LogDebugLine(L"export text window: skin not loaded, not shown");
+        if (m_hWnd) {
+            ::DestroyWindow(m_hWnd);
+        }
+        return kModalCancel;
+    }
+    m_owner = owner;
+    SetSource(std::move(database), std::move(view), std::move(region));
+    XPtr<CExportTextWnd> self(this);
+    SetUITimeout(10, [self] { self->ExtractTexts(); });
+    LayOutAndRepaint();
+    PlaceOverOwner();
+    const int result = DoModal(owner, owner ? TRUE : FALSE, SW_SHOWNORMAL);
+    SetSource(nullptr, nullptr, nullptr);
+    return result;
+}
+
+void CExportTextWnd::Show(HWND owner, OdDbDatabasePtr database, OdGsViewPtr view,
+                          std::shared_ptr<TExportTextSelectRect> region) {
+    RegisterExportTextWnd();
+    XPtr<CExportTextWnd> wnd(new CExportTextWnd());
+    ApplyWindowShadow(wnd.p);
+    const RECT r = wnd->GetInitialRect();
+    HWND parent = BoxOwner(owner);
+    wnd->Create(parent, &r, nullptr, WS_POPUP, WS_EX_TOOLWINDOW);
+    wnd->RunModal(parent, std::move(database), std::move(view), std::move(region));
+}
+
+void RegisterExportTextWnd() {
+    static const bool registered = [] {
+        RegisterElementClass("CExportTextWnd",
+                             []() -> CXElement* { return static_cast<CXElement*>(new CExportTextWnd()); });
+        return true;
+    }();
+    (void)registered;
+}

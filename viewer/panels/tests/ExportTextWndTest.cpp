@@ -1,0 +1,258 @@
+// The text export: the file it writes, the texts the walk takes from a drawing's layout (whole or in
+// a picked window) and their reading order, and the window's copy and save over a real view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kithost/KitViewHelpers.h"
+#include "platform/core/Path.h"
+#include "view/CadViewWndBase.h"
+#include "ui/services/UITask.h"
+#include "viewer/panels/find/ExportTextWnd.h"
+#include "viewer/panels/tests/PanelsTestSupport.h"
+
+using namespace np::viewer::panels::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ExportedTextFile, BomThenTheTextWithCrLfLineEnds) {
+    const fs::path dir = fs::temp_directory_path() / ("np-exporttext-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path target = dir / fs::path(u8"导出文字.txt");
+    const std::wstring targetW = np::WidePath(target.string());
+    struct TCase {
+        std::wstring text;
+        std::string bytes;
+    };
+    const TCase cases[] = {
+        {L"A\r\nB", "\xEF\xBB\xBF" "A\r\nB"},
+        {L"A\nB", "\xEF\xBB\xBF" "A\r\nB"},     // a lone LF becomes CR LF
+        {L"A\rB", "\xEF\xBB\xBF" "AB"},         // a lone CR is dropped
+        {L"一\n", "\xEF\xBB\xBF" "\xE4\xB8\x80\r\n"},  // UTF-8, the final line end kept
+    };
+    // Each write replaces a longer earlier file without a trace of it.
+    std::ofstream(target, std::ios::binary) << std::string(500, 'x');
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteExportedText(targetW, c.text));
+        EXPECT_EQ(FileBytes(target), c.bytes);
+    }
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(WriteExportedText(np::WidePath((dir / "gone" / "x.txt").string()), L"A"));
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    fs::remove_all(dir);
+}
+
+// A drawing laid out for the walk, shown in a view of 400 x 400 pixels over (0,0)-(200,200).
+class TextDrawing {
+public:
+    TextDrawing() {
+        db = odDbCreateDatabase(true);
+        off = AddLayer(L"off", true, false);
+        frozen = AddLayer(L"frozen", false, true);
+    }
+    OdDbObjectId AddLayer(const std::wstring& name, bool isOff, bool isFrozen) {
+        OdDbSymbolTablePtr layers = OdDbSymbolTable::cast(db->getLayerTableId().openObject(OdDb::kForWrite));
+        OdDbLayerTableRecordPtr layer = OdDbLayerTableRecord::createObject();
+        layer->setName(name);
+        layer->setIsOff(isOff);
+        layer->setIsFrozen(isFrozen);
+        return layers->add(layer);
+    }
+    static OdSmartPtr<OdDbText> Text(const wchar_t* s, double x, double y) {
+        OdSmartPtr<OdDbText> text = OdDbText::createObject();
+        text->setTextString(s);
+        text->setPosition(OdGePoint3d(x, y, 0));
+        text->setHeight(5);
+        return text;
+    }
+    OdDbObjectId Add(OdDbEntity* entity, OdDbObjectId owner = OdDbObjectId(), OdDbObjectId layer = OdDbObjectId()) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(
+            (owner.isNull() ? db->getModelSpaceId() : owner).openObject(OdDb::kForWrite));
+        entity->setDatabaseDefaults(db.get());
+        if (!layer.isNull()) {
+            entity->setLayer(layer);
+        }
+        return block->appendOdDbEntity(entity);
+    }
+    OdDbObjectId AddBlock(const std::wstring& name) {
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+        block->setName(name);
+        return blocks->add(block);
+    }
+    OdDbBlockReferencePtr Reference(OdDbObjectId block, double x, double y, OdDbObjectId layer) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(block);
+        ref->setPosition(OdGePoint3d(x, y, 0));
+        Add(ref.get(), OdDbObjectId(), layer);
+        return ref;
+    }
+    OdGsView* View() {
+        context = OdGiContextForDbDatabase::createObject();
+        context->setDatabase(db.get());
+        device = OdGsBitmapDevice::createObject();
+        device->onSize(OdGsDCRect(0, 400, 400, 0));
+        helper = OdDbGsManager::setupActiveLayoutViews(device.get(), context.get());
+        OdGsView* view = GetActiveGsView(helper.get());
+        view->zoomExtents(OdGePoint3d(0, 0, 0), OdGePoint3d(200, 200, 0));
+        return view;
+    }
+    std::wstring Extract(std::shared_ptr<TExportTextSelectRect> region = nullptr) {
+        CExportTextWnd wnd;
+        wnd.SetSource(db, OdGsViewPtr(View()), std::move(region));
+        return wnd.ExtractedText();
+    }
+
+    OdDbDatabasePtr db;
+    OdDbObjectId off, frozen;
+    OdGiContextForDbDatabasePtr context;
+    OdSmartPtr<OdGsBitmapDevice> device;
+    OdGsLayoutHelperPtr helper;
+};
+
+TEST(ExportTextWalk, TakesShownTextsOfTheLayoutInReadingOrder) {
+    TextDrawing d;
+    EXPECT_EQ(d.Extract(), L"");  // a drawing without texts
+    d.Add(TextDrawing::Text(L"right", 120, 150));
+    d.Add(TextDrawing::Text(L"left", 20, 150));       // same top edge: left one first
+    d.Add(TextDrawing::Text(L"again", 20, 150));      // same top and left: walk order
+    d.Add(TextDrawing::Text(L"hidden", 20, 120), OdDbObjectId(), d.off);
+    d.Add(TextDrawing::Text(L"frozen", 20, 110), OdDbObjectId(), d.frozen);  // frozen but on: taken
+    d.Add(TextDrawing::Text(L"", 20, 105));           // empty: skipped
+    OdSmartPtr<OdDbMText> mtext = OdDbMText::createObject();
+    mtext->setContents(L"first\\Psecond");
+    mtext->setLocation(OdGePoint3d(20, 90, 0));
+    mtext->setTextHeight(5);
+    d.Add(mtext.get());
+
+    // A block: its text, a constant attribute definition (never a text) and attributes of the reference.
+    const OdDbObjectId block = d.AddBlock(L"TB");
+    d.Add(TextDrawing::Text(L"inblock", 0, 0), block);
+    OdSmartPtr<OdDbAttributeDefinition> definition = OdDbAttributeDefinition::createObject();
+    definition->setTag(L"C");
+    definition->setTextString(L"constant");
+    definition->setConstant(true);
+    definition->setHeight(5);
+    d.Add(definition.get(), block);
+    OdDbBlockReferencePtr shown = d.Reference(block, 20, 50, OdDbObjectId());
+    for (const auto& [value, invisible] : {std::pair{L"attr", false}, std::pair{L"secret", true}}) {
+        OdSmartPtr<OdDbAttribute> attribute = OdDbAttribute::createObject();
+        attribute->setDatabaseDefaults(d.db.get());
+        attribute->setTag(L"T");
+        attribute->setTextString(value);
+        attribute->setPosition(OdGePoint3d(60, 40, 0));
+        attribute->setHeight(5);
+        attribute->setInvisible(invisible);
+        attribute->setLayer(d.off);  // an attribute follows its reference's layer, not its own
+        shown->appendAttribute(attribute.get());
+    }
+    shown.release();
+    d.Reference(block, 20, 10, d.off).release();  // the reference's layer is off: nothing of it
+
+    EXPECT_EQ(d.Extract(), L"left\r\nagain\r\nright\r\nfrozen\r\nfirst\nsecond\r\ninblock\r\nattr");
+}
+
+TEST(ExportTextWalk, APickedWindowTakesOnlyTextsWhollyInsideItBordersIncluded) {
+    TextDrawing d;
+    OdSmartPtr<OdDbText> inside = TextDrawing::Text(L"inside", 50, 50);
+    d.Add(inside.get());
+    OdSmartPtr<OdDbText> out = TextDrawing::Text(L"sticks out", 90, 80);
+    d.Add(out.get());
+    OdGeExtents3d box;
+    ASSERT_EQ(inside->getGeomExtents(box), eOk);
+    OdGsView* view = d.View();
+    // The window picked from bottom right to top left, exactly on the first text's box.
+    TSelectedWindowRect picked{OdGePoint3d(box.maxPoint().x, box.minPoint().y, 0),
+                               OdGePoint3d(box.minPoint().x, std::max(box.maxPoint().y, 82.0), 0)};
+    std::shared_ptr<TExportTextSelectRect> region = MakeExportTextRegion(view, picked);
+    ASSERT_TRUE(region);
+    EXPECT_LT(region->topLeft.x, region->bottomRight.x);
+    EXPECT_GT(region->topLeft.y, region->bottomRight.y);
+    EXPECT_EQ(d.Extract(region), L"inside");
+    // A window without width gives no record.
+    EXPECT_FALSE(MakeExportTextRegion(view, TSelectedWindowRect{OdGePoint3d(5, 0, 0), OdGePoint3d(5, 9, 0)}));
+}
+
+TEST(ExportTextWalk, SortKeepsTheWalkOrderAmongEquals) {
+    auto at = [](const wchar_t* text, double left, double top) {
+        auto r = std::make_shared<TETResultTextInfo>();
+        r->text = text;
+        r->minPoint = OdGePoint2d(left, top - 5);
+        r->maxPoint = OdGePoint2d(left + 10, top);
+        return r;
+    };
+    ETResultList input{at(L"c", 10, 50), at(L"a", 0, 90), at(L"b1", 5, 50), at(L"b2", 5, 50)};
+    ETResultList output;
+    CExportTextWnd::SortTextsByPosition(input, output);
+    EXPECT_TRUE(input.empty());
+    std::vector<std::wstring> order;
+    for (const auto& r : output) {
+        order.push_back(r->text);
+    }
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b1", L"b2", L"c"}));
+}
+
+}  // namespace
+
+namespace {
+
+class ExportTextWindowTest : public PanelsTest {
+protected:
+    void SetUp() override {
+        PanelsTest::SetUp();
+    }
+};
+
+// Lets the window's timeout come (the harness's clock moves only when told) and pumps until the
+// extraction has filled the box.
+bool WaitForText(CExportTextWnd* wnd) {
+    td::PumpUntilIdle();
+    EXPECT_TRUE(wnd->EditText().empty());  // not before its 10 ms
+    td::AdvanceClock(10);
+    return td::PumpUntil([wnd] { return !wnd->EditText().empty(); }, 20000);
+}
+
+TEST_F(ExportTextWindowTest, FillsItselfFromTheViewAndLooksAsKept) {
+    for (int scale : {100, 150}) {
+        SetScale(scale);
+        MakeHost();
+        TextDrawing d;
+        d.Add(TextDrawing::Text(L"门窗表", 20, 150));
+        d.Add(TextDrawing::Text(L"一层平面图 1:100", 20, 60));
+        td::Image picture;
+        std::wstring shown;
+        WhenShown(L"QZQJ_ExportTextWnd_Cls", [&](HWND h) {
+            auto* wnd = dynamic_cast<CExportTextWnd*>(WindowObject(h));
+            ASSERT_NE(wnd, nullptr);
+            EXPECT_TRUE(WaitForText(wnd));
+            shown = wnd->EditText();
+            td::PumpUntilIdle();
+            picture = np::app::testing::CaptureWithShadow(h, 0);
+            ClickElement(h, L"BtnClose");
+        });
+        CExportTextWnd::Show(m_host->m_hWnd, d.db, OdGsViewPtr(d.View()), nullptr);
+        EXPECT_EQ(shown, L"门窗表\r\n一层平面图 1:100") << scale;
+        ExpectPanelsGolden(picture, "export_text_" + std::to_string(scale));
+    }
+}
+
+}  // namespace
