@@ -13,16 +13,37 @@
 namespace kit::dwg {
 namespace {
 
-// How one value is filed. DWG: Real, Angle BD (radians); Byte RC; Text T; Point, Scale 3BD; Normal BE;
-// Reference a hard pointer in the handle stream; Vertices a BL count, then that many 2RD. DXF: one group
-// per number (a point's coordinates at code, code+10, code+20; a scale's at code, code+1, code+2; the
-// vertices as pairs at code and code+10), angles in degrees.
-enum class Kind : uint8_t { Real, Angle, Byte, Text, Point, Scale, Normal, Reference, Vertices };
+// How one value is filed. DWG: Real, Angle BD (radians); Byte RC; Short BS; Bit B; Long BL; Text T;
+// Point, Scale 3BD; Normal BE; Reference a hard pointer in the handle stream; Vertices a BL count, then
+// that many 2RD; Points, Longs, Reals a BL count, then that many 3BD, `per` BL or BD. DXF: one group per
+// number (a point's coordinates at code, code+10, code+20; a scale's at code, code+1, code+2; the vertices
+// as pairs at code and code+10), angles in degrees; a list's count at the code and its items at `item`.
+// NoOverrides is a count DXF gives and DWG does not: it is 0, or the record is not this form.
+enum class Kind : uint8_t {
+    Real,
+    Angle,
+    Byte,
+    Short,
+    Bit,
+    Long,
+    Text,
+    Point,
+    Scale,
+    Normal,
+    Reference,
+    Vertices,
+    Points,
+    Longs,
+    Reals,
+    NoOverrides
+};
 
 struct Field {
     Kind kind;
     int dxf;
     double byDefault;  // the value DXF leaves out (each coordinate of a point or scale; a normal is 0,0,1)
+    int item = 0;      // a list's items' code
+    int per = 1;       // a list's numbers per counted entry
 };
 
 struct Record {
@@ -31,14 +52,15 @@ struct Record {
     bool entity;
     const wchar_t* marker;
     const std::vector<Field>* fields;  // in DWG stream order
-    std::vector<int> dxfOrder;         // the fields' codes in the order DXF gives them
+    std::vector<int> dxfOrder;  // the fields' codes in the order DXF gives them; none: in stream order,
+                                // group by group (the codes of the lists repeat one another's)
 };
 
 // An underlay: where and how its page is placed, how it is shown, and its clip boundary.
 const std::vector<Field> kUnderlay = {
-    {Kind::Normal, 210, 0},   {Kind::Point, 10, 0},  {Kind::Scale, 41, 1},    {Kind::Angle, 50, 0},
-    {Kind::Byte, 280, 2},     {Kind::Byte, 281, 100}, {Kind::Byte, 282, 0},   {Kind::Vertices, 11, 0},
-    {Kind::Reference, 340, 0},
+    {Kind::Normal, 210, 0}, {Kind::Point, 10, 0},    {Kind::Scale, 41, 1},
+    {Kind::Angle, 50, 0},   {Kind::Byte, 280, 2},    {Kind::Byte, 281, 100},
+    {Kind::Byte, 282, 0},   {Kind::Vertices, 11, 0}, {Kind::Reference, 340, 0},
 };
 const std::vector<int> kUnderlayDxfOrder = {340, 10, 41, 50, 210, 280, 281, 282, 11};
 
@@ -46,13 +68,25 @@ const std::vector<int> kUnderlayDxfOrder = {340, 10, 41, 50, 210, 280, 281, 282,
 const std::vector<Field> kDefinition = {{Kind::Text, 1, 0}, {Kind::Text, 2, 0}};
 const std::vector<int> kDefinitionDxfOrder = {1, 2};
 
+// A subdivision mesh: its vertices, its faces as one list (each face its vertex count, then its vertices),
+// its edges as pairs of vertices, the edges' creases.
+const std::vector<Field> kMesh = {
+    {Kind::Short, 71, 2},      {Kind::Bit, 72, 0},         {Kind::Long, 91, 0},
+    {Kind::Points, 92, 0, 10}, {Kind::Longs, 93, 0, 90},   {Kind::Longs, 94, 0, 90, 2},
+    {Kind::Reals, 95, 0, 140}, {Kind::NoOverrides, 90, 0},
+};
+
 const Record kRecords[] = {
+    {L"MESH", L"AcDbSubDMesh", true, L"AcDbSubDMesh", &kMesh, {}},
     {L"PDFUNDERLAY", L"AcDbPdfReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
     {L"DWFUNDERLAY", L"AcDbDwfReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
     {L"DGNUNDERLAY", L"AcDbDgnReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
-    {L"PDFDEFINITION", L"AcDbPdfDefinition", false, L"AcDbUnderlayDefinition", &kDefinition, kDefinitionDxfOrder},
-    {L"DWFDEFINITION", L"AcDbDwfDefinition", false, L"AcDbUnderlayDefinition", &kDefinition, kDefinitionDxfOrder},
-    {L"DGNDEFINITION", L"AcDbDgnDefinition", false, L"AcDbUnderlayDefinition", &kDefinition, kDefinitionDxfOrder},
+    {L"PDFDEFINITION", L"AcDbPdfDefinition", false, L"AcDbUnderlayDefinition", &kDefinition,
+     kDefinitionDxfOrder},
+    {L"DWFDEFINITION", L"AcDbDwfDefinition", false, L"AcDbUnderlayDefinition", &kDefinition,
+     kDefinitionDxfOrder},
+    {L"DGNDEFINITION", L"AcDbDgnDefinition", false, L"AcDbUnderlayDefinition", &kDefinition,
+     kDefinitionDxfOrder},
 };
 
 constexpr uint8_t kHardPointer = 5;
@@ -61,8 +95,30 @@ constexpr uint8_t kHardPointer = 5;
 constexpr int64_t kKnownFlags = 0x0F;
 // Contrast and fade are percentages.
 constexpr int64_t kMostPercent = 100;
-// A boundary has a few vertices; a count beyond this is damage.
-constexpr int64_t kMostVertices = 1000000;
+// A boundary has a few vertices, a mesh some thousands; a count beyond this is damage.
+constexpr int64_t kMostItems = 50000000;
+
+// The numbers one entry of a list takes among the fields.
+int itemsPer(const Field& f) {
+    switch (f.kind) {
+        case Kind::Vertices:
+            return 2;
+        case Kind::Points:
+            return 3;
+        default:
+            return f.per;
+    }
+}
+
+// The fewest bits one entry takes in DWG data: a count beyond what is left is damage, not a list.
+size_t leastBitsPer(const Field& f) {
+    switch (f.kind) {
+        case Kind::Vertices:
+            return 128;
+        default:
+            return 2 * size_t(itemsPer(f));  // BL and BD take two bits at the least
+    }
+}
 
 const Record* recordOf(const OdDbObject* obj) {
     if (!obj)
@@ -106,7 +162,14 @@ bool offsetsOf(const Record& r, const std::vector<DwgKeptValue>& values, std::ve
                 ok = holds(1, isReal);
                 break;
             case Kind::Byte:
+            case Kind::Short:
+            case Kind::Bit:
+            case Kind::Long:
                 ok = holds(1, isInt);
+                break;
+            case Kind::NoOverrides:
+                n = 0;
+                ok = true;
                 break;
             case Kind::Text:
                 ok = holds(1, [](const DwgKeptValue& v) { return std::holds_alternative<std::wstring>(v); });
@@ -120,15 +183,18 @@ bool offsetsOf(const Record& r, const std::vector<DwgKeptValue>& values, std::ve
             case Kind::Reference:
                 ok = holds(1, [](const DwgKeptValue& v) { return std::holds_alternative<uint64_t>(v); });
                 break;
-            case Kind::Vertices: {
+            case Kind::Vertices:
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals: {
                 if (!holds(1, isInt))
                     return false;
                 const int64_t count = std::get<int64_t>(values[i]);
-                if (count < 0 || count > kMostVertices)
+                if (count < 0 || count > kMostItems)
                     return false;
                 ++i;
-                n = 2 * size_t(count);
-                ok = holds(n, isReal);
+                n = size_t(count) * size_t(itemsPer(f));
+                ok = f.kind == Kind::Longs ? holds(n, isInt) : holds(n, isReal);
                 break;
             }
         }
@@ -156,10 +222,12 @@ bool plausible(const Record& r, const std::vector<DwgKeptValue>& values) {
             const int64_t v = std::get<int64_t>(values[i]);
             if (v < 0 || v > (f.dxf == 280 ? kKnownFlags : kMostPercent))
                 return false;
-        } else if (f.kind == Kind::Real || f.kind == Kind::Angle || f.kind == Kind::Point || f.kind == Kind::Scale ||
-                   f.kind == Kind::Vertices) {
+        } else if (f.kind == Kind::Real || f.kind == Kind::Angle || f.kind == Kind::Point ||
+                   f.kind == Kind::Scale || f.kind == Kind::Vertices || f.kind == Kind::Points ||
+                   f.kind == Kind::Reals) {
             const size_t end = k + 1 < at.size() ? at[k + 1] : values.size();
-            for (size_t j = f.kind == Kind::Vertices ? i + 1 : i; j < end; ++j)
+            const bool counted = f.kind == Kind::Vertices || f.kind == Kind::Points || f.kind == Kind::Reals;
+            for (size_t j = counted ? i + 1 : i; j < end; ++j)
                 if (!std::isfinite(std::get<double>(values[j])))
                     return false;
         }
@@ -167,7 +235,8 @@ bool plausible(const Record& r, const std::vector<DwgKeptValue>& values) {
     return true;
 }
 
-bool fromDwg(const Record& r, const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
+bool fromDwg(const Record& r, const OdDbObject* obj, const OdDbProxyData& kept,
+             std::vector<DwgKeptValue>& out) {
     DwgVersion version;
     if (!dwgKeptReleaseOf(kept, version))
         return false;
@@ -188,6 +257,17 @@ bool fromDwg(const Record& r, const OdDbObject* obj, const OdDbProxyData& kept, 
             case Kind::Byte:
                 out.emplace_back(int64_t{data.readRC()});
                 break;
+            case Kind::Short:
+                out.emplace_back(int64_t{data.readBSd()});
+                break;
+            case Kind::Bit:
+                out.emplace_back(int64_t{data.readB()});
+                break;
+            case Kind::Long:
+                out.emplace_back(int64_t{data.readBL()});
+                break;
+            case Kind::NoOverrides:
+                break;
             case Kind::Text:
                 out.emplace_back(data.readT());
                 break;
@@ -203,16 +283,28 @@ bool fromDwg(const Record& r, const OdDbObject* obj, const OdDbProxyData& kept, 
                     return false;
                 out.emplace_back(handleOf(kept.dwgHandles[nextHandle++]));
                 break;
-            case Kind::Vertices: {
+            case Kind::Vertices:
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals: {
                 const uint32_t n = data.readBL();
-                // Each vertex takes 128 bits: a count beyond what is left is damage, not a boundary.
-                if (!data.ok() || n > kMostVertices || n > data.remainingBits() / 128)
+                if (!data.ok() || n > kMostItems || n > data.remainingBits() / leastBitsPer(f))
                     return false;
                 out.emplace_back(int64_t{n});
-                for (uint32_t k = 0; k < n; ++k) {
-                    const DwgPoint2 p = data.read2RD();
-                    out.emplace_back(p.x);
-                    out.emplace_back(p.y);
+                for (uint32_t k = 0; k < n && data.ok(); ++k) {
+                    if (f.kind == Kind::Vertices) {
+                        const DwgPoint2 p = data.read2RD();
+                        out.emplace_back(p.x);
+                        out.emplace_back(p.y);
+                    } else if (f.kind == Kind::Points) {
+                        three(data.read3BD());
+                    } else {
+                        for (int j = 0; j < f.per; ++j)
+                            if (f.kind == Kind::Longs)
+                                out.emplace_back(int64_t{data.readBL()});
+                            else
+                                out.emplace_back(data.readBD());
+                    }
                 }
                 break;
             }
@@ -235,7 +327,12 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                 v = {f.byDefault};
                 break;
             case Kind::Byte:
+            case Kind::Short:
+            case Kind::Bit:
+            case Kind::Long:
                 v = {int64_t(f.byDefault)};
+                break;
+            case Kind::NoOverrides:
                 break;
             case Kind::Text:
                 v = {std::wstring()};
@@ -251,6 +348,9 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                 v = {uint64_t{0}};
                 break;
             case Kind::Vertices:
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals:
                 v = {int64_t{0}};
                 break;
         }
@@ -280,9 +380,17 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                         v[0] = rb->getDouble() * std::numbers::pi / 180.0;
                     break;
                 case Kind::Byte:
+                case Kind::Short:
+                case Kind::Bit:
+                case Kind::Long:
                     if ((taken = code == f.dxf))
                         v[0] = rb->getInt64();
                     break;
+                case Kind::NoOverrides:
+                case Kind::Points:
+                case Kind::Longs:
+                case Kind::Reals:
+                    break;  // lists of repeated codes are read in order (fromDxfInOrder)
                 case Kind::Text:
                     if ((taken = code == f.dxf))
                         v[0] = std::wstring(rb->getString().c_str());
@@ -310,9 +418,10 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                     break;
                 case Kind::Vertices:
                     if (code == f.dxf) {
-                        if (std::get<int64_t>(v[0]) >= kMostVertices)
+                        if (std::get<int64_t>(v[0]) >= kMostItems)
                             return false;
-                        const OdGePoint3d p = rb->holdsPoint() ? rb->getPoint3d() : OdGePoint3d(rb->getDouble(), 0, 0);
+                        const OdGePoint3d p =
+                            rb->holdsPoint() ? rb->getPoint3d() : OdGePoint3d(rb->getDouble(), 0, 0);
                         v[0] = std::get<int64_t>(v[0]) + 1;
                         v.emplace_back(p.x);
                         v.emplace_back(p.y);
@@ -333,6 +442,74 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
     return plausible(r, out);
 }
 
+// The groups in the record's stream order, each list's count before its items: the codes of one list's
+// items are those of another's count.
+bool fromDxfInOrder(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>& out) {
+    const OdResBuf* rb = groups;
+    if (rb && rb->restype() == 100) {
+        if (rb->getString() != OdString(r.marker))
+            return false;
+        rb = rb->next().get();
+    }
+    auto next = [&rb](int code) -> const OdResBuf* {
+        if (!rb || rb->restype() != code)
+            return nullptr;
+        const OdResBuf* at = rb;
+        rb = rb->next().get();
+        return at;
+    };
+    for (const Field& f : *r.fields) {
+        const OdResBuf* g = next(f.dxf);
+        if (!g)
+            return false;
+        switch (f.kind) {
+            case Kind::Short:
+            case Kind::Bit:
+            case Kind::Long:
+            case Kind::Byte:
+                out.emplace_back(g->getInt64());
+                break;
+            case Kind::NoOverrides:
+                if (g->getInt64() != 0)
+                    return false;
+                break;
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals: {
+                const int64_t count = g->getInt64();
+                const int64_t per = f.kind == Kind::Points ? 1 : f.per;
+                if (count < 0 || count > kMostItems)
+                    return false;
+                out.emplace_back(count);
+                for (int64_t k = 0; k < count * per; ++k) {
+                    const OdResBuf* item = next(f.item);
+                    if (!item)
+                        return false;
+                    if (f.kind == Kind::Longs) {
+                        out.emplace_back(item->getInt64());
+                    } else if (f.kind == Kind::Reals) {
+                        out.emplace_back(item->getDouble());
+                    } else if (item->holdsPoint()) {
+                        const OdGePoint3d p = item->getPoint3d();
+                        out.insert(out.end(), {p.x, p.y, p.z});
+                    } else {
+                        const OdResBuf* y = next(f.item + 10);
+                        const OdResBuf* z = y ? next(f.item + 20) : nullptr;
+                        if (!z)
+                            return false;
+                        out.insert(out.end(), {item->getDouble(), y->getDouble(), z->getDouble()});
+                    }
+                }
+                break;
+            }
+            default:
+                return false;  // the ordered form holds only counts and lists
+        }
+    }
+    // Groups left over belong to a form not known here.
+    return rb == nullptr && plausible(r, out);
+}
+
 }  // namespace
 
 bool dwgIsKeptPlainRecord(const OdDbObject* obj) {
@@ -344,13 +521,15 @@ const wchar_t* dwgKeptPlainRecordClassName(const OdDbObject* obj) {
     return r ? r->className : nullptr;
 }
 
-bool dwgKeptPlainRecordFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
+bool dwgKeptPlainRecordFields(const OdDbObject* obj, const OdDbProxyData& kept,
+                              std::vector<DwgKeptValue>& out) {
     out.clear();
     const Record* r = recordOf(obj);
     if (!r)
         return false;
-    const bool ok = kept.dwgVersion == OdDb::kDHL_Unknown ? fromDxf(*r, kept.dxfGroups.get(), out)
-                                                          : fromDwg(*r, obj, kept, out);
+    const bool ok = kept.dwgVersion != OdDb::kDHL_Unknown ? fromDwg(*r, obj, kept, out)
+                    : r->dxfOrder.empty()                 ? fromDxfInOrder(*r, kept.dxfGroups.get(), out)
+                                                          : fromDxf(*r, kept.dxfGroups.get(), out);
     if (!ok)
         out.clear();
     return ok;
@@ -374,6 +553,17 @@ bool dwgWriteKeptPlainRecordFields(const OdDbObject* obj, const std::vector<DwgK
             case Kind::Byte:
                 data.writeRC(static_cast<uint8_t>(std::get<int64_t>(fields[i])));
                 break;
+            case Kind::Short:
+                data.writeBS(static_cast<uint16_t>(std::get<int64_t>(fields[i])));
+                break;
+            case Kind::Bit:
+                data.writeB(std::get<int64_t>(fields[i]) != 0);
+                break;
+            case Kind::Long:
+                data.writeBL(static_cast<uint32_t>(std::get<int64_t>(fields[i])));
+                break;
+            case Kind::NoOverrides:
+                break;
             case Kind::Text:
                 data.writeT(std::get<std::wstring>(fields[i]));
                 break;
@@ -387,11 +577,26 @@ bool dwgWriteKeptPlainRecordFields(const OdDbObject* obj, const std::vector<DwgK
             case Kind::Reference:
                 handles.writeH(kHardPointer, std::get<uint64_t>(fields[i]));
                 break;
-            case Kind::Vertices: {
+            case Kind::Vertices:
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals: {
                 const int64_t n = std::get<int64_t>(fields[i]);
                 data.writeBL(static_cast<uint32_t>(n));
-                for (int64_t v = 0; v < n; ++v)
-                    data.write2RD(DwgPoint2{real(i + 1 + 2 * size_t(v)), real(i + 2 + 2 * size_t(v))});
+                const size_t per = size_t(itemsPer(f));
+                for (size_t v = 0; v < size_t(n); ++v) {
+                    const size_t j = i + 1 + per * v;
+                    if (f.kind == Kind::Vertices)
+                        data.write2RD(DwgPoint2{real(j), real(j + 1)});
+                    else if (f.kind == Kind::Points)
+                        data.write3BD(DwgPoint3{real(j), real(j + 1), real(j + 2)});
+                    else
+                        for (size_t k2 = 0; k2 < per; ++k2)
+                            if (f.kind == Kind::Longs)
+                                data.writeBL(static_cast<uint32_t>(std::get<int64_t>(fields[j + k2])));
+                            else
+                                data.writeBD(real(j + k2));
+                }
                 break;
             }
         }
@@ -409,50 +614,78 @@ OdResBufPtr dwgKeptPlainRecordFieldsAsDxf(const OdDbObject* obj, const std::vect
     OdResBuf* tail = head.get();
     auto add = [&tail](OdResBufPtr rb) { tail = odResBufLink(tail, std::move(rb)); };
     auto real = [&fields](size_t i) { return std::get<double>(fields[i]); };
-    for (int code : r->dxfOrder) {
-        for (size_t k = 0; k < r->fields->size(); ++k) {
-            const Field& f = (*r->fields)[k];
-            if (f.dxf != code)
-                continue;
-            const size_t i = at[k];
-            switch (f.kind) {
-                case Kind::Real:
-                    add(OdResBuf::newRb(f.dxf, real(i)));
-                    break;
-                case Kind::Angle:
-                    add(OdResBuf::newRb(f.dxf, real(i) * 180.0 / std::numbers::pi));
-                    break;
-                case Kind::Byte:
-                    add(OdResBuf::newRb(f.dxf, std::get<int64_t>(fields[i])));
-                    break;
-                case Kind::Text:
-                    add(OdResBuf::newRb(f.dxf, OdString(std::get<std::wstring>(fields[i]).c_str())));
-                    break;
-                case Kind::Normal:
-                    // The usual normal is left out, as DXF files leave it.
-                    if (real(i) == 0.0 && real(i + 1) == 0.0 && real(i + 2) == 1.0)
-                        break;
-                    [[fallthrough]];
-                case Kind::Point:
-                case Kind::Scale: {
-                    const int step = f.kind == Kind::Scale ? 1 : 10;
-                    for (int axis = 0; axis < 3; ++axis)
-                        add(OdResBuf::newRb(f.dxf + axis * step, real(i + size_t(axis))));
-                    break;
+    std::vector<size_t> order;
+    if (r->dxfOrder.empty()) {
+        for (size_t k = 0; k < r->fields->size(); ++k)
+            order.push_back(k);
+    } else {
+        for (int code : r->dxfOrder)
+            for (size_t k = 0; k < r->fields->size(); ++k)
+                if ((*r->fields)[k].dxf == code)
+                    order.push_back(k);
+    }
+    for (size_t k : order) {
+        const Field& f = (*r->fields)[k];
+        const size_t i = at[k];
+        switch (f.kind) {
+            case Kind::Real:
+                add(OdResBuf::newRb(f.dxf, real(i)));
+                break;
+            case Kind::Angle:
+                add(OdResBuf::newRb(f.dxf, real(i) * 180.0 / std::numbers::pi));
+                break;
+            case Kind::Byte:
+            case Kind::Short:
+            case Kind::Bit:
+            case Kind::Long:
+                add(OdResBuf::newRb(f.dxf, std::get<int64_t>(fields[i])));
+                break;
+            case Kind::NoOverrides:
+                add(OdResBuf::newRb(f.dxf, int64_t{0}));
+                break;
+            case Kind::Text:
+                add(OdResBuf::newRb(f.dxf, OdString(std::get<std::wstring>(fields[i]).c_str())));
+                break;
+            case Kind::Points:
+            case Kind::Longs:
+            case Kind::Reals: {
+                const int64_t n = std::get<int64_t>(fields[i]);
+                add(OdResBuf::newRb(f.dxf, n));
+                const size_t per = size_t(itemsPer(f));
+                for (size_t j = i + 1; j < i + 1 + per * size_t(n); ++j) {
+                    if (f.kind == Kind::Longs)
+                        add(OdResBuf::newRb(f.item, std::get<int64_t>(fields[j])));
+                    else if (f.kind == Kind::Reals)
+                        add(OdResBuf::newRb(f.item, real(j)));
+                    else
+                        add(OdResBuf::newRb(f.item + 10 * int((j - i - 1) % 3), real(j)));
                 }
-                case Kind::Reference: {
-                    const uint64_t h = std::get<uint64_t>(fields[i]);
-                    add(OdResBuf::newRb(f.dxf, h && db ? db->getOdDbObjectId(OdDbHandle(h)) : OdDbObjectId()));
+                break;
+            }
+            case Kind::Normal:
+                // The usual normal is left out, as DXF files leave it.
+                if (real(i) == 0.0 && real(i + 1) == 0.0 && real(i + 2) == 1.0)
                     break;
+                [[fallthrough]];
+            case Kind::Point:
+            case Kind::Scale: {
+                const int step = f.kind == Kind::Scale ? 1 : 10;
+                for (int axis = 0; axis < 3; ++axis)
+                    add(OdResBuf::newRb(f.dxf + axis * step, real(i + size_t(axis))));
+                break;
+            }
+            case Kind::Reference: {
+                const uint64_t h = std::get<uint64_t>(fields[i]);
+                add(OdResBuf::newRb(f.dxf, h && db ? db->getOdDbObjectId(OdDbHandle(h)) : OdDbObjectId()));
+                break;
+            }
+            case Kind::Vertices: {
+                const int64_t n = std::get<int64_t>(fields[i]);
+                for (int64_t v = 0; v < n; ++v) {
+                    add(OdResBuf::newRb(f.dxf, real(i + 1 + 2 * size_t(v))));
+                    add(OdResBuf::newRb(f.dxf + 10, real(i + 2 + 2 * size_t(v))));
                 }
-                case Kind::Vertices: {
-                    const int64_t n = std::get<int64_t>(fields[i]);
-                    for (int64_t v = 0; v < n; ++v) {
-                        add(OdResBuf::newRb(f.dxf, real(i + 1 + 2 * size_t(v))));
-                        add(OdResBuf::newRb(f.dxf + 10, real(i + 2 + 2 * size_t(v))));
-                    }
-                    break;
-                }
+                break;
             }
         }
     }

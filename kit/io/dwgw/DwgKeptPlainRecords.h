@@ -1,9 +1,11 @@
 #pragma once
-// Records of a plain layout that the kit keeps as read: PDF, DWF and DGN underlays and their definitions.
-// Their DWG data are a fixed run of numbers, points and texts (with one counted list of points), their
-// references a fixed few, and their DXF groups one group per value, so one table per class serves both
-// ways: the DWG data of any release and the DXF groups decode to the same fields, and those fields give
-// the DWG record of any release and the DXF record. The class is told by the DXF name kept with it.
+// Records of a plain layout that the kit keeps as read: PDF, DWF and DGN underlays and their definitions,
+// and subdivision meshes. Their DWG data are a fixed run of numbers, points and texts with counted lists
+// of points and numbers, their references a fixed few, and their DXF groups one group per value, so one
+// table per class serves both ways: the DWG data of any release and the DXF groups decode to the same
+// fields, and those fields give the DWG record of any release and the DXF record. Data that do not decode
+// to the bit, and groups the table has no place for, are not this form: such objects stay whole (proxies).
+// The class is told by the DXF name kept with it.
 #include <vector>
 
 #include "kit/db/ResBuf.h"
@@ -25,7 +27,8 @@ const wchar_t* dwgKeptPlainRecordClassName(const OdDbObject* obj);
 
 // The fields from the kept data: the DWG record of its release (all of its data, texts and references
 // accounted for), or the DXF groups (subclass marker on; every group accounted for); false otherwise.
-bool dwgKeptPlainRecordFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
+bool dwgKeptPlainRecordFields(const OdDbObject* obj, const OdDbProxyData& kept,
+                              std::vector<DwgKeptValue>& out);
 
 // Writes the record's data and references in the form of the writers' release (the layout is that of
 // every release; only a normal's short form is newer than R14); false when the fields are not the

@@ -1,7 +1,7 @@
-// PDF, DWF and DGN underlays and their definitions go into DWG as their own records, and from DWG to DXF
-// as PDFUNDERLAY, PDFDEFINITION, ... with their groups, not as proxies: another reader finds the same
-// placement, clip boundary and file as in the drawing they came from, and a trip through DXF and back
-// gives the same record.
+// PDF, DWF and DGN underlays with their definitions, and subdivision meshes, go into DWG as their own
+// records, and from DWG to DXF as PDFUNDERLAY, PDFDEFINITION, ..., MESH with their groups, not as
+// proxies: another reader finds the same placement, clip boundary and file, or the same vertices, faces
+// and creases, as in the drawing they came from, and a trip through DXF and back gives the same record.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::K
 
 // Three underlays as another program writes them: a rotated PDF page clipped by a triangle, monochrome,
 // with contrast and fade of its own; a DWF sheet lifted off the plane at half scale; a DGN model on an
-// upside-down plane, scaled unevenly, unclipped.
+// upside-down plane, scaled unevenly, unclipped. A mesh of a pyramid, subdivided once, with two creased
+// edges.
 const char* const kFixture = R"(import sys, ezdxf
 doc = ezdxf.new('R2018')
 msp = doc.modelspace()
@@ -41,6 +42,12 @@ msp.add_underlay(d, insert=(-5, 7.5, 1), scale=(0.5, 0.5, 0.5), rotation=0)
 d = doc.add_underlay_def('survey.dgn', fmt='dgn', name='default')
 msp.add_underlay(d, insert=(100, 200, 0), scale=(1, 3, 1), rotation=90,
                  dxfattribs={'extrusion': (0, 0, -1)})
+m = msp.add_mesh(dxfattribs={'subdivision_levels': 1})
+with m.edit_data() as d:
+    d.vertices = [(0, 0, 0), (4, 0, 0), (4, 4, 0), (0, 4, 0), (2, 2, 3.5)]
+    d.faces = [(0, 1, 2, 3), (0, 1, 4), (1, 2, 4), (2, 3, 4), (3, 0, 4)]
+    d.edges = [(0, 1), (1, 4)]
+    d.edge_crease_values = [0.5, 2.25]
 doc.saveas(sys.argv[1])
 )";
 
@@ -54,6 +61,9 @@ for u in sorted(doc.modelspace().query('PDFUNDERLAY DWFUNDERLAY DGNUNDERLAY'), k
     print(u.dxftype(), r(u.dxf.insert), r(u.scaling), round(u.dxf.rotation, 9), r(u.dxf.extrusion),
           u.dxf.flags, u.dxf.contrast, u.dxf.fade, [r(v) for v in u.boundary_path],
           d.dxftype() if d else None, d.dxf.filename if d else None, d.dxf.name if d else None)
+for m in doc.modelspace().query('MESH'):
+    print('MESH', m.dxf.subdivision_levels, [r(v) for v in m.vertices], [list(f) for f in m.faces],
+          [list(e) for e in m.edges], list(m.creases))
 print('definitions', sorted(o.dxftype() for o in doc.objects if o.dxftype().endswith('DEFINITION')))
 for p in list(doc.query('ACAD_PROXY_ENTITY')) + list(doc.objects.query('ACAD_PROXY_OBJECT')):
     print('proxy', p.dxf.handle)
@@ -61,7 +71,8 @@ print('audit errors', len(doc.audit().errors))
 )";
 
 std::filesystem::path scratch(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("np_underlay_" + std::to_string(GetCurrentProcessId()) + "_" + name);
+    return std::filesystem::temp_directory_path() /
+           ("np_underlay_" + std::to_string(GetCurrentProcessId()) + "_" + name);
 }
 
 // The script with the file as its one argument.
@@ -83,7 +94,7 @@ std::string ezdxfSees(const std::string& dxfText, const std::set<uint64_t>& hand
     return out;
 }
 
-// The underlays and definitions of a drawing by handle.
+// The underlays, definitions and meshes of a drawing by handle.
 std::map<uint64_t, OdDbObjectPtr> underlayRecords(OdDbDatabase* db) {
     std::map<uint64_t, OdDbObjectPtr> out;
     db->forEachObject([&](const OdDbObjectId& id) {
@@ -102,7 +113,8 @@ std::vector<DwgKeptValue> fieldsOf(const OdDbObject* obj) {
 }
 
 // Alike field by field; numbers that went through DXF's degrees and decimal text within 1e-9.
-::testing::AssertionResult sameFields(const std::vector<DwgKeptValue>& a, const std::vector<DwgKeptValue>& b) {
+::testing::AssertionResult sameFields(const std::vector<DwgKeptValue>& a,
+                                      const std::vector<DwgKeptValue>& b) {
     if (a.size() != b.size())
         return ::testing::AssertionFailure() << b.size() << " fields, not " << a.size();
     for (size_t i = 0; i < a.size(); ++i) {
@@ -116,7 +128,7 @@ std::vector<DwgKeptValue> fieldsOf(const OdDbObject* obj) {
     return ::testing::AssertionSuccess();
 }
 
-class KeptUnderlay : public ::testing::Test {
+class KeptPlainRecords : public ::testing::Test {
 protected:
     void SetUp() override {
         m_fixture = scratch("fixture.dxf");
@@ -134,18 +146,24 @@ protected:
 };
 
 // The fixture as ezdxf reads it: what every file made of it must give again.
-TEST_F(KeptUnderlay, FixtureHoldsEachClass) {
+TEST_F(KeptPlainRecords, FixtureHoldsEachClass) {
     EXPECT_NE(m_want.find("PDFUNDERLAY (10.0, 20.0, 0.0) (2.0, 2.0, 2.0) 30.0 (0.0, 0.0, 1.0) 5 60 25 "
                           "[(0.0, 0.0), (5.0, 0.0), (5.0, 5.0)] PDFDEFINITION plans/ground floor.pdf 2"),
               std::string::npos)
         << m_want;
-    EXPECT_NE(m_want.find("definitions ['DGNDEFINITION', 'DWFDEFINITION', 'PDFDEFINITION']"), std::string::npos)
+    EXPECT_NE(m_want.find("MESH 1 [(0.0, 0.0, 0.0), (4.0, 0.0, 0.0), (4.0, 4.0, 0.0), (0.0, 4.0, 0.0), "
+                          "(2.0, 2.0, 3.5)] [[0, 1, 2, 3], [0, 1, 4], [1, 2, 4], [2, 3, 4], [3, 0, 4]] "
+                          "[[0, 1], [1, 4]] [0.5, 2.25]"),
+              std::string::npos)
+        << m_want;
+    EXPECT_NE(m_want.find("definitions ['DGNDEFINITION', 'DWFDEFINITION', 'PDFDEFINITION']"),
+              std::string::npos)
         << m_want;
     EXPECT_EQ(m_want.find("proxy "), std::string::npos) << m_want;
     EXPECT_NE(m_want.find("audit errors 0\n"), std::string::npos) << m_want;
     // Our reader takes each record in a form it can write as its own record.
     const std::map<uint64_t, OdDbObjectPtr> records = underlayRecords(m_db.get());
-    ASSERT_EQ(records.size(), 6u);
+    ASSERT_EQ(records.size(), 7u);
     for (const auto& [handle, obj] : records) {
         EXPECT_EQ(fieldsOf(obj.get()).empty(), false) << handle;
         EXPECT_FALSE(dwgKeptGoesAsProxy(obj.get(), DwgVersion::R2018)) << handle;
@@ -155,9 +173,9 @@ TEST_F(KeptUnderlay, FixtureHoldsEachClass) {
 // Into every release as their own records; from there to DXF 2018 and 2000 as the typed records that
 // ezdxf reads as the fixture, with a clean audit; that DXF read back and saved as DWG again gives the
 // first DWG's records to the bit.
-TEST_F(KeptUnderlay, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
+TEST_F(KeptPlainRecords, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
     const std::map<uint64_t, OdDbObjectPtr> fromDxf = underlayRecords(m_db.get());
-    ASSERT_EQ(fromDxf.size(), 6u);
+    ASSERT_EQ(fromDxf.size(), 7u);
     for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
         SCOPED_TRACE("DWG " + std::to_string(int(release)));
         OdDbDatabasePtr dwg;
@@ -170,8 +188,10 @@ TEST_F(KeptUnderlay, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
             // A record of the release, under the class's own name, not a proxy carrying DXF groups.
             EXPECT_EQ(kept->dwgVersion, release);
             EXPECT_TRUE(kept->dxfGroups.isNull());
-            EXPECT_EQ(kept->originalClassName.toUtf8(), OdString(dwgKeptPlainRecordClassName(obj.get())).toUtf8());
-            EXPECT_EQ(kept->originalDxfName.toUtf8(), odDbKeptDataOf(fromDxf.at(handle).get())->originalDxfName.toUtf8());
+            EXPECT_EQ(kept->originalClassName.toUtf8(),
+                      OdString(dwgKeptPlainRecordClassName(obj.get())).toUtf8());
+            EXPECT_EQ(kept->originalDxfName.toUtf8(),
+                      odDbKeptDataOf(fromDxf.at(handle).get())->originalDxfName.toUtf8());
             EXPECT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
             EXPECT_TRUE(sameFields(fieldsOf(fromDxf.at(handle).get()), fieldsOf(obj.get())));
         }
@@ -192,7 +212,8 @@ TEST_F(KeptUnderlay, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
             for (const auto& [handle, obj] : first) {
                 ASSERT_TRUE(second.count(handle)) << handle;
                 EXPECT_EQ(second.at(handle)->isA(), obj->isA()) << handle;
-                EXPECT_TRUE(test::sameRecord(*odDbKeptDataOf(obj.get()), *odDbKeptDataOf(second.at(handle).get())))
+                EXPECT_TRUE(
+                    test::sameRecord(*odDbKeptDataOf(obj.get()), *odDbKeptDataOf(second.at(handle).get())))
                     << handle;
             }
         }
@@ -203,44 +224,49 @@ TEST_F(KeptUnderlay, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
 // inverted clip's flag, a group of a later release) goes into DWG as a proxy and comes back with every
 // group; DWG data that do not decode to the bit (cut short, or longer than the layout) go to DXF in the
 // proxy record rather than as a garbled underlay.
-TEST_F(KeptUnderlay, UnknownFormsStayWhole) {
-    OdDbObjectPtr pdf;
-    for (const auto& [handle, obj] : underlayRecords(m_db.get()))
-        if (odDbKeptDataOf(obj.get())->originalDxfName == OdString(L"PDFUNDERLAY"))
-            pdf = obj;
-    ASSERT_FALSE(pdf.isNull());
-    OdDbProxyData* kept = odDbKeptDataOf(pdf.get());
-    const OdResBufPtr original = odResBufCopyChain(kept->dxfGroups.get());
+TEST_F(KeptPlainRecords, UnknownFormsStayWhole) {
     struct Change {
+        const char* type;
         const char* what;
         int code;
         int64_t value;
+        bool last;  // the last group of the code rather than the first (or a new one at the end)
     };
-    for (Change c : {Change{"an inverted clip", 280, 23}, Change{"a contrast past 100 %", 281, 140},
-                     Change{"an unknown group", 291, 1}}) {
-        SCOPED_TRACE(c.what);
-        kept->dxfGroups = odResBufCopyChain(original.get());
-        bool replaced = false;
+    for (Change c : {Change{"PDFUNDERLAY", "an inverted clip", 280, 23, false},
+                     Change{"PDFUNDERLAY", "a contrast past 100 %", 281, 140, false},
+                     Change{"PDFUNDERLAY", "an unknown group", 291, 1, false},
+                     Change{"MESH", "overrides of a face's properties", 90, 1, true},
+                     Change{"MESH", "a face list longer than its items", 93, 30, false},
+                     Change{"MESH", "more creases than given", 95, 3, false}}) {
+        SCOPED_TRACE(std::string(c.type) + ": " + c.what);
+        OdDbObjectPtr obj;
+        for (const auto& [handle, o] : underlayRecords(m_db.get()))
+            if (odDbKeptDataOf(o.get())->originalDxfName == OdString::fromUtf8(c.type))
+                obj = o;
+        ASSERT_FALSE(obj.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+        const OdResBufPtr original = odResBufCopyChain(kept->dxfGroups.get());
+        OdResBuf* target = nullptr;
         for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
-            if (rb->restype() == c.code) {
-                rb->setValue(c.value);
-                replaced = true;
-            }
-        if (!replaced)
+            if (rb->restype() == c.code && (c.last || !target))
+                target = rb;
+        if (target)
+            target->setValue(c.value);
+        else
             odResBufAppend(kept->dxfGroups, OdResBuf::newRb(c.code, c.value).get());
         std::vector<DwgKeptValue> fields;
-        EXPECT_FALSE(dwgDecodeKeptFields(pdf.get(), *kept, fields));
-        EXPECT_TRUE(dwgKeptGoesAsProxy(pdf.get(), DwgVersion::R2018));
+        EXPECT_FALSE(dwgDecodeKeptFields(obj.get(), *kept, fields));
+        EXPECT_TRUE(dwgKeptGoesAsProxy(obj.get(), DwgVersion::R2018));
         OdDbDatabasePtr dwg;
         ASSERT_TRUE(test::writeAndReadBackDwg(m_db.get(), OdDb::vAC32, dwg));
-        OdDbObjectPtr back = dwg->getOdDbObjectId(pdf->objectId().getHandle()).openObject();
+        OdDbObjectPtr back = dwg->getOdDbObjectId(obj->objectId().getHandle()).openObject();
         ASSERT_FALSE(back.isNull());
         const OdDbProxyData* kb = odDbKeptDataOf(back.get());
         ASSERT_NE(kb, nullptr);
-        EXPECT_EQ(kb->originalDxfName.toUtf8(), "PDFUNDERLAY");
+        EXPECT_EQ(kb->originalDxfName.toUtf8(), c.type);
         EXPECT_TRUE(test::sameGroups(kept->dxfGroups.get(), kb->dxfGroups.get()));
+        kept->dxfGroups = original;
     }
-    kept->dxfGroups = odResBufCopyChain(original.get());
 
     OdDbDatabasePtr dwg;
     ASSERT_TRUE(test::writeAndReadBackDwg(m_db.get(), OdDb::vAC32, dwg));
