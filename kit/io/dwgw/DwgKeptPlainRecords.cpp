@@ -1,5 +1,6 @@
 #include "kit/io/dwgw/DwgKeptPlainRecords.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -35,7 +36,8 @@ enum class Kind : uint8_t {
     Points,
     Longs,
     Reals,
-    NoOverrides
+    NoOverrides,
+    Spline  // a spline of control points, as a SPLINE entity's record holds it (see below)
 };
 
 struct Field {
@@ -52,8 +54,9 @@ struct Record {
     bool entity;
     const wchar_t* marker;
     const std::vector<Field>* fields;  // in DWG stream order
-    std::vector<int> dxfOrder;  // the fields' codes in the order DXF gives them; none: in stream order,
-                                // group by group (the codes of the lists repeat one another's)
+    std::vector<int> dxfOrder;      // the fields' codes in the order DXF gives them; none: in stream order,
+                                    // group by group (the codes of the lists repeat one another's)
+    const wchar_t* lead = nullptr;  // the subclass of the spline part before `marker` (a helix's)
 };
 
 // An underlay: where and how its page is placed, how it is shown, and its clip boundary.
@@ -76,8 +79,18 @@ const std::vector<Field> kMesh = {
     {Kind::Reals, 95, 0, 140}, {Kind::NoOverrides, 90, 0},
 };
 
+// A helix: the spline it is drawn as, then its axis, start, radius, turns, turn height, handedness and
+// which of those it keeps when edited.
+const std::vector<Field> kHelix = {
+    {Kind::Spline, 0, 0}, {Kind::Long, 90, 0},  {Kind::Long, 91, 0},  {Kind::Point, 10, 0},
+    {Kind::Point, 11, 0}, {Kind::Point, 12, 0}, {Kind::Real, 40, 0},  {Kind::Real, 41, 0},
+    {Kind::Real, 42, 0},  {Kind::Bit, 290, 0},  {Kind::Byte, 280, 0},
+};
+const std::vector<int> kHelixDxfOrder = {0, 90, 91, 10, 11, 12, 40, 41, 42, 290, 280};
+
 const Record kRecords[] = {
     {L"MESH", L"AcDbSubDMesh", true, L"AcDbSubDMesh", &kMesh, {}},
+    {L"HELIX", L"AcDbHelix", true, L"AcDbHelix", &kHelix, kHelixDxfOrder, L"AcDbSpline"},
     {L"PDFUNDERLAY", L"AcDbPdfReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
     {L"DWFUNDERLAY", L"AcDbDwfReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
     {L"DGNUNDERLAY", L"AcDbDgnReference", true, L"AcDbUnderlayReference", &kUnderlay, kUnderlayDxfOrder},
@@ -118,6 +131,217 @@ size_t leastBitsPer(const Field& f) {
         default:
             return 2 * size_t(itemsPer(f));  // BL and BD take two bits at the least
     }
+}
+
+// A spline part's values: the 2013 flags and parameterisation (0 and 15, a control-point spline's, where
+// the release has none), the degree, whether rational, closed and periodic, the knot and control point
+// tolerances, the counts of knots and control points, the knots, then each control point with its weight
+// (1 where the spline is not rational). The record, as a SPLINE entity's: BL form (1: control points), from
+// 2013 on BL flags and BL parameterisation, BL degree, B rational, B closed, B periodic, BD, BD tolerances,
+// BL knots, BL control points, B weighted, the knots (BD), the control points (3BD, then BD where weighted).
+constexpr size_t kSplineHead = 10;
+constexpr int64_t kControlForm = 1;
+constexpr int64_t kCustomKnots = 15;
+constexpr double kSplineTolerance = 1e-10;
+constexpr int64_t kMostDegree = 25;
+
+// How many values the spline part at `i` takes (more than there are where its counts are not numbers).
+size_t splineSize(const std::vector<DwgKeptValue>& values, size_t i) {
+    auto count = [&](size_t k) {
+        const int64_t* n = i + k < values.size() ? std::get_if<int64_t>(&values[i + k]) : nullptr;
+        return n && *n >= 0 && *n <= kMostItems ? size_t(*n) : values.size();
+    };
+    return kSplineHead + count(8) + 4 * count(9);
+}
+
+bool splineFromDwg(DwgBitReader& data, std::vector<DwgKeptValue>& out) {
+    if (data.readBL() != kControlForm)
+        return false;
+    int64_t flags1 = 0, knotParam = kCustomKnots;
+    if (data.version() >= DwgVersion::R2013) {
+        flags1 = data.readBL();
+        knotParam = data.readBL();
+    }
+    out.insert(out.end(), {flags1, knotParam, int64_t{data.readBL()}});
+    const bool rational = data.readB();
+    const bool closed = data.readB();
+    const bool periodic = data.readB();
+    out.insert(out.end(), {int64_t{rational}, int64_t{closed}, int64_t{periodic}});
+    out.emplace_back(data.readBD());
+    out.emplace_back(data.readBD());
+    const uint32_t knots = data.readBL(), points = data.readBL();
+    const bool weighted = data.readB();
+    if (!data.ok() || weighted != rational || knots > data.remainingBits() / 2 ||
+        points > data.remainingBits() / 6)
+        return false;
+    out.insert(out.end(), {int64_t{knots}, int64_t{points}});
+    for (uint32_t k = 0; k < knots && data.ok(); ++k)
+        out.emplace_back(data.readBD());
+    for (uint32_t k = 0; k < points && data.ok(); ++k) {
+        const DwgPoint3 p = data.read3BD();
+        const double w = weighted ? data.readBD() : 1.0;
+        out.insert(out.end(), {p.x, p.y, p.z, w});
+    }
+    return data.ok();
+}
+
+void splineToDwg(const std::vector<DwgKeptValue>& v, size_t i, DwgBitWriter& data) {
+    auto n = [&](size_t k) { return std::get<int64_t>(v[i + k]); };
+    auto d = [&](size_t k) { return std::get<double>(v[i + k]); };
+    data.writeBL(uint32_t(kControlForm));
+    if (data.version() >= DwgVersion::R2013) {
+        data.writeBL(uint32_t(n(0)));
+        data.writeBL(uint32_t(n(1)));
+    }
+    data.writeBL(uint32_t(n(2)));
+    for (size_t k : {3, 4, 5})
+        data.writeB(n(k) != 0);
+    data.writeBD(d(6));
+    data.writeBD(d(7));
+    data.writeBL(uint32_t(n(8)));
+    data.writeBL(uint32_t(n(9)));
+    const bool weighted = n(3) != 0;
+    data.writeB(weighted);
+    size_t at = i + kSplineHead;
+    for (int64_t k = 0; k < n(8); ++k)
+        data.writeBD(std::get<double>(v[at++]));
+    for (int64_t k = 0; k < n(9); ++k, at += 4) {
+        data.write3BD(
+            DwgPoint3{std::get<double>(v[at]), std::get<double>(v[at + 1]), std::get<double>(v[at + 2])});
+        if (weighted)
+            data.writeBD(std::get<double>(v[at + 3]));
+    }
+}
+
+// The AcDbSpline groups after its marker: 70 closed 1, periodic 2, rational 4; 71 degree; 72, 73, 74
+// counts (no fit points); 42, 43 tolerances; 40 knots; 41 weights; 10 control points.
+template <class Add>
+void splineToDxf(const std::vector<DwgKeptValue>& v, size_t i, Add add) {
+    auto n = [&](size_t k) { return std::get<int64_t>(v[i + k]); };
+    auto d = [&](size_t k) { return std::get<double>(v[i + k]); };
+    add(OdResBuf::newRb(70, int64_t((n(4) ? 1 : 0) | (n(5) ? 2 : 0) | (n(3) ? 4 : 0))));
+    add(OdResBuf::newRb(71, n(2)));
+    add(OdResBuf::newRb(72, n(8)));
+    add(OdResBuf::newRb(73, n(9)));
+    add(OdResBuf::newRb(74, int64_t{0}));
+    // Tolerances at their default are left out, as other programs leave them.
+    if (d(6) != kSplineTolerance)
+        add(OdResBuf::newRb(42, d(6)));
+    if (d(7) != kSplineTolerance)
+        add(OdResBuf::newRb(43, d(7)));
+    const size_t knots = i + kSplineHead, points = knots + size_t(n(8));
+    for (size_t k = knots; k < points; ++k)
+        add(OdResBuf::newRb(40, std::get<double>(v[k])));
+    if (n(3))
+        for (size_t k = 0; k < size_t(n(9)); ++k)
+            add(OdResBuf::newRb(41, std::get<double>(v[points + 4 * k + 3])));
+    for (size_t k = 0; k < size_t(n(9)); ++k)
+        for (size_t axis = 0; axis < 3; ++axis)
+            add(OdResBuf::newRb(10 + 10 * int(axis), std::get<double>(v[points + 4 * k + axis])));
+}
+
+// The spline part's groups from `rb` up to (not with) `end`; false on fit data or a group the record has
+// no place for. Planar (8) and linear (16) say nothing a record keeps.
+bool splineFromDxf(const OdResBuf* rb, const OdResBuf* end, std::vector<DwgKeptValue>& out) {
+    int64_t flags = 0, degree = 3, knotCount = -1, pointCount = -1;
+    double knotTol = kSplineTolerance, pointTol = kSplineTolerance;
+    std::vector<double> knots, weights;
+    std::vector<std::array<double, 3>> points;
+    std::array<double, 3> normal{0, 0, 1};
+    for (; rb && rb != end; rb = rb->next().get()) {
+        const int code = rb->restype();
+        switch (code) {
+            case 70:
+                flags = rb->getInt64();
+                break;
+            case 71:
+                degree = rb->getInt64();
+                break;
+            case 72:
+                knotCount = rb->getInt64();
+                break;
+            case 73:
+                pointCount = rb->getInt64();
+                break;
+            case 74:
+                if (rb->getInt64() != 0)
+                    return false;
+                break;
+            case 42:
+                knotTol = rb->getDouble();
+                break;
+            case 43:
+                pointTol = rb->getDouble();
+                break;
+            case 44:
+                break;  // a fit tolerance with no fit points says nothing
+            case 40:
+                knots.push_back(rb->getDouble());
+                break;
+            case 41:
+                weights.push_back(rb->getDouble());
+                break;
+            case 10:
+                if (rb->holdsPoint()) {
+                    const OdGePoint3d p = rb->getPoint3d();
+                    points.push_back({p.x, p.y, p.z});
+                } else {
+                    points.push_back({rb->getDouble(), 0, 0});
+                }
+                break;
+            case 20:
+            case 30:
+                if (points.empty())
+                    return false;
+                points.back()[code == 20 ? 1 : 2] = rb->getDouble();
+                break;
+            case 210:
+            case 220:
+            case 230:
+                normal[size_t(code - 210) / 10] = rb->getDouble();
+                break;
+            default:
+                return false;
+        }
+        if (knots.size() > size_t(kMostItems) || points.size() > size_t(kMostItems))
+            return false;
+    }
+    const bool rational = (flags & 4) != 0;
+    if ((flags & ~int64_t(0x1F)) != 0 || normal != std::array<double, 3>{0, 0, 1} ||
+        (knotCount >= 0 && size_t(knotCount) != knots.size()) ||
+        (pointCount >= 0 && size_t(pointCount) != points.size()) ||
+        (rational ? weights.size() != points.size() : !weights.empty()))
+        return false;
+    out.insert(out.end(), {int64_t{0}, kCustomKnots, degree, int64_t{rational}, int64_t{(flags & 1) != 0},
+                           int64_t{(flags & 2) != 0}});
+    out.insert(out.end(), {knotTol, pointTol});
+    out.insert(out.end(), {int64_t(knots.size()), int64_t(points.size())});
+    out.insert(out.end(), knots.begin(), knots.end());
+    for (size_t k = 0; k < points.size(); ++k)
+        out.insert(out.end(), {points[k][0], points[k][1], points[k][2], rational ? weights[k] : 1.0});
+    return true;
+}
+
+// Whether the values at `i` are a spline part a record holds: numbers where numbers go, of control points
+// (no fit flag, custom knots), a degree its knots fit, flags of 0 or 1, finite reals.
+bool splineHolds(const std::vector<DwgKeptValue>& v, size_t i) {
+    const size_t size = splineSize(v, i);
+    if (i + size > v.size())
+        return false;
+    for (size_t k = 0; k < size; ++k) {
+        const bool real = k == 6 || k == 7 || k >= kSplineHead;
+        if (real ? !std::holds_alternative<double>(v[i + k]) : !std::holds_alternative<int64_t>(v[i + k]))
+            return false;
+        if (real && !std::isfinite(std::get<double>(v[i + k])))
+            return false;
+    }
+    auto n = [&](size_t k) { return std::get<int64_t>(v[i + k]); };
+    if ((n(0) & 1) != 0 || n(1) != kCustomKnots || n(2) < 1 || n(2) > kMostDegree || n(8) != n(9) + n(2) + 1)
+        return false;
+    for (size_t k : {3, 4, 5})
+        if (n(k) != 0 && n(k) != 1)
+            return false;
+    return true;
 }
 
 const Record* recordOf(const OdDbObject* obj) {
@@ -170,6 +394,10 @@ bool offsetsOf(const Record& r, const std::vector<DwgKeptValue>& values, std::ve
             case Kind::NoOverrides:
                 n = 0;
                 ok = true;
+                break;
+            case Kind::Spline:
+                n = splineSize(values, i);
+                ok = splineHolds(values, i);
                 break;
             case Kind::Text:
                 ok = holds(1, [](const DwgKeptValue& v) { return std::holds_alternative<std::wstring>(v); });
@@ -268,6 +496,10 @@ bool fromDwg(const Record& r, const OdDbObject* obj, const OdDbProxyData& kept,
                 break;
             case Kind::NoOverrides:
                 break;
+            case Kind::Spline:
+                if (!splineFromDwg(data, out))
+                    return false;
+                break;
             case Kind::Text:
                 out.emplace_back(data.readT());
                 break;
@@ -333,6 +565,7 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                 v = {int64_t(f.byDefault)};
                 break;
             case Kind::NoOverrides:
+            case Kind::Spline:
                 break;
             case Kind::Text:
                 v = {std::wstring()};
@@ -355,6 +588,20 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                 break;
         }
         byField.push_back(std::move(v));
+    }
+    if (r.lead) {
+        // The spline part first, under its own marker, up to the record's.
+        if (!groups || groups->restype() != 100 || groups->getString() != OdString(r.lead))
+            return false;
+        const OdResBuf* own = groups->next().get();
+        while (own && !(own->restype() == 100 && own->getString() == OdString(r.marker)))
+            own = own->next().get();
+        if (!own)
+            return false;
+        for (size_t k = 0; k < r.fields->size(); ++k)
+            if ((*r.fields)[k].kind == Kind::Spline && !splineFromDxf(groups->next().get(), own, byField[k]))
+                return false;
+        groups = own;
     }
     bool marked = false;
     for (const OdResBuf* rb = groups; rb; rb = rb->next().get()) {
@@ -391,6 +638,8 @@ bool fromDxf(const Record& r, const OdResBuf* groups, std::vector<DwgKeptValue>&
                 case Kind::Longs:
                 case Kind::Reals:
                     break;  // lists of repeated codes are read in order (fromDxfInOrder)
+                case Kind::Spline:
+                    break;  // read with its own marker, above
                 case Kind::Text:
                     if ((taken = code == f.dxf))
                         v[0] = std::wstring(rb->getString().c_str());
@@ -564,6 +813,9 @@ bool dwgWriteKeptPlainRecordFields(const OdDbObject* obj, const std::vector<DwgK
                 break;
             case Kind::NoOverrides:
                 break;
+            case Kind::Spline:
+                splineToDwg(fields, i, data);
+                break;
             case Kind::Text:
                 data.writeT(std::get<std::wstring>(fields[i]));
                 break;
@@ -610,7 +862,7 @@ OdResBufPtr dwgKeptPlainRecordFieldsAsDxf(const OdDbObject* obj, const std::vect
     std::vector<size_t> at;
     if (!r || !plausible(*r, fields) || !offsetsOf(*r, fields, at))
         return OdResBufPtr();
-    OdResBufPtr head = OdResBuf::newRb(100, OdString(r->marker));
+    OdResBufPtr head = OdResBuf::newRb(100, OdString(r->lead ? r->lead : r->marker));
     OdResBuf* tail = head.get();
     auto add = [&tail](OdResBufPtr rb) { tail = odResBufLink(tail, std::move(rb)); };
     auto real = [&fields](size_t i) { return std::get<double>(fields[i]); };
@@ -642,6 +894,10 @@ OdResBufPtr dwgKeptPlainRecordFieldsAsDxf(const OdDbObject* obj, const std::vect
                 break;
             case Kind::NoOverrides:
                 add(OdResBuf::newRb(f.dxf, int64_t{0}));
+                break;
+            case Kind::Spline:
+                splineToDxf(fields, i, add);
+                add(OdResBuf::newRb(100, OdString(r->marker)));
                 break;
             case Kind::Text:
                 add(OdResBuf::newRb(f.dxf, OdString(std::get<std::wstring>(fields[i]).c_str())));

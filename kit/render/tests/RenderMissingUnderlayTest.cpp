@@ -46,8 +46,8 @@ TEST(RenderMissingUnderlay, AnUnclippedUnderlayOfAMissingFileShowsAFrameWithTheF
                 EXPECT_GE(b[1], 20);
                 EXPECT_LE(b[2], 20);
                 EXPECT_LE(b[3], 25);
-            } else if (std::fabs(b[0] - 10) < 1e-9 && std::fabs(b[1] - 20) < 1e-9 && std::fabs(b[2] - 20) < 1e-9 &&
-                       std::fabs(b[3] - 25) < 1e-9) {
+            } else if (std::fabs(b[0] - 10) < 1e-9 && std::fabs(b[1] - 20) < 1e-9 &&
+                       std::fabs(b[2] - 20) < 1e-9 && std::fabs(b[3] - 25) < 1e-9) {
                 ++frames;  // two by one units of the underlay, at its scale
             }
         }

@@ -1,7 +1,8 @@
-// PDF, DWF and DGN underlays with their definitions, and subdivision meshes, go into DWG as their own
-// records, and from DWG to DXF as PDFUNDERLAY, PDFDEFINITION, ..., MESH with their groups, not as
-// proxies: another reader finds the same placement, clip boundary and file, or the same vertices, faces
-// and creases, as in the drawing they came from, and a trip through DXF and back gives the same record.
+// PDF, DWF and DGN underlays with their definitions, subdivision meshes and helixes go into DWG as their
+// own records, and from DWG to DXF as PDFUNDERLAY, PDFDEFINITION, ..., MESH, HELIX with their groups, not
+// as proxies: another reader finds the same placement, clip boundary and file, the same vertices, faces
+// and creases, the same spline, axis and turns, as in the drawing they came from, and a trip through DXF
+// and back gives the same record.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -27,8 +28,10 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::K
 // Three underlays as another program writes them: a rotated PDF page clipped by a triangle, monochrome,
 // with contrast and fade of its own; a DWF sheet lifted off the plane at half scale; a DGN model on an
 // upside-down plane, scaled unevenly, unclipped. A mesh of a pyramid, subdivided once, with two creased
-// edges.
-const char* const kFixture = R"(import sys, ezdxf
+// edges. A left-handed helix of two and a half turns whose spline is rational (a weight of its own on one
+// control point), and a plain right-handed one.
+const char* const kFixture = R"(import sys, math, ezdxf
+from ezdxf.math import Vec3, global_bspline_interpolation
 doc = ezdxf.new('R2018')
 msp = doc.modelspace()
 d = doc.add_underlay_def('plans/ground floor.pdf', fmt='pdf', name='2')
@@ -48,6 +51,18 @@ with m.edit_data() as d:
     d.faces = [(0, 1, 2, 3), (0, 1, 4), (1, 2, 4), (2, 3, 4), (3, 0, 4)]
     d.edges = [(0, 1), (1, 4)]
     d.edge_crease_values = [0.5, 2.25]
+for turns, left, base in ((2.5, 0, (1, 2, 0)), (1.0, 1, (30, 0, 5))):
+    pts = [Vec3(base) + Vec3(3 * math.cos(t), 3 * math.sin(t), 1.5 * t / (2 * math.pi))
+           for t in (i * turns * 2 * math.pi / 24 for i in range(25))]
+    curve = global_bspline_interpolation(pts, degree=3)
+    h = msp.new_entity('HELIX', dxfattribs={'axis_base_point': base, 'start_point': Vec3(base) + (3, 0, 0),
+        'axis_vector': (0, 0, 1), 'radius': 3.0, 'turns': turns, 'turn_height': 1.5, 'handedness': left,
+        'constrain': 1, 'degree': 3, 'flags': 4 if left == 0 else 0})
+    h.control_points = list(curve.control_points)
+    h.knots = list(curve.knots())
+    if left == 0:
+        h.weights = [1.0] * len(h.control_points)
+        h.weights[3] = 0.75
 doc.saveas(sys.argv[1])
 )";
 
@@ -64,6 +79,10 @@ for u in sorted(doc.modelspace().query('PDFUNDERLAY DWFUNDERLAY DGNUNDERLAY'), k
 for m in doc.modelspace().query('MESH'):
     print('MESH', m.dxf.subdivision_levels, [r(v) for v in m.vertices], [list(f) for f in m.faces],
           [list(e) for e in m.edges], list(m.creases))
+for h in sorted(doc.modelspace().query('HELIX'), key=lambda e: e.dxf.turns):
+    print('HELIX', h.dxf.degree, h.dxf.flags & 7, [r(p) for p in h.control_points], [round(k, 9) for k in h.knots],
+          list(h.weights), r(h.dxf.axis_base_point), r(h.dxf.start_point), r(h.dxf.axis_vector), h.dxf.radius,
+          h.dxf.turns, h.dxf.turn_height, h.dxf.handedness, h.dxf.constrain)
 print('definitions', sorted(o.dxftype() for o in doc.objects if o.dxftype().endswith('DEFINITION')))
 for p in list(doc.query('ACAD_PROXY_ENTITY')) + list(doc.objects.query('ACAD_PROXY_OBJECT')):
     print('proxy', p.dxf.handle)
@@ -156,6 +175,11 @@ TEST_F(KeptPlainRecords, FixtureHoldsEachClass) {
                           "[[0, 1], [1, 4]] [0.5, 2.25]"),
               std::string::npos)
         << m_want;
+    EXPECT_NE(m_want.find("HELIX 3 4 "), std::string::npos) << m_want;
+    EXPECT_NE(m_want.find("0.75"), std::string::npos) << m_want;
+    EXPECT_NE(m_want.find("(30.0, 0.0, 5.0) (33.0, 0.0, 5.0) (0.0, 0.0, 1.0) 3.0 1.0 1.5 1 1"),
+              std::string::npos)
+        << m_want;
     EXPECT_NE(m_want.find("definitions ['DGNDEFINITION', 'DWFDEFINITION', 'PDFDEFINITION']"),
               std::string::npos)
         << m_want;
@@ -163,7 +187,7 @@ TEST_F(KeptPlainRecords, FixtureHoldsEachClass) {
     EXPECT_NE(m_want.find("audit errors 0\n"), std::string::npos) << m_want;
     // Our reader takes each record in a form it can write as its own record.
     const std::map<uint64_t, OdDbObjectPtr> records = underlayRecords(m_db.get());
-    ASSERT_EQ(records.size(), 7u);
+    ASSERT_EQ(records.size(), 9u);
     for (const auto& [handle, obj] : records) {
         EXPECT_EQ(fieldsOf(obj.get()).empty(), false) << handle;
         EXPECT_FALSE(dwgKeptGoesAsProxy(obj.get(), DwgVersion::R2018)) << handle;
@@ -175,7 +199,7 @@ TEST_F(KeptPlainRecords, FixtureHoldsEachClass) {
 // first DWG's records to the bit.
 TEST_F(KeptPlainRecords, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
     const std::map<uint64_t, OdDbObjectPtr> fromDxf = underlayRecords(m_db.get());
-    ASSERT_EQ(fromDxf.size(), 7u);
+    ASSERT_EQ(fromDxf.size(), 9u);
     for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
         SCOPED_TRACE("DWG " + std::to_string(int(release)));
         OdDbDatabasePtr dwg;
@@ -237,7 +261,9 @@ TEST_F(KeptPlainRecords, UnknownFormsStayWhole) {
                      Change{"PDFUNDERLAY", "an unknown group", 291, 1, false},
                      Change{"MESH", "overrides of a face's properties", 90, 1, true},
                      Change{"MESH", "a face list longer than its items", 93, 30, false},
-                     Change{"MESH", "more creases than given", 95, 3, false}}) {
+                     Change{"MESH", "more creases than given", 95, 3, false},
+                     Change{"HELIX", "fit points", 74, 2, false},
+                     Change{"HELIX", "a degree its knots do not fit", 71, 2, false}}) {
         SCOPED_TRACE(std::string(c.type) + ": " + c.what);
         OdDbObjectPtr obj;
         for (const auto& [handle, o] : underlayRecords(m_db.get()))
