@@ -1,12 +1,12 @@
 #pragma once
 // Records of a plain layout that the kit keeps as read: PDF, DWF and DGN underlays and their definitions,
-// subdivision meshes and helixes. Their DWG data are a fixed run of numbers, points and texts with counted
-// lists of points and numbers (a helix's spline of control points as a SPLINE's record holds it), their
-// references a fixed few, and their DXF groups one group per value, so one
-// table per class serves both ways: the DWG data of any release and the DXF groups decode to the same
-// fields, and those fields give the DWG record of any release and the DXF record. Data that do not decode
-// to the bit, and groups the table has no place for, are not this form: such objects stay whole (proxies).
-// The class is told by the DXF name kept with it.
+// subdivision meshes and helixes. Their DWG data are a fixed run of numbers, points and texts with
+// counted lists of points and numbers (a helix's spline of control points as a SPLINE's record holds
+// it), their references a fixed few, and their DXF groups one group per value, so one table per class
+// serves both ways: the DWG data of any release and the DXF groups decode to the same fields, and those
+// fields give the DWG record of any release and the DXF record. Data that do not decode to the bit, and
+// groups the table has no place for, are not this form: such objects stay whole (proxies). The class is
+// told by the DXF name kept with it.
 #include <vector>
 
 #include "kit/db/ResBuf.h"
