@@ -244,6 +244,29 @@ TEST_F(KeptPlainRecords, DwgRecordsGoToDxfAsTheirOwnRecordsAndBack) {
     }
 }
 
+// A DXF file that names no class record for them (as R12-era writers and hand-made files do): into DWG
+// they go under their classes' own names, not as proxies of no name.
+TEST_F(KeptPlainRecords, WithoutClassRecordsTheyTakeTheirClassNames) {
+    for (const auto& [handle, obj] : underlayRecords(m_db.get())) {
+        OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+        kept->originalClassName = OdString();
+        kept->applicationName = OdString();
+    }
+    OdDbDatabasePtr dwg;
+    ASSERT_TRUE(test::writeAndReadBackDwg(m_db.get(), OdDb::vAC32, dwg));
+    const std::map<uint64_t, OdDbObjectPtr> back = underlayRecords(dwg.get());
+    ASSERT_EQ(back.size(), 9u);
+    for (const auto& [handle, obj] : back) {
+        SCOPED_TRACE(handle);
+        const OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+        EXPECT_EQ(kept->dwgVersion, OdDb::vAC32);
+        EXPECT_EQ(kept->originalClassName.toUtf8(),
+                  OdString(dwgKeptPlainRecordClassName(obj.get())).toUtf8());
+        EXPECT_EQ(kept->applicationName.toUtf8(), "ObjectDBX Classes");
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
+    }
+}
+
 // Forms the record does not know stay whole: a DXF underlay with a group the record has no place for (an
 // inverted clip's flag, a group of a later release) goes into DWG as a proxy and comes back with every
 // group; DWG data that do not decode to the bit (cut short, or longer than the layout) go to DXF in the
