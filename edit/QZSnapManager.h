@@ -107,7 +107,8 @@ public:
     std::shared_ptr<CQZSMSnapEntry> BuildPickedEntity(const TQZPickRequest& request, const OdDbEntityPtr& entity,
                                                       const OdGsPickPath& path, const OdGeMatrix3d& matrix);
     static void AddTextContainers(CQZSMSnapEntry& record, const OdGsPickPath& path, const OdDbEntity* text);
-    // The record with the largest handle, the first of equal ones; empty for none.
+    // The record drawn on top: of records in one block the one the block's draw order (its sort table)
+    // draws last, else the one with the larger handle; the first of equal ones; empty for none.
     static std::shared_ptr<CQZSMSnapEntry> PickNewestEntity(
         const std::vector<std::shared_ptr<CQZSMSnapEntry>>& records);
 

@@ -2,12 +2,14 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "app/DebugLog.h"
 #include "edit/QZSnapManager.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
@@ -18,6 +20,7 @@
 #include "kit/db/DbText.h"
 #include "kit/ge/GeCircArc3d.h"
 #include "kit/ge/GeLineSeg3d.h"
+#include "kit/gi/GiDrawOrder.h"
 #include "kit/gs/GsDevice.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "view/CadViewWndBase.h"
@@ -87,10 +90,46 @@ double PlanarSegmentDistance(const OdGePoint3d& p, const OdGePoint3d& a, const O
 
 std::shared_ptr<CQZSMSnapEntry> CQZSnapManager::PickNewestEntity(
     const std::vector<std::shared_ptr<CQZSMSnapEntry>>& records) {
+    // What the person sees on top is what the click means: of entities of one block the one drawn last
+    // (the block's sort table decides), else the larger handle. A text picked inside a block counts as
+    // its outermost container, the entity that block's drawing places.
+    std::unordered_map<OdDbObjectId, std::unordered_map<OdDbObjectId, std::size_t>> ranks;
+    auto placeOf = [&ranks](const CQZSMSnapEntry& r) -> std::pair<OdDbObjectId, std::size_t> {
+        const OdDbEntityPtr& top = r.containers.empty() ? r.entity : r.containers.front();
+        if (!top) {
+            return {};
+        }
+        const OdDbObjectId owner = top->ownerId();
+        auto it = ranks.find(owner);
+        if (it == ranks.end()) {
+            std::unordered_map<OdDbObjectId, std::size_t> order;
+            if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(owner.openObject())) {
+                OdDbObjectIdArray sorted;
+                const OdDbObjectIdArray& drawn = odGiDrawOrder(block.get(), sorted);
+                for (std::size_t i = 0; i < drawn.size(); ++i) {
+                    order.emplace(drawn[i], i);
+                }
+            }
+            it = ranks.emplace(owner, std::move(order)).first;
+        }
+        auto at = it->second.find(top->objectId());
+        return at == it->second.end() ? std::pair<OdDbObjectId, std::size_t>{} : std::pair{owner, at->second};
+    };
     std::shared_ptr<CQZSMSnapEntry> best;
+    std::pair<OdDbObjectId, std::size_t> bestPlace;
     for (const auto& r : records) {
-        if (r && (!best || r->handle > best->handle)) {
+        if (!r) {
+            continue;
+        }
+        const auto place = placeOf(*r);
+        bool above = !best;
+        if (best) {
+            const bool sameBlock = !place.first.isNull() && place.first == bestPlace.first;
+            above = sameBlock ? place.second > bestPlace.second : r->handle > best->handle;
+        }
+        if (above) {
             best = r;
+            bestPlace = place;
         }
     }
     return best;

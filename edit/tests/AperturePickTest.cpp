@@ -2,7 +2,12 @@
 // drawing unit is a pixel (so distances below are pixels).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "edit/tests/EditTestSupport.h"
+#include "kit/db/DbDictionary.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/ResBuf.h"
 #include "kithost/KitViewHelpers.h"
 
 namespace {
@@ -161,6 +166,72 @@ TEST_F(AperturePickTest, ALayerListKeepsOtherLayersOut) {
     OdDbObjectIdArray none;
     none.push_back(AddLayer(L"C"));
     EXPECT_FALSE(Pick(200, 152, kPickTopEntity, &none));
+}
+
+// A sort table as DXF reading keeps one: the block, then each entity with the handle it is drawn by.
+void SetDrawOrder(const OdDbObjectId& blockId, const std::vector<std::pair<OdDbObjectId, std::uint64_t>>& sorts) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject(OdDb::kForWrite));
+    OdDbProxyObjectPtr table = OdDbProxyObject::createObject();
+    OdDbProxyData& d = table->proxyData();
+    d.originalDxfName = L"SORTENTSTABLE";
+    d.originalClassName = L"AcDbSortentsTable";
+    d.dxfGroups = OdResBuf::newRb(100, OdString(L"AcDbSortentsTable"));
+    OdResBuf* tail = odResBufLink(d.dxfGroups.get(), OdResBuf::newRb(330, blockId));
+    for (const auto& [entity, sort] : sorts) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(sort));
+        tail = odResBufLink(tail, OdResBuf::newRb(331, entity));
+        tail = odResBufLink(tail, OdResBuf::newRb(5, OdString::fromUtf8(hex)));
+    }
+    block->createExtensionDictionary();
+    OdDbDictionaryPtr extras = OdDbDictionary::cast(block->extensionDictionary().openObject(OdDb::kForWrite));
+    extras->setAt(L"ACAD_SORTENTS", table.get());
+}
+
+// A click on entities that lie on one another answers the one drawn on top: with no sort table the
+// later one, with a table the one it draws last, whatever the handles; inside a block the reference
+// placed on top.
+TEST_F(AperturePickTest, TheClickAnswersTheEntityDrawnOnTop) {
+    struct Case {
+        const char* name;
+        bool table, reverse;
+        std::uint64_t mask;
+    } cases[] = {
+        {"no table: the later line", false, false, kPickLine},
+        {"table in block order", true, false, kPickLine},
+        {"table draws the first line last", true, true, kPickLine},
+        {"the same through the top-entity pick", true, true, kPickLine | kPickTopEntity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db = odDbCreateDatabase(true);
+        m_wnd.database = m_db;
+        Bind();
+        const OdDbObjectId a = AddLine(100, 150, 300, 150);
+        const OdDbObjectId b = AddLine(100, 150, 300, 150);
+        if (c.table) {
+            const std::uint64_t ha = a.getHandle().value(), hb = b.getHandle().value();
+            SetDrawOrder(m_db->getModelSpaceId(), c.reverse ? std::vector<std::pair<OdDbObjectId, std::uint64_t>>{{a, hb}, {b, ha}}
+                                                            : std::vector<std::pair<OdDbObjectId, std::uint64_t>>{{a, ha}, {b, hb}});
+        }
+        EXPECT_EQ(IdOf(Pick(200, 150, c.mask)), c.reverse ? a : b);
+    }
+    // What lies inside two references counts as its reference: the one drawn on top wins.
+    m_db = odDbCreateDatabase(true);
+    m_wnd.database = m_db;
+    Bind();
+    const OdDbObjectId blockA = AddBlock(L"A"), blockB = AddBlock(L"B");
+    AddLine(0, 0, 100, 0, OdDbObjectId(), blockA);
+    AddLine(0, 0, 100, 0, OdDbObjectId(), blockB);
+    const OdDbObjectId first = AddReference(blockA, 100, 150);
+    const OdDbObjectId second = AddReference(blockB, 100, 150);
+    SetDrawOrder(m_db->getModelSpaceId(),
+                 {{first, second.getHandle().value()}, {second, first.getHandle().value()}});
+    const auto top = Pick(150, 150, kPickTopEntity);
+    ASSERT_TRUE(top);
+    const OdDbObjectId picked =
+        top->containers.empty() ? IdOf(top) : top->containers.front()->objectId();
+    EXPECT_EQ(picked, first);
 }
 
 TEST_F(AperturePickTest, NewestOfEqualHandlesIsTheFirst) {

@@ -23,6 +23,7 @@
 #include "kit/io/dwgw/DwgFileWriter.h"
 #include "kit/io/dwgw/DwgHeaderWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptPlainRecords.h"
 #include "kit/io/dwgw/DwgObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dxf/DxfWorkerParts.h"
@@ -240,6 +241,14 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             // field by field under the kit's class, or the class record the file named for it.
             if (!kept->originalClassName.isEmpty() && !kept->originalDxfName.isEmpty()) {
                 keptClass(cls);
+            }
+            // A file that gave no class record for it (or only a kit-made name): the class's own name.
+            if (const wchar_t* own = dwgKeptPlainRecordClassName(obj.get());
+                own && (cls.cppName.empty() || cls.cppName != own)) {
+                keptClass(cls);
+                cls.cppName = own;
+                if (cls.appName.empty())
+                    cls.appName = L"ObjectDBX Classes";
             }
             kept = nullptr;
         }

@@ -20,6 +20,7 @@
 #include "kit/io/dwgw/DwgKeptFieldList.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
+#include "kit/io/dwgw/DwgKeptPlainRecords.h"
 #include "kit/io/dwgw/DwgKeptSortents.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgKeptTableGeometry.h"
@@ -496,7 +497,8 @@ bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
            dwgCellStyleMapIsConvertible(obj) || dwgFieldListIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) ||
-           dwgKeptAssocIsConvertible(obj) || dwgDataTableIsConvertible(obj) || dwgIsKeptSortents(obj);
+           dwgKeptAssocIsConvertible(obj) || dwgDataTableIsConvertible(obj) || dwgIsKeptSortents(obj) ||
+           dwgIsKeptPlainRecord(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -505,6 +507,8 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
         return dwgKeptAssocFields(obj, kept, out);
     if (dwgIsKeptSortents(obj))
         return dwgKeptSortentsFields(kept, out);
+    if (dwgIsKeptPlainRecord(obj))
+        return dwgKeptPlainRecordFields(obj, kept, out);
     if (isTable(obj))
         return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
     if (dwgIsTableContent(obj))
@@ -552,6 +556,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
     }
     if (dwgIsKeptSortents(obj)) {
         if (dwgWriteKeptSortentsFields(fields, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsKeptPlainRecord(obj)) {
+        if (dwgWriteKeptPlainRecordFields(obj, fields, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -789,6 +799,10 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
     if (std::vector<DwgKeptValue> fields; dwgIsKeptSortents(obj))
         return dwgKeptSortentsFields(kept, fields) ? dwgKeptSortentsFieldsAsDxf(fields, obj->database())
                                                    : OdResBufPtr();
+    if (std::vector<DwgKeptValue> fields; dwgIsKeptPlainRecord(obj))
+        return dwgKeptPlainRecordFields(obj, kept, fields)
+                   ? dwgKeptPlainRecordFieldsAsDxf(obj, fields, obj->database())
+                   : OdResBufPtr();
     if (isTable(obj))
         return dwgTableAsDxf(obj, kept);
     if (dwgIsTableContent(obj))

@@ -25,7 +25,7 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 // WIPEOUTVARIABLES, MLINE, MULTILEADER, CELLSTYLEMAP and FIELDLIST, whose layouts are known;
 // TABLEGEOMETRY and ACAD_TABLE kept from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and
 // TABLESTYLE and VISUALSTYLE kept from DXF or a release up to 2007 (into later releases they go as
-// proxies); SORTENTSTABLE.
+// proxies); SORTENTSTABLE; PDF, DWF and DGN underlays and their definitions, meshes and helixes.
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF

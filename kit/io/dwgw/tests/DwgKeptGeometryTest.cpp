@@ -264,6 +264,17 @@ std::string satLines(const OdDbProxyData& kept) {
     return sat;
 }
 
+// Entities `a` and `b` have the same extents (or neither has any).
+::testing::AssertionResult extentsAlike(const OdDbObject* a, const OdDbObject* b) {
+    if (auto ea = OdDbEntity::cast(a); !ea.isNull()) {
+        OdGeExtents3d xa, xb;
+        const OdResult ra = ea->getGeomExtents(xa), rb = OdDbEntity::cast(b)->getGeomExtents(xb);
+        if (ra != rb || (ra == eOk && (xa.minPoint() != xb.minPoint() || xa.maxPoint() != xb.maxPoint())))
+            return ::testing::AssertionFailure() << "other extents";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // `b` is the object `a` was after a trip through `release`: its class, the class it stands for, its DXF
 // groups, its modeler data (by value, in the modeler release the file release holds) and its extents.
 ::testing::AssertionResult sameObject(const OdDbObject* a, const OdDbObject* b, OdDb::DwgVersion release) {
@@ -281,7 +292,10 @@ std::string satLines(const OdDbProxyData& kept) {
     OdResBufPtr ga = odDbKeptDxfGroups(a, *ka), gb = odDbKeptDxfGroups(b, *kb);
     if (::testing::AssertionResult same = test::sameGroups(ownPart(ga.get()), ownPart(gb.get())); !same)
         return same;
-    // Compared in the oldest modeler release the data went through.
+    // Compared in the oldest modeler release the data went through, where the class keeps modeler data (a
+    // definition's file name, in group 1 as well, is none).
+    if (!odDbKeepsModelerData(a) && !odDbKeepsModelerData(b))
+        return extentsAlike(a, b);
     const OdDb::DwgVersion oldest = std::min(test::releaseHolding(satLines(*ka)), release);
     const std::vector<std::string> ta = test::modelerTextTokens(odDbSatTextForRelease(satLines(*ka), oldest));
     const std::vector<std::string> tb = test::modelerTextTokens(odDbSatTextForRelease(satLines(*kb), oldest));
@@ -293,13 +307,7 @@ std::string satLines(const OdDbProxyData& kept) {
                                              << (i < ta.size() ? ta[i] : "end") << " wanted, "
                                              << (i < tb.size() ? tb[i] : "end") << " given";
     }
-    if (auto ea = OdDbEntity::cast(a); !ea.isNull()) {
-        OdGeExtents3d xa, xb;
-        const OdResult ra = ea->getGeomExtents(xa), rb = OdDbEntity::cast(b)->getGeomExtents(xb);
-        if (ra != rb || (ra == eOk && (xa.minPoint() != xb.minPoint() || xa.maxPoint() != xb.maxPoint())))
-            return ::testing::AssertionFailure() << "other extents";
-    }
-    return ::testing::AssertionSuccess();
+    return extentsAlike(a, b);
 }
 
 TEST(KeptGeometry, SavedAsDxfOfEveryReleaseTheyLoadInEzdxfWithTheirData) {
