@@ -1,5 +1,6 @@
 #include "viewer/panels/find/ExportTextWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/DebugLog.h"
@@ -17,6 +18,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbViewport.h"
 #include "kit/ge/GeExtents3d.h"
 #include "kit/runtime/OdError.h"
 #include "output/ExportSuccessBox.h"
@@ -246,8 +248,8 @@ bool CExportTextWnd::AllPointsInRegion(const TExportTextSelectRect& region, cons
 }
 
 void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTableRecord* block,
-                          ETResultList& results, const OdGeMatrix3d& eyeTransform,
-                          const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
+                          ETResultList& results, std::shared_ptr<ETModelTexts>& modelTexts,
+                          const OdGeMatrix3d& eyeTransform, const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
     if (!block) {
         return;
     }
@@ -280,7 +282,7 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
             OdDbBlockTableRecordPtr dimBlock = OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
             if (dimBlock) {
                 const OdGeMatrix3d inner = dimension->dimBlockTransform();
-                Walk(region, dimBlock.get(), results, eyeTransform * inner,
+                Walk(region, dimBlock.get(), results, modelTexts, eyeTransform * inner,
                      region ? Composed(blockTransform, inner) : blockTransform);
                 continue;
             }
@@ -334,21 +336,219 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
                 append(value, attribute);
             }
             const OdGeMatrix3d toBlock = reference->blockTransform();
-            Walk(region, inner.get(), results, eyeTransform * toBlock,
+            Walk(region, inner.get(), results, modelTexts, eyeTransform * toBlock,
                  region ? Composed(blockTransform, toBlock) : blockTransform);
+            continue;
         }
+        if (const auto* viewport = OdDbViewport::cast(entity).get()) {
+            CollectViewportTexts(viewport, results, modelTexts, eyeTransform, region);
+        }
+    }
+}
+
+TViewportLayerFreezeScope::TViewportLayerFreezeScope(const OdDbViewport* viewport, std::map<OdDbObjectId, int>& cache)
+    : m_cache(cache) {
+    for (const OdDbObjectId& id : viewport->frozenLayers()) {
+        const auto it = m_cache.find(id);
+        if (it == m_cache.end()) {
+            m_cache[id] = 1;
+            m_addedIds.push_back(id);
+        } else if (it->second == 0) {
+            it->second = 1;
+            m_changedIds.push_back(id);
+        }
+    }
+}
+
+TViewportLayerFreezeScope::~TViewportLayerFreezeScope() {
+    for (const OdDbObjectId& id : m_addedIds) {
+        m_cache.erase(id);
+    }
+    for (const OdDbObjectId& id : m_changedIds) {
+        m_cache[id] = 0;
+    }
+}
+
+bool CExportTextWnd::IsAnyLayerHidden(const TETModelTextInfo& modelText) {
+    for (const OdDbObjectId& id : modelText.layerIds) {
+        if (IsLayerHidden(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CExportTextWnd::ModelTextInRegion(const TExportTextSelectRect& region, const TETModelTextInfo& modelText) {
+    return AllPointsInRegion(region, modelText.points, nullptr);
+}
+
+void CExportTextWnd::CollectBlockTexts(const OdDbBlockTableRecord* block,
+                                       const std::shared_ptr<OdGeMatrix3d>& blockTransform,
+                                       std::vector<OdDbObjectId> layerIds, ETModelTexts& out) {
+    if (!block) {
+        return;
+    }
+    auto add = [&](const std::wstring& text, std::vector<OdDbObjectId> layers, OdGePoint3dArray points) {
+        if (text.empty()) {
+            return;
+        }
+        if (blockTransform) {
+            for (OdGePoint3d& p : points) {
+                p.transformBy(*blockTransform);
+            }
+        }
+        auto record = std::make_shared<TETModelTextInfo>();
+        record->text = text;
+        record->layerIds = std::move(layers);
+        record->points = std::move(points);
+        out.push_back(std::move(record));
+    };
+    auto with = [&layerIds](const OdDbObjectId& id) {
+        std::vector<OdDbObjectId> chain = layerIds;
+        chain.push_back(id);
+        return chain;
+    };
+    for (OdDbObjectIteratorPtr it = block->newIterator(); !it->done(); it->step()) {
+        OdDbEntityPtr entity = it->entity();
+        if (!entity || OdDbAttributeDefinition::cast(entity).get()) {
+            continue;
+        }
+        std::wstring text;
+        OdGePoint3dArray points;
+        if (TextOf(entity.get(), text, points)) {
+            add(text, with(entity->layerId()), std::move(points));
+            continue;
+        }
+        if (const auto* dimension = OdDbDimension::cast(entity).get()) {
+            const std::vector<OdDbObjectId> chain = with(dimension->layerId());
+            OdDbBlockTableRecordPtr dimBlock = OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
+            if (dimBlock) {
+                CollectBlockTexts(dimBlock.get(), Composed(blockTransform, dimension->dimBlockTransform()), chain, out);
+                continue;
+            }
+            try {
+                OdRxObjectPtrArray parts;
+                dimension->explode(parts);
+                for (const OdRxObjectPtr& part : parts) {
+                    if (const auto* mtext = OdDbMText::cast(part).get()) {
+                        OdGePoint3dArray corners;
+                        mtext->getBoundingPoints(corners);
+                        add(mtext->text().str(), chain, std::move(corners));
+                    }
+                }
+            } catch (const OdError& e) {
+                LogDebugLine(L"Search text error:%ls", e.description().c_str());
+            } catch (...) {
+                LogDebugLine(L"Search text error: Unknown exception is caught...");
+            }
+            continue;
+        }
+        if (const auto* reference = OdDbBlockReference::cast(entity).get()) {
+            const std::vector<OdDbObjectId> chain = with(reference->layerId());
+            for (OdDbObjectIteratorPtr attributes = reference->attributeIterator(); !attributes->done();) {
+                OdDbObjectPtr object = attributes->objectId().openObject();
+                attributes->step();
+                const auto* attribute = OdDbAttribute::cast(object).get();
+                if (!attribute || attribute->isInvisible()) {
+                    continue;
+                }
+                OdGePoint3dArray corners;
+                attribute->getBoundingPoints(corners);
+                add(attribute->textString().str(), chain, std::move(corners));
+            }
+            OdDbBlockTableRecordPtr inner = OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
+            if (inner) {
+                CollectBlockTexts(inner.get(), Composed(blockTransform, reference->blockTransform()), chain, out);
+            }
+        }
+    }
+}
+
+std::shared_ptr<ETModelTexts> CExportTextWnd::CollectModelSpaceTexts(OdDbDatabase* database) {
+    OdDbBlockTableRecordPtr model =
+        database ? OdDbBlockTableRecord::cast(database->getModelSpaceId().openObject()) : OdDbBlockTableRecordPtr();
+    if (!model) {
+        return nullptr;
+    }
+    auto texts = std::make_shared<ETModelTexts>();
+    CollectBlockTexts(model.get(), nullptr, {}, *texts);
+    return texts;
+}
+
+void CExportTextWnd::CollectViewportTexts(const OdDbViewport* viewport, ETResultList& results,
+                                          std::shared_ptr<ETModelTexts>& modelTexts,
+                                          const OdGeMatrix3d& eyeTransform,
+                                          const TExportTextSelectRect* pickedRegion) {
+    if (!m_database || m_database->getTILEMODE() || !m_view || !viewport->isOn()) {
+        return;
+    }
+    // The layout's own viewport stands for the paper sheet, which the active view already shows.
+    OdGsClientViewInfo info;
+    m_view->clientViewInfo(info);
+    if (info.viewportObjectId == viewport->objectId()) {
+        return;
+    }
+    // The viewport's frame on the paper.
+    const OdGePoint3d centre = viewport->centerPoint();
+    double minX = centre.x - viewport->width() / 2, maxX = centre.x + viewport->width() / 2;
+    double minY = centre.y - viewport->height() / 2, maxY = centre.y + viewport->height() / 2;
+    if (pickedRegion) {
+        // The picked window on the paper; a frame that only touches it shows nothing of it.
+        const OdGeMatrix3d eyeToPaper = pickedRegion->worldToEye.inverse();
+        OdGePoint3d a = pickedRegion->topLeft, b = pickedRegion->bottomRight;
+        a.transformBy(eyeToPaper);
+        b.transformBy(eyeToPaper);
+        const double pMinX = std::min(a.x, b.x), pMaxX = std::max(a.x, b.x);
+        const double pMinY = std::min(a.y, b.y), pMaxY = std::max(a.y, b.y);
+        if (minX >= pMaxX || pMinX >= maxX || minY >= pMaxY || pMinY >= maxY) {
+            return;
+        }
+        minX = std::max(minX, pMinX);
+        maxX = std::min(maxX, pMaxX);
+        minY = std::max(minY, pMinY);
+        maxY = std::min(maxY, pMaxY);
+    }
+    if (!modelTexts) {
+        modelTexts = CollectModelSpaceTexts(m_database.get());
+    }
+    if (!modelTexts) {
+        return;
+    }
+    // Model points are tested where the viewport puts them on the paper.
+    TExportTextSelectRect shown;
+    shown.worldToEye = viewport->modelToPaper();
+    shown.topLeft = OdGePoint3d(minX, maxY, 0);
+    shown.bottomRight = OdGePoint3d(maxX, minY, 0);
+    const OdGeMatrix3d modelToEye = eyeTransform * shown.worldToEye;
+    TViewportLayerFreezeScope frozen(viewport, m_hiddenLayers);
+    for (const std::shared_ptr<TETModelTextInfo>& text : *modelTexts) {
+        if (!ModelTextInRegion(shown, *text) || IsAnyLayerHidden(*text)) {
+            continue;
+        }
+        auto record = std::make_shared<TETResultTextInfo>();
+        record->text = text->text;
+        OdGeExtents3d box;
+        for (OdGePoint3d p : text->points) {
+            p.transformBy(modelToEye);
+            box.addPoint(p);
+        }
+        record->minPoint = OdGePoint2d(box.minPoint().x, box.minPoint().y);
+        record->maxPoint = OdGePoint2d(box.maxPoint().x, box.maxPoint().y);
+        results.push_back(std::move(record));
     }
 }
 
 void CExportTextWnd::CollectLayoutTexts(const OdDbBlockTableRecord* block, ETResultList& results,
                                         OdGeMatrix3d eyeTransform) {
-    Walk(nullptr, block, results, eyeTransform, nullptr);
+    std::shared_ptr<ETModelTexts> modelTexts;
+    Walk(nullptr, block, results, modelTexts, eyeTransform, nullptr);
 }
 
 void CExportTextWnd::CollectRegionTexts(const TExportTextSelectRect& region, const OdDbBlockTableRecord* block,
                                         ETResultList& results, OdGeMatrix3d eyeTransform,
                                         std::shared_ptr<OdGeMatrix3d> blockTransform) {
-    Walk(&region, block, results, eyeTransform, blockTransform);
+    std::shared_ptr<ETModelTexts> modelTexts;
+    Walk(&region, block, results, modelTexts, eyeTransform, blockTransform);
 }
 
 void CExportTextWnd::SortTextsByPosition(ETResultList& input, ETResultList& output) {

@@ -25,6 +25,18 @@ struct TETResultTextInfo {
 };
 using ETResultList = std::vector<std::shared_ptr<TETResultTextInfo>>;
 
+// A text of model space, for the viewports of a layout that show it.
+struct TETModelTextInfo {
+    std::wstring text;
+    // The layers of the enclosing references and dimensions, outermost first, then the entity's own
+    // (an attribute's last entry is its reference's layer).
+    std::vector<OdDbObjectId> layerIds;
+    OdGePoint3dArray points;  // model space
+};
+using ETModelTexts = std::vector<std::shared_ptr<TETModelTextInfo>>;
+
+class OdDbViewport;
+
 inline constexpr IID IID_CExportTextWnd = np::MakeGuid("5C3A9B0E-1D7F-4C62-9E4A-7B2F0D8C6A31");
 
 class CExportTextWnd : public CShellBox {
@@ -53,6 +65,17 @@ public:
     void CollectRegionTexts(const TExportTextSelectRect& region, const OdDbBlockTableRecord* block,
                             ETResultList& results, OdGeMatrix3d eyeTransform,
                             std::shared_ptr<OdGeMatrix3d> blockTransform);
+    // The model space texts a layout's viewport shows, as texts of the layout (pickedRegion null for
+    // the whole layout).
+    void CollectViewportTexts(const OdDbViewport* viewport, ETResultList& results,
+                              std::shared_ptr<ETModelTexts>& modelTexts, const OdGeMatrix3d& eyeTransform,
+                              const TExportTextSelectRect* pickedRegion);
+    static std::shared_ptr<ETModelTexts> CollectModelSpaceTexts(OdDbDatabase* database);
+    static void CollectBlockTexts(const OdDbBlockTableRecord* block, const std::shared_ptr<OdGeMatrix3d>& blockTransform,
+                                  std::vector<OdDbObjectId> layerIds, ETModelTexts& out);
+    static bool ModelTextInRegion(const TExportTextSelectRect& region, const TETModelTextInfo& modelText);
+    bool IsAnyLayerHidden(const TETModelTextInfo& modelText);
+    std::map<OdDbObjectId, int>& HiddenLayers() { return m_hiddenLayers; }
     static bool AllPointsInRegion(const TExportTextSelectRect& region, const OdGePoint3dArray& points,
                                   const std::shared_ptr<OdGeMatrix3d>& blockTransform);
     bool IsLayerHidden(const OdDbObjectId& layerId);
@@ -73,7 +96,8 @@ protected:
 private:
     // One walk for both: region null for the whole layout.
     void Walk(const TExportTextSelectRect* region, const OdDbBlockTableRecord* block, ETResultList& results,
-              const OdGeMatrix3d& eyeTransform, const std::shared_ptr<OdGeMatrix3d>& blockTransform);
+              std::shared_ptr<ETModelTexts>& modelTexts, const OdGeMatrix3d& eyeTransform,
+              const std::shared_ptr<OdGeMatrix3d>& blockTransform);
 
     HWND m_owner = nullptr;
     XPtr<CXEdit> m_edit;
@@ -87,5 +111,20 @@ private:
 // every LF written as CR LF. Written to a temporary file beside the target that replaces it only when
 // complete; false (and the target untouched) when that fails.
 bool WriteExportedText(const std::wstring& path, const std::wstring& text);
+
+// While one viewport is looked through: the layers frozen in it count as hidden; the map is as
+// before when it ends (apart from layers looked up meanwhile).
+class TViewportLayerFreezeScope {
+public:
+    TViewportLayerFreezeScope(const OdDbViewport* viewport, std::map<OdDbObjectId, int>& cache);
+    ~TViewportLayerFreezeScope();
+    TViewportLayerFreezeScope(const TViewportLayerFreezeScope&) = delete;
+    TViewportLayerFreezeScope& operator=(const TViewportLayerFreezeScope&) = delete;
+
+private:
+    std::map<OdDbObjectId, int>& m_cache;
+    std::vector<OdDbObjectId> m_addedIds;
+    std::vector<OdDbObjectId> m_changedIds;
+};
 
 void RegisterExportTextWnd();

@@ -11,6 +11,8 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
+#include "kit/db/DbViewport.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
@@ -253,6 +255,83 @@ TEST_F(ExportTextWindowTest, FillsItselfFromTheViewAndLooksAsKept) {
         EXPECT_EQ(shown, L"门窗表\r\n一层平面图 1:100") << scale;
         ExpectPanelsGolden(picture, "export_text_" + std::to_string(scale));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A paper layout with its own viewport and two viewports side by side onto the same part of model
+// space; a layer frozen in the left one only.
+class LayoutDrawing : public TextDrawing {
+public:
+    LayoutDrawing() {
+        db->setTILEMODE(false);
+        wall = AddLayer(L"wall", false, false);
+        Viewport(OdGePoint3d(100, 100, 0), 200, OdGePoint2d(100, 100), 1);  // the sheet's own
+        left = Viewport(OdGePoint3d(50, 100, 0), 80, OdGePoint2d(50, 50), 2);
+        right = Viewport(OdGePoint3d(150, 100, 0), 80, OdGePoint2d(50, 50), 3);
+        OdDbViewportPtr frozenIn = OdDbViewport::cast(left.openObject(OdDb::kForWrite));
+        frozenIn->freezeLayersInViewport(OdDbObjectIdArray{wall});
+        frozenIn.release();
+        Add(Text(L"title", 20, 180), db->getPaperSpaceId());
+        Add(Text(L"model", 40, 45), db->getModelSpaceId());
+        Add(Text(L"wall", 20, 20), db->getModelSpaceId(), wall);
+    }
+    OdDbObjectId Viewport(const OdGePoint3d& centre, double size, const OdGePoint2d& viewCenter, int number) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        vp->setCenterPoint(centre);
+        vp->setWidth(size);
+        vp->setHeight(size);
+        vp->setViewCenter(viewCenter);
+        vp->setViewHeight(size);
+        vp->setFieldInt(OdDbViewport::kNumber, number);
+        const OdDbObjectId id = Add(vp.get(), db->getPaperSpaceId());
+        OdDbBlockTableRecordPtr paper = OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject());
+        OdDbLayoutPtr layout = OdDbLayout::cast(paper->getLayoutId().openObject(OdDb::kForWrite));
+        OdDbObjectIdArray ids = layout->getViewportArray();
+        ids.push_back(id);
+        layout->setViewportArray(ids);
+        return id;
+    }
+    // A window on the paper, given by its corners there.
+    std::shared_ptr<TExportTextSelectRect> Window(double x0, double y0, double x1, double y1) {
+        return MakeExportTextRegion(View(), TSelectedWindowRect{OdGePoint3d(x0, y0, 0), OdGePoint3d(x1, y1, 0)});
+    }
+    OdDbObjectId wall, left, right;
+};
+
+TEST(ExportTextWalk, ModelTextsComeThroughEachViewportThatShowsThem) {
+    LayoutDrawing d;
+    // Seen through both viewports: twice; the layer frozen in the left one shows only through the right.
+    EXPECT_EQ(d.Extract(), L"title\r\nmodel\r\nmodel\r\nwall");
+    // A window over the left viewport only.
+    EXPECT_EQ(d.Extract(d.Window(5, 55, 95, 145)), L"model");
+    // A window that only touches the left viewport's frame (and holds no text of the paper).
+    EXPECT_EQ(d.Extract(d.Window(90, 60, 108, 70)), L"");
+    // A window over part of the right viewport that holds the wall text but cuts the model text.
+    EXPECT_EQ(d.Extract(d.Window(112, 62, 142, 99)), L"wall");
+    // The frozen layer counts as hidden only while its viewport is looked through.
+    CExportTextWnd wnd;
+    wnd.SetSource(d.db, OdGsViewPtr(d.View()), nullptr);
+    EXPECT_EQ(wnd.ExtractedText(), L"title\r\nmodel\r\nmodel\r\nwall");
+    EXPECT_EQ(wnd.HiddenLayers().count(d.wall), 1u);
+    EXPECT_EQ(wnd.HiddenLayers()[d.wall], 0);
+}
+
+TEST(ExportTextWalk, TheFreezeScopeLeavesTheLayerStatesAsItFoundThem) {
+    LayoutDrawing d;
+    const OdDbObjectId shown = d.AddLayer(L"shown", false, false);
+    OdDbViewportPtr vp = OdDbViewport::cast(d.left.openObject(OdDb::kForWrite));
+    vp->freezeLayersInViewport(OdDbObjectIdArray{d.wall, shown, d.off});
+    std::map<OdDbObjectId, int> cache{{shown, 0}, {d.off, 1}};
+    {
+        TViewportLayerFreezeScope scope(vp.get(), cache);
+        EXPECT_EQ(cache[d.wall], 1);
+        EXPECT_EQ(cache[shown], 1);
+        EXPECT_EQ(cache[d.off], 1);
+    }
+    EXPECT_EQ(cache, (std::map<OdDbObjectId, int>{{shown, 0}, {d.off, 1}}));
 }
 
 }  // namespace
