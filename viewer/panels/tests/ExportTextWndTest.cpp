@@ -14,6 +14,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/gi/GiContextForDbDatabase.h"
@@ -332,6 +333,33 @@ TEST(ExportTextWalk, TheFreezeScopeLeavesTheLayerStatesAsItFoundThem) {
         EXPECT_EQ(cache[d.off], 1);
     }
     EXPECT_EQ(cache, (std::map<OdDbObjectId, int>{{shown, 0}, {d.off, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportTextWalk, ADimensionGivesTheTextsOfItsBlock) {
+    TextDrawing d;
+    auto dimension = [&](double y, OdDbObjectId layer, const wchar_t* text) {
+        OdDbRotatedDimensionPtr dim = OdDbRotatedDimension::createObject();
+        dim->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, y, 0});
+        dim->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {100, y, 0});
+        dim->setFieldPoint(OdDbRotatedDimension::kDefPoint, {100, y + 10, 0});
+        dim->setDimensionStyle(d.db->getDimStyleStandardId());
+        dim->setDimensionText(text);
+        d.Add(dim.get(), OdDbObjectId(), layer);
+        EXPECT_EQ(dim->recomputeDimBlock(), eOk);
+        return dim;
+    };
+    dimension(150, OdDbObjectId(), L"宽度");
+    dimension(100, d.off, L"hidden");  // on a layer that is off: nothing of it
+    // Without its block the dimension has nothing to give, and the walk goes on.
+    OdDbRotatedDimensionPtr bare = dimension(50, OdDbObjectId(), L"bare");
+    bare->setDimBlockId(OdDbObjectId());
+    bare.release();
+    d.Add(TextDrawing::Text(L"after", 20, 20));
+    EXPECT_EQ(d.Extract(), L"宽度\r\nafter");
 }
 
 }  // namespace
