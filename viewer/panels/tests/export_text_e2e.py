@@ -24,6 +24,9 @@ BIN = desktop_session.BIN
 # Where things are at 100 % on a 1600 x 1000 screen.
 TEXT_TAB = (349, 58)
 EXTRACT_TEXT_BUTTON = (790, 96)
+EXTRACT_TEXT_MENU, REGION_ENTRY = (844, 96), (900, 161)
+# A window around the single-line text "teksto simpla" only.
+REGION_CORNERS = ((600, 470), (745, 502))
 # Inside the windows, from their top left corners.
 COPY_BUTTON = (395, 429)
 SAVE_BUTTON = (495, 429)
@@ -150,7 +153,29 @@ def main():
         check(d.find_window("QZQJ_ExportTextWnd_Cls") is not None, "the export window closed after the export")
         click_in(d, wnd, CLOSE_BUTTON)
         check(d.wait_gone("QZQJ_ExportTextWnd_Cls", 20), "the export window did not close")
-        d.settle("closed.png")
+        closed = d.settle("closed.png")
+
+        # "截图提取": the texts inside a window picked in the drawing.
+        d.click(EXTRACT_TEXT_MENU)
+        d.settle_after_change(closed, "region-menu.png")
+        d.move(REGION_ENTRY)
+        d.click(REGION_ENTRY)
+        d.idle()
+        first, second = REGION_CORNERS
+        d.move(first)
+        d.click(first)
+        d.move(((first[0] + second[0]) // 2, (first[1] + second[1]) // 2))
+        d.move(second)
+        d.click(second)
+        wnd = d.wait_for_window("QZQJ_ExportTextWnd_Cls", timeout=30)
+        if check(wnd is not None, "the picked window's export did not open"):
+            d.settle("export-region.png")
+            subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=d.env, timeout=10)
+            click_in(d, wnd, COPY_BUTTON)
+            picked = desktop_try.wait_until(lambda: clipboard(d), timeout=10) or ""
+            check(picked == "teksto simpla", f"the picked window exported {picked!r}")
+            click_in(d, wnd, CLOSE_BUTTON)
+            d.wait_gone("QZQJ_ExportTextWnd_Cls", 20)
     finally:
         if viewer:
             viewer.kill()
