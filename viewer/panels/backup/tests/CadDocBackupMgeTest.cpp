@@ -14,6 +14,7 @@
 #include "kit/runtime/OdError.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/services/UITask.h"
+#include "view/CadDoc.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -64,6 +65,9 @@ protected:
         m_local = At(2024, 3, 5, 14, 7, 9);
     }
     void TearDown() override {
+        if (m_mge && GetCadDocBackupHost() == m_mge.get()) {
+            SetCadDocBackupHost(nullptr);
+        }
         m_mge.reset();
         ViewerTest::TearDown();
     }
@@ -458,3 +462,28 @@ TEST_F(CadDocBackupMgeTest, TheViewsCallsMapOntoTheTasks) {
     // A folder that is not there gives the default one.
     EXPECT_NE(m_mge->GetFolder().find(L"Backup"), std::wstring::npos);
 }
+
+namespace {
+
+// A drawing opened in the viewer registers with the backup host once it has loaded, under its path;
+// closing it unregisters it.
+TEST_F(CadDocBackupMgeTest, AnOpenedDrawingIsRegisteredOnceLoadedAndGoesWhenClosed) {
+    Make();
+    Start();
+    SetCadDocBackupHost(m_mge.get());
+    CPVMainFrame* frame = ShowMainWindow();
+    const std::wstring path = Drawing("opened.dwg");
+    CCadDoc* doc = OpenAndWait(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetView(), nullptr);
+    BackupTaskPtr task = m_mge->FindTask(doc->GetView());
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->sourcePath, path);
+    EXPECT_EQ(task->realPath, path);
+    int refused = 0;
+    frame->GetDocFrame()->CloseAllDocuments(refused);
+    np::win::test::PumpUntilIdle();
+    EXPECT_EQ(m_mge->FindTask(task->key), nullptr);
+}
+
+}  // namespace
