@@ -2,7 +2,10 @@
 // failures and a view that went away, with stand-ins of the kit where the real one cannot show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include "kit/runtime/OdError.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/services/UITask.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
 #include "view/CadDoc.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/tests/ViewerTestSupport.h"
@@ -484,6 +489,100 @@ TEST_F(CadDocBackupMgeTest, AnOpenedDrawingIsRegisteredOnceLoadedAndGoesWhenClos
     frame->GetDocFrame()->CloseAllDocuments(refused);
     np::win::test::PumpUntilIdle();
     EXPECT_EQ(m_mge->FindTask(task->key), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string EzdxfModelCount(const fs::path& dxf) {
+    const std::string command = "/usr/bin/python3 -c \"import ezdxf,sys; print(len(ezdxf.readfile(sys.argv[1]).modelspace()))\" '" +
+                                dxf.string() + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) {
+            out.append(buf, n);
+        }
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+// The model space as handles and class names, in order.
+std::vector<std::string> ModelOf(OdDbDatabase* db) {
+    std::vector<std::string> out;
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject().get());
+    if (!model) {
+        return out;
+    }
+    for (const OdDbObjectId& id : model->entityIds()) {
+        OdDbObjectPtr object = id.openObject();
+        out.push_back(WideToUtf8(id.getHandle().ascii().c_str()) + " " +
+                      (object.isNull() ? std::string("?") : WideToUtf8(object->isA()->name().c_str())));
+    }
+    return out;
+}
+
+// Every shared drawing, changed and backed up with our kit: the copy reads back as the drawing our own
+// save of it reads back, in the drawing's format, and ezdxf loads our DXF save of the copy.
+TEST_F(CadDocBackupMgeTest, EverySharedDrawingsCopyReadsBackAsItsSaveAndEzdxfLoadsItsDxf) {
+    const bool ezdxf = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+    Make();
+    Start();
+    int keys[64] = {};
+    int n = 0;
+    std::vector<fs::path> drawings;
+    for (const auto& entry : fs::directory_iterator(fs::path(NP_TEST_DATA_DIR) / "drawings")) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".dwg" || ext == ".dxf")) {
+            drawings.push_back(entry.path());
+        }
+    }
+    std::sort(drawings.begin(), drawings.end());
+    ASSERT_FALSE(drawings.empty());
+    for (const fs::path& original : drawings) {
+        SCOPED_TRACE(original.filename().string());
+        ASSERT_LT(n, 64);
+        void* key = &keys[n++];
+        const fs::path own = m_dir / ("own_" + original.filename().string());
+        fs::copy_file(original, own, fs::copy_options::overwrite_existing);
+        const std::wstring path = own.wstring();
+        Add(key, path, path);
+        OdDbDatabasePtr db = Read(path);
+        OdSmartPtr<OdDbLine> line = OdDbLine::createObject();
+        line->setStartPoint(OdGePoint3d(0, 0, 0));
+        line->setEndPoint(OdGePoint3d(1234, 567, 0));
+        line->setDatabaseDefaults(db.get());
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().safeOpenObject(OdDb::kForWrite).get())->appendOdDbEntity(line.get());
+        m_mge->OnDocModified(key);
+        Advance(301 * kSecond);
+        ASSERT_TRUE(m_mge->BackupDoc(key, db.get()));
+        ASSERT_TRUE(WaitForWrites(1, path));
+        std::vector<CadDocBackupItemPtr> items;
+        m_mge->GetIndex()->GetBackups(path, 0, items);
+        const fs::path copy(items[0]->path);
+        EXPECT_EQ(copy.extension(), original.extension());
+        OdDbDatabasePtr back = Read(copy.wstring());
+        // Our own save of the changed drawing, in the copy's format and release.
+        const fs::path saved = m_dir / ("saved_" + original.filename().string());
+        ASSERT_EQ(db->writeFile(OdString(saved.c_str()), original.extension() == ".dxf" ? OdDb::kDxf : OdDb::kDwg,
+                                back->originalFileVersion()),
+                  eOk);
+        OdDbDatabasePtr savedBack = Read(saved.wstring());
+        const std::vector<std::string> model = ModelOf(back.get());
+        EXPECT_EQ(model, ModelOf(savedBack.get()));
+        EXPECT_EQ(model.size(), ModelOf(db.get()).size());
+        if (ezdxf) {
+            const fs::path dxf = m_dir / ("copy_" + original.stem().string() + ".dxf");
+            ASSERT_EQ(back->writeFile(OdString(dxf.c_str()), OdDb::kDxf, OdDb::vAC32), eOk);
+            EXPECT_EQ(EzdxfModelCount(dxf), std::to_string(model.size()));
+        }
+        m_mge->RemoveDoc(key);
+    }
 }
 
 }  // namespace
