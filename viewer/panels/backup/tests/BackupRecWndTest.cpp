@@ -16,6 +16,8 @@
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/controls/XEdit.h"
 #include "view/CadDoc.h"
+#include "view/ViewHostWindows.h"
+#include "viewer/home/PVHomePage.h"
 #include "viewer/panels/backup/BackupRecWnd.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/tests/ViewerTestSupport.h"
@@ -353,6 +355,40 @@ TEST_F(BackupRecWndTest, LooksAsDesignedAt100And150Percent) {
         });
     }
     SetScale(100);
+}
+
+}  // namespace
+
+namespace {
+
+// The home page's settings window, accepted, starts and stops the backups as the view's does.
+TEST_F(BackupRecWndTest, TheHomePagesSettingsReachTheBackups) {
+    CCadDocBackupMge* manager = CCadDocBackupMge::GetInstance();
+    SetCadDocBackupHost(manager);
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    auto settings = std::make_shared<TPVSettingData>(*config->GetSettingData());
+    settings->isautobackup = 1;
+    settings->backuptinterval = 3;
+    config->SetSettingData(settings);
+    ASSERT_FALSE(manager->IsRunning());
+    CPVHomePage* home = m_frame->GetHomePage();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->Button(L"btnSetting"), nullptr);
+    ClickInNextBox(L"btnOK");
+    td::AdvanceClock(1000);
+    ClickFrame(m_frame->m_hWnd, home->Button(L"btnSetting"));
+    td::PumpUntilIdle();
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_EQ(manager->GetInterval(), 3);
+
+    settings = std::make_shared<TPVSettingData>(*config->GetSettingData());
+    settings->isautobackup = 0;
+    config->SetSettingData(settings);
+    ClickInNextBox(L"btnOK");
+    td::AdvanceClock(1000);
+    ClickFrame(m_frame->m_hWnd, home->Button(L"btnSetting"));
+    td::PumpUntilIdle();
+    EXPECT_FALSE(manager->IsRunning());
 }
 
 }  // namespace
