@@ -29,8 +29,8 @@ std::wstring FileNameOf(const std::wstring& path) {
 std::wstring FormatBackupTime(std::uint64_t time) {
     const SYSTEMTIME st = SystemTimeOfBackup(time);
     wchar_t text[64];
-    std::swprintf(text, 64, L"%04d/%02d/%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                  st.wSecond);
+    std::swprintf(text, 64, L"%04d/%02d/%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour,
+                  st.wMinute, st.wSecond);
     return text;
 }
 
@@ -94,8 +94,8 @@ XPtr<CXStatic> CBackupListRowBase::AddColumn(int width, int textLeft, const std:
     label->SetMargin(RECT{Scaled(textLeft), 0, 0, 0}, false);
     label->TextDraw->Font = new CXFont();
     label->TextDraw->Font->Size = Scaled(-12);
-    for (auto set : {&CXStatic::SetColor, &CXStatic::SetNormalColor, &CXStatic::SetOnColor, &CXStatic::SetDownColor,
-                     &CXStatic::SetDisableColor}) {
+    for (auto set : {&CXStatic::SetColor, &CXStatic::SetNormalColor, &CXStatic::SetOnColor,
+                     &CXStatic::SetDownColor, &CXStatic::SetDisableColor}) {
         (label.p->*set)(kTextColor);
     }
     label->SetText(text);

@@ -191,7 +191,8 @@ void CBackupRecWnd::OnSkinLoaded() {
     m_dpEmpty = FindControl(L"dpEmpty");
     m_btnRestore = FindControl(L"btnRestore");
     m_btnCancel = FindControl(L"btnCancel");
-    for (CXFrame* button : {m_btnClose.p, m_btnDecShowDay.p, m_btnAddShowDay.p, m_btnRestore.p, m_btnCancel.p}) {
+    for (CXFrame* button :
+         {m_btnClose.p, m_btnDecShowDay.p, m_btnAddShowDay.p, m_btnRestore.p, m_btnCancel.p}) {
         Observe(button, kButtonClick);
     }
     Observe(m_dpShowDay.p, kFrameEventLButtonDown);
@@ -288,8 +289,9 @@ void CBackupRecWnd::Reload(int days) {
     CBackupRecWnd* self = this;
     for (size_t i = 0; i < m_drawings.size(); ++i) {
         XPtr<CBMainDocListItem> row(new CBMainDocListItem());
-        row->Init(m_mainDocStack.p, static_cast<int>(i), FileNameOf(m_drawings[i]),
-                  [self](int index, BMDListItemEventType type) { self->OnMainDocListItemEvent(index, type); });
+        row->Init(
+            m_mainDocStack.p, static_cast<int>(i), FileNameOf(m_drawings[i]),
+            [self](int index, BMDListItemEventType type) { self->OnMainDocListItemEvent(index, type); });
         if (static_cast<int>(i) == m_selectedDrawing) {
             row->SetSelected(true);
         }
@@ -315,8 +317,9 @@ void CBackupRecWnd::LoadBackupList(int index, int days) {
         CBackupRecWnd* self = this;
         for (size_t i = 0; i < m_backups.size(); ++i) {
             XPtr<CBBackupDocListItem> row(new CBBackupDocListItem());
-            row->Init(m_backupDocStack.p, static_cast<int>(i), m_backups[i],
-                      [self](int at, BBDListItemEventType type) { self->OnBackupDocListItemEvent(at, type); });
+            row->Init(
+                m_backupDocStack.p, static_cast<int>(i), m_backups[i],
+                [self](int at, BBDListItemEventType type) { self->OnBackupDocListItemEvent(at, type); });
             if (i == 0) {
                 row->SetSelected(true);
             }
@@ -345,7 +348,8 @@ void CBackupRecWnd::OnBackupDocListItemEvent(int index, BBDListItemEventType typ
         if (m_backups.empty()) {
             return;
         }
-        if (CBBackupDocListItem* previous = BackupRow(m_selectedBackup); previous && m_selectedBackup != index) {
+        if (CBBackupDocListItem* previous = BackupRow(m_selectedBackup);
+            previous && m_selectedBackup != index) {
             previous->SetSelected(false);
         }
         m_selectedBackup = std::clamp(index, 0, static_cast<int>(m_backups.size()) - 1);
@@ -435,8 +439,8 @@ void CBackupRecWnd::RestoreSelected() {
         return;
     }
     Finish(kModalCancel);
-    if (m_selectedDrawing >= 0 && m_selectedDrawing < static_cast<int>(m_drawings.size()) && m_selectedBackup >= 0 &&
-        m_selectedBackup < static_cast<int>(m_backups.size())) {
+    if (m_selectedDrawing >= 0 && m_selectedDrawing < static_cast<int>(m_drawings.size()) &&
+        m_selectedBackup >= 0 && m_selectedBackup < static_cast<int>(m_backups.size())) {
         const std::wstring drawing = m_drawings[m_selectedDrawing];
         const std::wstring backup = m_backups[m_selectedBackup]->path;
         PostUITask([drawing, backup] { DoRestore(drawing, backup); });
@@ -531,7 +535,8 @@ void CBackupRecWnd::Show(HWND owner) {
 }
 
 void RegisterBackupRecWndClasses() {
-    RegisterElementClass("CBackupRecWnd", []() -> CXElement* { return static_cast<CXElement*>(new CBackupRecWnd()); });
+    RegisterElementClass("CBackupRecWnd",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CBackupRecWnd()); });
     RegisterElementClass("CBMainDocListItem",
                          []() -> CXElement* { return static_cast<CXFrame*>(new CBMainDocListItem()); });
     RegisterElementClass("CBBackupDocListItem",

@@ -61,8 +61,8 @@ private:
     void SetRestoreEnabled(bool enabled);
     void StartDaysEdit();
 
-    XPtr<CXFrame> m_btnClose, m_btnDecShowDay, m_dpShowDay, m_btnAddShowDay, m_stSetting, m_dpMainDocListRegion,
-        m_dpBackupDocListRegion, m_dpEmpty, m_btnRestore, m_btnCancel;
+    XPtr<CXFrame> m_btnClose, m_btnDecShowDay, m_dpShowDay, m_btnAddShowDay, m_stSetting,
+        m_dpMainDocListRegion, m_dpBackupDocListRegion, m_dpEmpty, m_btnRestore, m_btnCancel;
     XPtr<CXStatic> m_stShowDay;
     XPtr<CXEdit> m_edShowDay;
     XPtr<CXScrollFrame> m_sfMainDocList, m_sfBackupDocList;

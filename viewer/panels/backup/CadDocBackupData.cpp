@@ -31,7 +31,8 @@ std::uint64_t ReadTime(const Json::Value& value) {
         case Json::intValue:
         case Json::uintValue:
             // Older writers stored small numbers: a 32-bit value, as the index always read them.
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value.asLargestUInt() & 0xFFFFFFFFu));
+            return static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(value.asLargestUInt() & 0xFFFFFFFFu));
         case Json::booleanValue:
             return value.asBool() ? 1 : 0;
         default:
@@ -100,8 +101,8 @@ void CCadDocBackupData::LoadIndex(const std::wstring& path) {
     }
     for (const std::string& name : root.getMemberNames()) {
         const Json::Value& doc = root[name];
-        if (!doc.isObject() || !doc.isMember("cadfile") || !doc.isMember("backups") || !doc["cadfile"].isString() ||
-            !doc["backups"].isArray()) {
+        if (!doc.isObject() || !doc.isMember("cadfile") || !doc.isMember("backups") ||
+            !doc["cadfile"].isString() || !doc["backups"].isArray()) {
             continue;
         }
         auto entry = std::make_shared<TDocBackupItems>();
@@ -169,8 +170,8 @@ std::wstring CCadDocBackupData::MakeDocKey(const std::wstring& path) {
     return Utf8ToWide(GetDataMd5Hex(utf8.data(), utf8.size()));
 }
 
-void CCadDocBackupData::AddBackup(const std::wstring& source, const std::wstring& backupPath, std::uint64_t time,
-                                  std::int32_t kept) {
+void CCadDocBackupData::AddBackup(const std::wstring& source, const std::wstring& backupPath,
+                                  std::uint64_t time, std::int32_t kept) {
     auto item = std::make_shared<CCadDocBackupItem>();
     item->path = backupPath;
     item->time = time;
@@ -181,7 +182,8 @@ void CCadDocBackupData::AddBackup(const std::wstring& source, const std::wstring
         items.push_back(item);
         // Compared unsigned: a negative count keeps everything.
         if (static_cast<std::uint32_t>(kept) < items.size()) {
-            items.erase(items.begin(), items.end() - static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(kept)));
+            items.erase(items.begin(),
+                        items.end() - static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(kept)));
         }
     } else {
         auto entry = std::make_shared<TDocBackupItems>();

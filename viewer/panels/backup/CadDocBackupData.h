@@ -46,7 +46,8 @@ public:
     void RenameDoc(const std::wstring& oldSource, const std::wstring& newSource);
     void Purge(std::int32_t kept, std::uint64_t cutOff);
     // The drawing's copies made at cutOff or later, newest first.
-    void GetBackups(const std::wstring& source, std::uint64_t cutOff, std::vector<CadDocBackupItemPtr>& out) const;
+    void GetBackups(const std::wstring& source, std::uint64_t cutOff,
+                    std::vector<CadDocBackupItemPtr>& out) const;
     // Every drawing of the index, the one with the newest copy first.
     void GetBackedUpDocs(std::vector<std::wstring>& out) const;
 

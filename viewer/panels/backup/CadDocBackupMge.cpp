@@ -65,7 +65,8 @@ wchar_t SeparatorOf(const std::wstring& folder) {
 std::int32_t ProcessClockMs() {
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::int32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
 }
 
 std::wstring KitPath(const std::wstring& path) {
@@ -316,7 +317,8 @@ void CCadDocBackupMge::OnDocModified(void* key) {
     }
 }
 
-void CCadDocBackupMge::ScheduleBackup(std::int32_t now, std::int32_t intervalSeconds, const BackupTaskPtr& task) {
+void CCadDocBackupMge::ScheduleBackup(std::int32_t now, std::int32_t intervalSeconds,
+                                      const BackupTaskPtr& task) {
     const std::int32_t elapsed = static_cast<std::int32_t>(now - task->firstChangeClock) / 1000;
     UINT delay = 0;
     if (elapsed < intervalSeconds) {
@@ -384,7 +386,8 @@ std::wstring CCadDocBackupMge::MakeBackupFilePath(const TBackupTask& task, const
     const wchar_t sep = SeparatorOf(m_folder);
     const std::wstring sub =
         m_folder + TitleOf(source) + ExtensionOf(source) + L"_" + CCadDocBackupData::MakeDocKey(source);
-    const std::wstring ext = task.baseFile.empty() ? std::wstring(L"dwg") : LowerAscii(ExtensionOf(task.baseFile));
+    const std::wstring ext =
+        task.baseFile.empty() ? std::wstring(L"dwg") : LowerAscii(ExtensionOf(task.baseFile));
     wchar_t stamp[32];
     swprintf(stamp, 32, L"_%04d%02d%02d%02d%02d%02d.", local.wYear, local.wMonth, local.wDay, local.wHour,
              local.wMinute, local.wSecond);
@@ -588,7 +591,8 @@ void CCadDocBackupMge::ApplySettings(const TPVSettingData& settings) {
             UpdateSettings(settings.backuptinterval, settings.backupmaxcount, settings.backupmaxday,
                            settings.backuppath);
         } else {
-            Start(settings.backuptinterval, settings.backupmaxcount, settings.backupmaxday, settings.backuppath);
+            Start(settings.backuptinterval, settings.backupmaxcount, settings.backupmaxday,
+                  settings.backuppath);
         }
     } else if (IsRunning()) {
         Stop();

@@ -30,7 +30,7 @@ struct TBackupTask {
     std::wstring sourcePath;   // the path the drawing is known by; names it in the index and the copies
     std::wstring realPath;     // the file it was read from; empty for an imported drawing
     std::function<void(int)> request;  // 0 back up now, 1 the backup failed
-    std::wstring baseFile;     // what a fast backup starts from
+    std::wstring baseFile;             // what a fast backup starts from
     UINT_PTR timer = 0;
     std::int64_t changes = 0;
     std::int64_t changesAtBackup = 0;
@@ -60,7 +60,8 @@ struct TBackupKitOps {
     // A whole-database copy, or null.
     std::function<OdDbDatabasePtr(OdDbDatabase* db)> copyDatabase;
     // Writes the whole database; raises OdError (or anything else) when it fails.
-    std::function<void(OdDbDatabase* db, const std::wstring& path, OdDb::SaveType type, OdDb::DwgVersion version)>
+    std::function<void(OdDbDatabase* db, const std::wstring& path, OdDb::SaveType type,
+                       OdDb::DwgVersion version)>
         writeDatabase;
 };
 TBackupKitOps DefaultBackupKitOps();
@@ -92,7 +93,8 @@ public:
     static void DestroyInstance();
 
     void Start(std::int32_t interval, std::int32_t count, std::int32_t days, const std::wstring& folder);
-    void UpdateSettings(std::int32_t interval, std::int32_t count, std::int32_t days, const std::wstring& folder);
+    void UpdateSettings(std::int32_t interval, std::int32_t count, std::int32_t days,
+                        const std::wstring& folder);
     void Stop();
     bool IsRunning() const { return m_worker != nullptr; }
 

@@ -8,13 +8,13 @@
 #include <fstream>
 
 #include "app/PVConfigMgr.h"
+#include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "controls/SettingWnd.h"
-#include "app/PathHelpers.h"
 #include "platform/core/FileSystem.h"
 #include "platform/win/WindowImpl.h"
-#include "ui/controls/tests/ControlPictures.h"
 #include "ui/controls/XEdit.h"
+#include "ui/controls/tests/ControlPictures.h"
 #include "view/CadDoc.h"
 #include "view/ViewHostWindows.h"
 #include "viewer/home/PVHomePage.h"
@@ -63,10 +63,13 @@ protected:
     }
     // A copy of the drawing made `daysAgo` days before today's midnight plus `hours`, written as a file
     // of `bytes` bytes (or as the sample drawing when bytes is 0).
-    std::wstring AddCopy(const std::wstring& drawing, const std::string& name, int daysAgo, int hours, int bytes = 100) {
-        return AddCopyAt(drawing, name, m_midnight - static_cast<std::uint64_t>(daysAgo) * kDay + hours * kHour, bytes);
+    std::wstring AddCopy(const std::wstring& drawing, const std::string& name, int daysAgo, int hours,
+                         int bytes = 100) {
+        return AddCopyAt(drawing, name,
+                         m_midnight - static_cast<std::uint64_t>(daysAgo) * kDay + hours * kHour, bytes);
     }
-    std::wstring AddCopyAt(const std::wstring& drawing, const std::string& name, std::uint64_t time, int bytes) {
+    std::wstring AddCopyAt(const std::wstring& drawing, const std::string& name, std::uint64_t time,
+                           int bytes) {
         const fs::path file = m_dir / "Backup" / name;
         if (bytes > 0) {
             std::ofstream(file, std::ios::binary) << std::string(static_cast<size_t>(bytes), 'x');
@@ -128,9 +131,10 @@ TEST_F(BackupRecWndTest, ListsTheDrawingsWithCopiesInTheDaysShownNewestFirst) {
     AddCopy(old, "old_10.dwg", 10, 8);
     RunWindow([&](CBackupRecWnd* wnd) {
         EXPECT_EQ(wnd->ShowDays(), 7);
-        EXPECT_EQ(Narrow(wnd->Control(L"stShowDay") ? dynamic_cast<CXStatic*>(wnd->Control(L"stShowDay"))->GetText()
-                                                       : L""),
-                  "7");
+        EXPECT_EQ(
+            Narrow(wnd->Control(L"stShowDay") ? dynamic_cast<CXStatic*>(wnd->Control(L"stShowDay"))->GetText()
+                                              : L""),
+            "7");
         EXPECT_EQ(Names(wnd->Drawings()), (std::vector<std::wstring>{L"plan.dwg", L"other.dxf"}));
         EXPECT_EQ(wnd->SelectedDrawing(), 0);
         EXPECT_EQ(Names(wnd->Backups()), (std::vector<std::wstring>{L"plan_today.dwg", L"plan_3.dwg"}));
@@ -350,7 +354,8 @@ TEST_F(BackupRecWndTest, LooksAsDesignedAt100And150Percent) {
             EXPECT_EQ(own.right - own.left, 580 * percent / 100);
             UpdateWindow(wnd->m_hWnd);
             np::ui::testing::ExpectWindowGoldenPicture(
-                wnd->m_hWnd, fs::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / ("backuprecwnd-" + tag + ".png"),
+                wnd->m_hWnd,
+                fs::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / ("backuprecwnd-" + tag + ".png"),
                 "backuprecwnd-" + tag);
         });
     }

@@ -62,10 +62,13 @@ std::vector<std::uint64_t> Times(const CCadDocBackupData& data, const std::wstri
 TEST(CadDocBackupKey, IsTheMd5OfThePathWithOnlyAsciiLettersLowered) {
     // The digest of "abc" as RFC 1321 gives it.
     EXPECT_EQ(CCadDocBackupData::MakeDocKey(L"ABC"), L"900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(CCadDocBackupData::MakeDocKey(L"D:\\Work\\Plan.DWG"), CCadDocBackupData::MakeDocKey(L"d:\\work\\plan.dwg"));
-    EXPECT_NE(CCadDocBackupData::MakeDocKey(L"D:/Work/Plan.DWG"), CCadDocBackupData::MakeDocKey(L"d:\\work\\plan.dwg"));
+    EXPECT_EQ(CCadDocBackupData::MakeDocKey(L"D:\\Work\\Plan.DWG"),
+              CCadDocBackupData::MakeDocKey(L"d:\\work\\plan.dwg"));
+    EXPECT_NE(CCadDocBackupData::MakeDocKey(L"D:/Work/Plan.DWG"),
+              CCadDocBackupData::MakeDocKey(L"d:\\work\\plan.dwg"));
     // Letters beyond A-Z are kept as they are, whatever the locale.
-    EXPECT_NE(CCadDocBackupData::MakeDocKey(L"/home/u/\u00C4.dwg"), CCadDocBackupData::MakeDocKey(L"/home/u/\u00E4.dwg"));
+    EXPECT_NE(CCadDocBackupData::MakeDocKey(L"/home/u/\u00C4.dwg"),
+              CCadDocBackupData::MakeDocKey(L"/home/u/\u00E4.dwg"));
     EXPECT_EQ(CCadDocBackupData::MakeDocKey(L"/home/u/\u56FE\u7EB8.dwg").size(), 32u);
 }
 
@@ -74,17 +77,27 @@ TEST_F(CadDocBackupDataTest, WrongShapesAreSkippedAndGoodCopiesKeptInTimeOrder) 
     const std::string missing = (m_dir / "gone.dwg").string();
     WriteIndex(R"({
       "anyname": {"cadfile": "D:\\work\\plan.dwg", "backups": [
-          {"backupfile": ")" + c + R"(", "backuptime\t\t": "300"},
-          {"backupfile": ")" + a + R"(", "backuptime\t\t": "100"},
-          {"backupfile": ")" + b + R"(", "backuptime\t\t": "100"},
-          {"backupfile": ")" + d + R"(", "backuptime\t\t": "1"},
-          {"backupfile": ")" + d + R"(", "backuptime\t\t": "0"},
-          {"backupfile": ")" + d + R"(", "backuptime\t\t": "x12"},
-          {"backupfile": ")" + d + R"(", "backuptime\t\t": 2.5},
-          {"backupfile": ")" + missing + R"(", "backuptime\t\t": "500"},
-          {"backupfile": ")" + d + R"("},
+          {"backupfile": ")" +
+               c + R"(", "backuptime\t\t": "300"},
+          {"backupfile": ")" +
+               a + R"(", "backuptime\t\t": "100"},
+          {"backupfile": ")" +
+               b + R"(", "backuptime\t\t": "100"},
+          {"backupfile": ")" +
+               d + R"(", "backuptime\t\t": "1"},
+          {"backupfile": ")" +
+               d + R"(", "backuptime\t\t": "0"},
+          {"backupfile": ")" +
+               d + R"(", "backuptime\t\t": "x12"},
+          {"backupfile": ")" +
+               d + R"(", "backuptime\t\t": 2.5},
+          {"backupfile": ")" +
+               missing + R"(", "backuptime\t\t": "500"},
+          {"backupfile": ")" +
+               d + R"("},
           "not an object"]},
-      "plain": {"cadfile": "D:\\plain.dwg", "backups": [{"backupfile": ")" + a + R"(", "backuptime": "200"}]},
+      "plain": {"cadfile": "D:\\plain.dwg", "backups": [{"backupfile": ")" +
+               a + R"(", "backuptime": "200"}]},
       "nocadfile": {"backups": []},
       "cadfilenumber": {"cadfile": 5, "backups": []},
       "backupsobject": {"cadfile": "D:\\x.dwg", "backups": {}},
@@ -116,8 +129,8 @@ TEST_F(CadDocBackupDataTest, TwoMembersOfOneDrawingKeepTheLastReadAndBadRootsRea
     const std::string a = Copy("a.dwg"), b = Copy("b.dwg");
     WriteIndex(R"({"m1": {"cadfile": "D:\\Work\\Plan.DWG", "backups": [{"backupfile": ")" + a +
                R"(", "backuptime\t\t": "10"}]},
-                   "m2": {"cadfile": "d:\\work\\plan.dwg", "backups": [{"backupfile": ")" + b +
-               R"(", "backuptime\t\t": "20"}]}})");
+                   "m2": {"cadfile": "d:\\work\\plan.dwg", "backups": [{"backupfile": ")" +
+               b + R"(", "backuptime\t\t": "20"}]}})");
     CCadDocBackupData data(Dir());
     data.Init();
     ASSERT_EQ(data.Entries().size(), 1u);

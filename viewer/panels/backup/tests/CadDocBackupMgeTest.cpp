@@ -4,21 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "platform/core/Path.h"
-#include "kit/runtime/OdError.h"
-#include "platform/win/TestDisplay.h"
-#include "ui/services/UITask.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/runtime/OdError.h"
+#include "platform/core/Path.h"
+#include "platform/win/TestDisplay.h"
+#include "ui/services/UITask.h"
 #include "view/CadDoc.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/tests/ViewerTestSupport.h"
@@ -98,7 +98,9 @@ protected:
     }
     // Registers a drawing whose requests are recorded as the process clock they came at.
     void Add(void* key, const std::wstring& source, const std::wstring& real) {
-        m_mge->AddDocPaths(key, source, real, [this, key](int event) { m_events.push_back({key, event, m_now}); });
+        m_mge->AddDocPaths(key, source, real, [this, key](int event) {
+            m_events.push_back({key, event, m_now});
+        });
     }
     int AsksOf(void* key) const {
         int n = 0;
@@ -235,7 +237,8 @@ TEST_F(CadDocBackupMgeTest, BackupNamesFromPaths) {
         // A dot in a folder name is no extension, so no nested folder.
         {L"D:\\my.files\\plan.dwg", L"D:\\my.files\\plan.dwg", L"plandwg_", L"plan_20240305140709.dwg"},
         {L"D:\\my.files\\plan", L"D:\\my.files\\plan", L"plan_", L"plan_20240305140709."},
-        {L"/home/u/\u56FE\u7EB8.dwg", L"/home/u/b/last.DWG", L"\u56FE\u7EB8dwg_", L"\u56FE\u7EB8_20240305140709.dwg"},
+        {L"/home/u/\u56FE\u7EB8.dwg", L"/home/u/b/last.DWG", L"\u56FE\u7EB8dwg_",
+         L"\u56FE\u7EB8_20240305140709.dwg"},
     };
     for (const Case& c : cases) {
         TBackupTask task;
@@ -272,8 +275,8 @@ TEST_F(CadDocBackupMgeTest, OurKitRefusesTheFastPathAndTheWholeCopyReadsBackEqua
     ASSERT_TRUE(WaitForWrites(1, drawing));
     std::vector<CadDocBackupItemPtr> items;
     m_mge->GetIndex()->GetBackups(drawing, 0, items);
-    const std::wstring expected = m_backups.wstring() + L"/plandwg_" + CCadDocBackupData::MakeDocKey(drawing) +
-                                  L"/plan_20240305140709.dwg";
+    const std::wstring expected = m_backups.wstring() + L"/plandwg_" +
+                                  CCadDocBackupData::MakeDocKey(drawing) + L"/plan_20240305140709.dwg";
     EXPECT_EQ(items[0]->path, expected);
     OdDbDatabasePtr back = Read(expected);
     EXPECT_EQ(back->originalFileVersion(), OdDb::vAC32);
@@ -496,8 +499,9 @@ TEST_F(CadDocBackupMgeTest, AnOpenedDrawingIsRegisteredOnceLoadedAndGoesWhenClos
 namespace {
 
 std::string EzdxfModelCount(const fs::path& dxf) {
-    const std::string command = "/usr/bin/python3 -c \"import ezdxf,sys; print(len(ezdxf.readfile(sys.argv[1]).modelspace()))\" '" +
-                                dxf.string() + "' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 -c \"import ezdxf,sys; print(len(ezdxf.readfile(sys.argv[1]).modelspace()))\" '" +
+        dxf.string() + "' 2>&1";
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buf[4096];
@@ -557,7 +561,8 @@ TEST_F(CadDocBackupMgeTest, EverySharedDrawingsCopyReadsBackAsItsSaveAndEzdxfLoa
         line->setStartPoint(OdGePoint3d(0, 0, 0));
         line->setEndPoint(OdGePoint3d(1234, 567, 0));
         line->setDatabaseDefaults(db.get());
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().safeOpenObject(OdDb::kForWrite).get())->appendOdDbEntity(line.get());
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().safeOpenObject(OdDb::kForWrite).get())
+            ->appendOdDbEntity(line.get());
         m_mge->OnDocModified(key);
         Advance(301 * kSecond);
         ASSERT_TRUE(m_mge->BackupDoc(key, db.get()));
@@ -569,9 +574,10 @@ TEST_F(CadDocBackupMgeTest, EverySharedDrawingsCopyReadsBackAsItsSaveAndEzdxfLoa
         OdDbDatabasePtr back = Read(copy.wstring());
         // Our own save of the changed drawing, in the copy's format and release.
         const fs::path saved = m_dir / ("saved_" + original.filename().string());
-        ASSERT_EQ(db->writeFile(OdString(saved.c_str()), original.extension() == ".dxf" ? OdDb::kDxf : OdDb::kDwg,
-                                back->originalFileVersion()),
-                  eOk);
+        ASSERT_EQ(
+            db->writeFile(OdString(saved.c_str()), original.extension() == ".dxf" ? OdDb::kDxf : OdDb::kDwg,
+                          back->originalFileVersion()),
+            eOk);
         OdDbDatabasePtr savedBack = Read(saved.wstring());
         const std::vector<std::string> model = ModelOf(back.get());
         EXPECT_EQ(model, ModelOf(savedBack.get()));
