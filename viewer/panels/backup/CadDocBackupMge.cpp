@@ -236,14 +236,23 @@ void CCadDocBackupMge::Stop() {
     if (!IsRunning()) {
         return;
     }
+    std::deque<AsyncBackupTaskPtr> dropped;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        m_queue.clear();
+        dropped.swap(m_queue);
         // A write in progress is not interrupted: the worker ends after it.
         m_worker->stop->store(true);
     }
     QueueSignal().notify_all();
     m_worker.reset();
+    // A dropped write is no backup: its changes stay pending for when backups run again.
+    for (const AsyncBackupTaskPtr& item : dropped) {
+        TBackupTask& task = *item->task;
+        if (IsCurrent(task, item->serial) && task.changesAtBackup == item->changesAt) {
+            task.changesAtBackup = item->changesBefore;
+        }
+    }
+    dropped.clear();
     if (m_purgeTimer) {
         KillUITimer(m_purgeTimer);
         m_purgeTimer = 0;

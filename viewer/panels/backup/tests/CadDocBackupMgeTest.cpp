@@ -381,6 +381,12 @@ TEST_F(CadDocBackupMgeTest, StopDuringAWriteCompletesAndRecordsItAndDropsTheQueu
     std::vector<CadDocBackupItemPtr> items;
     m_mge->GetIndex()->GetBackups(L"/in/b.pdf", 0, items);
     EXPECT_TRUE(items.empty());
+    // The dropped write of b is no backup: its change is pending again and asked for one interval on.
+    BackupTaskPtr b = m_mge->FindTask(&m_keyB);
+    EXPECT_GT(b->changes, b->changesAtBackup);
+    const int asks = AsksOf(&m_keyB);
+    Advance(301 * kSecond);
+    EXPECT_EQ(AsksOf(&m_keyB), asks + 1);
     m_mge.reset();  // joins both
 }
 
