@@ -17,6 +17,8 @@
 #include "ui/controls/tests/ControlPictures.h"
 #include "view/CadDoc.h"
 #include "view/ViewHostWindows.h"
+#include "viewer/docframe/DocMainMenu.h"
+#include "viewer/docframe/DocMenuBar.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/panels/backup/BackupRecWnd.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
@@ -394,6 +396,47 @@ TEST_F(BackupRecWndTest, TheHomePagesSettingsReachTheBackups) {
     ClickFrame(m_frame->m_hWnd, home->Button(L"btnSetting"));
     td::PumpUntilIdle();
     EXPECT_FALSE(manager->IsRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu's 备份恢复 is enabled and opens the records window over the main window, after the menu
+// has gone.
+TEST_F(BackupRecWndTest, TheMainMenusEntryOpensTheWindowOverTheMainWindow) {
+    const fs::path drawing = m_dir / "work" / "open.dwg";
+    fs::copy_file(Sample(), drawing);
+    ASSERT_NE(OpenAndWait(drawing.wstring()), nullptr);
+    AddCopy(drawing.wstring(), "open_today.dwg", 0, 1);
+    CDocMenuBar* bar = m_frame->GetDocFrame()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->ShowMainMenu();
+    td::PumpUntilIdle();
+    CDocMainMenu* menu = bar->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    CXButton* entry = menu->FindButton(L"btnRestoreFromBackup");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->IsEnabled());
+    HWND owner = nullptr;
+    std::vector<std::wstring> listed;
+    bool menuVisible = true;
+    CShellBox::OnNextModalRun([&](HWND box) {
+        td::PumpUntilIdle();
+        owner = GetWindow(box, GW_OWNER);
+        menuVisible = IsWindowVisible(menu->m_hWnd);
+        if (CBackupRecWnd* wnd = Wnd()) {
+            listed = Names(wnd->Drawings());
+        }
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    menu->OnControlEvent(kButtonClick, entry, 0);
+    ASSERT_TRUE(td::PumpUntil([&] { return !listed.empty() || owner; }));
+    td::PumpUntilIdle();
+    EXPECT_EQ(owner, m_frame->m_hWnd);
+    EXPECT_FALSE(menuVisible);
+    EXPECT_EQ(listed, (std::vector<std::wstring>{L"open.dwg"}));
+    EXPECT_EQ(Wnd(), nullptr);
 }
 
 }  // namespace
