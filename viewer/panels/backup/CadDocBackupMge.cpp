@@ -474,8 +474,10 @@ bool CCadDocBackupMge::BackupDoc(void* key, OdDbDatabase* database) {
     const std::wstring ext = LowerAscii(ExtensionOf(path));
     item->type = ext == L"dxf" ? OdDb::kDxf : OdDb::kDwg;
     OdDb::DwgVersion version = database->originalFileVersion();
-    if (version == OdDb::kDHL_Unknown || (item->type == OdDb::kDwg && version < OdDb::vAC15)) {
-        // An unknown release, or one older than any the DWG writer makes: 2018.
+    if (item->type == OdDb::kDwg) {
+        // The release the drawing was read in; one the DWG writer has no code for (R13) or none: 2018.
+        version = OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, version);
+    } else if (version == OdDb::kDHL_Unknown) {
         version = OdDb::versionOfCode(33);
     }
     item->version = version;

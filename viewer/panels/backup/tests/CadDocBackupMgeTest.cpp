@@ -578,13 +578,19 @@ TEST_F(CadDocBackupMgeTest, EverySharedDrawingsCopyReadsBackAsItsSaveAndEzdxfLoa
         const fs::path copy(items[0]->path);
         EXPECT_EQ(copy.extension(), original.extension());
         OdDbDatabasePtr back = Read(copy.wstring());
-        // Our own save of the changed drawing, in the copy's format and release.
+        // Our own save of the changed drawing in its format and the release it came in (for a DWG, where
+        // our writer has one): the copy is in the same release.
+        const bool dwg = original.extension() == ".dwg";
+        const OdDb::DwgVersion requested =
+            dwg ? OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, db->originalFileVersion())
+                : db->originalFileVersion();
         const fs::path saved = m_dir / ("saved_" + original.filename().string());
-        ASSERT_EQ(
-            db->writeFile(OdString(saved.c_str()), original.extension() == ".dxf" ? OdDb::kDxf : OdDb::kDwg,
-                          back->originalFileVersion()),
-            eOk);
+        ASSERT_EQ(db->writeFile(OdString(saved.c_str()), dwg ? OdDb::kDwg : OdDb::kDxf, requested), eOk);
         OdDbDatabasePtr savedBack = Read(saved.wstring());
+        EXPECT_EQ(back->originalFileVersion(), savedBack->originalFileVersion());
+        if (dwg) {
+            EXPECT_EQ(back->originalFileVersion(), requested);
+        }
         const std::vector<std::string> model = ModelOf(back.get());
         EXPECT_EQ(model, ModelOf(savedBack.get()));
         EXPECT_EQ(model.size(), ModelOf(db.get()).size());
