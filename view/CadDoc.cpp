@@ -262,6 +262,8 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
         m_view->SetHostServices(m_services);
         // An imported PDF or DWF has no file of its own until it is saved under a drawing's name.
         m_view->SetNoOwnFile(load->imported != CCadDrawingLoader::kImportNone);
+        // Loaded: from now on the drawing's changes are backed up.
+        m_view->RegisterAutoBackup();
     }
     if (missingFonts.empty()) {
         ShowLoadedDrawing(load);

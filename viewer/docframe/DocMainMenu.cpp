@@ -7,7 +7,10 @@
 #include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/services/UITask.h"
 #include "viewer/docframe/MDIDocFrame.h"
+#include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/panels/backup/BackupRecWnd.h"
 
 namespace {
 
@@ -110,7 +113,7 @@ HRESULT CDocMainMenu::BindControls() {
         }
     }
     // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnPrint", L"btnRestoreFromBackup", L"btnExportToPDF", L"btnExportToImage"}) {
+    for (const wchar_t* name : {L"btnPrint", L"btnExportToPDF", L"btnExportToImage"}) {
         if (CXButton* button = FindButton(name)) {
             button->SetEnable(false);
         }
@@ -199,6 +202,14 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     Close();
     if (name == L"btnFeedback") {
         CPictoraSDK::GetInstance()->RequestLaunchFeedback();
+        return 0;
+    }
+    if (name == L"btnRestoreFromBackup") {
+        // Opened after the menu has gone, over the main window.
+        PostUITask([] {
+            CPVMainFrame* frame = CPVMainFrame::GetInstance();
+            CBackupRecWnd::Show(frame ? frame->m_hWnd : nullptr);
+        });
         return 0;
     }
     const int command = name == L"btnOpen"               ? DocFileOpen

@@ -7,6 +7,7 @@
 #include "controls/SettingWnd.h"
 #include "online/PictoraSDK.h"
 #include "ui/core/SkinLoader.h"
+#include "view/ViewHostWindows.h"
 #include "viewer/home/HomeShell.h"
 #include "viewer/home/LocalDocFiles.h"
 #include "viewer/home/PreviewList.h"
@@ -39,6 +40,8 @@ void ShowHomeSettings(HWND owner) {
     if (ShowSettingWnd(owner, settings, 0, nullptr) == 1) {
         config->SetSettingData(settings);
         config->Save();
+        // Switched on or off, a new interval or folder: the backups follow at once.
+        GetCadDocBackupHost()->ApplySettings(*settings);
     }
 }
 

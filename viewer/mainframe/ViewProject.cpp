@@ -49,6 +49,7 @@
 #include "viewer/mainframe/ExportSuccessHost.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
+#include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {
@@ -175,7 +176,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     Step(L"kit");
     // The record store comes first: every drawing the viewer loads is recorded in it.
     CCadFileMge::GetInstance();
-    LogDebugLine(L"backups: not part of this build");
+    // The backup manager reads its index now; the views register with it as they load.
+    InstallCadDocBackupMge();
     Step(L"record services");
 
     // A class the kit already knows (or any kit error) ends the start cleanly: a raised error would
@@ -203,7 +205,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     }
     CThumnailImageMge::GetInstance()->Start();
     Step(L"thumbnail worker");
-    LogDebugLine(L"automatic backups: not part of this build");
+    // The backup timers are UI timers: their service exists before backups start.
+    CreateUIAsyncWindow();
+    StartCadDocBackupsFromSettings();
     Step(L"backups");
 
     InstallViewerHosts();
@@ -244,6 +248,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     CRotateViewWnd::Close();
     CCloudLineCfgWnd::Close();
     Step(L"floating windows closed");
+    StopCadDocBackups();
     Step(L"stop backups");
     PurgeConvertedDrawings();
     Step(L"purge T3 records");
@@ -265,6 +270,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     ClearUIAsyncTasks(true);
     CThumnailImageMge::GetInstance()->Stop();
     Step(L"thumbnail worker stopped");
+    // A backup still being written finishes first: the kit it writes with closes below.
+    CCadDocBackupMge::DestroyInstance();
+    Step(L"backup manager destroyed");
     CCadFileMge::DestroyInstance();
     Step(L"record store closed");
     for (auto it = registered.rbegin(); it != registered.rend(); ++it) {

@@ -91,6 +91,7 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"instance mutex closed",
                                                 L"main window destroyed",
                                                 L"thumbnail worker stopped",
+                                                L"backup manager destroyed",
                                                 L"record store closed",
                                                 L"unregister RegisterMeasureClasses",
                                                 L"unregister RegisterEntityOperationClasses",
