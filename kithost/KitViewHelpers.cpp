@@ -62,7 +62,8 @@ OdGePoint3d WorldToViewDcs(const OdGsView* view, const OdGePoint3d& worldPoint) 
     return WorldToDcs(OdAbstractViewPE::cast(viewport.get()), viewport.get(), worldPoint);
 }
 
-OdGePoint3d WorldToDcs(const OdAbstractViewPE* viewPE, const OdDbObject* viewport, const OdGePoint3d& worldPoint) {
+OdGePoint3d WorldToDcs(const OdAbstractViewPE* viewPE, const OdDbObject* viewport,
+                       const OdGePoint3d& worldPoint) {
     if (!viewPE || !viewport) {
         return OdGePoint3d::kOrigin;
     }

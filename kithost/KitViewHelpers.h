@@ -19,6 +19,7 @@ OdGePoint3d WorldToDevice(const OdGsView* view, const OdGePoint3d& worldPoint);
 // entity or record, opened for reading; the origin when the view names none.
 OdGePoint3d WorldToViewDcs(const OdGsView* view, const OdGePoint3d& worldPoint);
 // The same for a known viewport and its view extension.
-OdGePoint3d WorldToDcs(const OdAbstractViewPE* viewPE, const OdDbObject* viewport, const OdGePoint3d& worldPoint);
+OdGePoint3d WorldToDcs(const OdAbstractViewPE* viewPE, const OdDbObject* viewport,
+                       const OdGePoint3d& worldPoint);
 // A length in millimetres on the screen as drawing units of the view.
 double MillimetersToDrawingUnits(const OdGsView* view, double millimeters);

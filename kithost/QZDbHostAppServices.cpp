@@ -13,13 +13,13 @@
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kit/runtime/RxModule.h"
+#include "kit/runtime/RxSystemServices.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZAuditInfo.h"
 #include "platform/core/Path.h"
 #include "platform/core/Process.h"
 #include "platform/core/Registry.h"
-#include "kit/runtime/RxSystemServices.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDbHostAppServices, ExHostAppServices)
 
@@ -102,8 +102,8 @@ OdString Native(const std::wstring& path) {
 // Read access as the kit tests it, through its system services.
 bool Readable(const std::wstring& path) {
     OdRxSystemServices* system = odrxSystemServices();
-    return !path.empty() && (system ? system->accessFile(OdString(path), OdRxSystemServices::kFileRead)
-                                    : FileExists(path));
+    return !path.empty() &&
+           (system ? system->accessFile(OdString(path), OdRxSystemServices::kFileRead) : FileExists(path));
 }
 
 std::wstring Expanded(const std::wstring& text) {
@@ -149,8 +149,8 @@ bool ReadRegistryText(HKEY root, const std::wstring& keyPath, const std::wstring
     BYTE data[1024 + sizeof(wchar_t)] = {};
     DWORD bytes = 1024;
     DWORD type = 0;
-    if (RegQueryValueExW(key, valueName.empty() ? nullptr : valueName.c_str(), nullptr, &type, data, &bytes) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, valueName.empty() ? nullptr : valueName.c_str(), nullptr, &type, data,
+                         &bytes) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ)) {
         text.assign(reinterpret_cast<const wchar_t*>(data), bytes / sizeof(wchar_t));
         found = true;
@@ -213,8 +213,8 @@ namespace {
 std::wstring ProfileValue(const std::wstring& subKey, const std::wstring& valueName) {
     const std::wstring profile = GetAcadProfileKey();
     wchar_t text[kProfileTextChars + 1];
-    if (profile.empty() || !ReadRegistryText(HKEY_CURRENT_USER, profile + subKey, valueName, text,
-                                             kProfileTextChars + 1)) {
+    if (profile.empty() ||
+        !ReadRegistryText(HKEY_CURRENT_USER, profile + subKey, valueName, text, kProfileTextChars + 1)) {
         return std::wstring();
     }
     return Expanded(text);
@@ -245,7 +245,8 @@ std::wstring FindInFolderList(const std::wstring& folders, const std::wstring& n
 std::wstring FindInAcadLocation(const std::wstring& name) {
     const std::wstring key = AcadVersionKey();
     wchar_t text[kProfileTextChars + 1];
-    if (key.empty() || !ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"AcadLocation", text, kProfileTextChars + 1)) {
+    if (key.empty() ||
+        !ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"AcadLocation", text, kProfileTextChars + 1)) {
         return std::wstring();
     }
     const std::wstring location = text;

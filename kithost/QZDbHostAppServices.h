@@ -17,8 +17,8 @@
 // key's first sub-key, cut to `capacity` characters with its terminator; false when neither is there.
 bool ReadRegistryText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, wchar_t* buffer,
                       std::size_t capacity);
-// Key of the current profile of the other CAD program ("SOFTWARE\Autodesk\AutoCAD\<ver>\<ver>\Profiles\<name>"),
-// or empty when the machine has none.
+// Key of the current profile of the other CAD program
+// ("SOFTWARE\Autodesk\AutoCAD\<ver>\<ver>\Profiles\<name>"), or empty when the machine has none.
 std::wstring GetAcadProfileKey();
 // The file in the folder that value of the profile's "\General" key names, when it is readable; else empty.
 std::wstring FindInAcadProfileFolder(const std::wstring& valueName, const std::wstring& fileName);

@@ -27,8 +27,9 @@ std::wstring AskSavePath(HWND owner, const std::wstring& proposed, bool askOverw
     if (SaveDialogOverride()) {
         return SaveDialogOverride()(owner, proposed, askOverwrite, writable);
     }
-    return ShowSaveFileDialog(owner, GetDirectoryFromPath(proposed, true), GetFileNameFromPath(proposed, true),
-                              {L"xlsx"}, L"选择保存路径", askOverwrite, writable);
+    return ShowSaveFileDialog(owner, GetDirectoryFromPath(proposed, true),
+                              GetFileNameFromPath(proposed, true), {L"xlsx"}, L"选择保存路径", askOverwrite,
+                              writable);
 }
 
 bool IsSeparator(wchar_t c) {
@@ -59,7 +60,8 @@ void SetExportExcelSaveDialog(SaveDialog dialog) {
     SaveDialogOverride() = std::move(dialog);
 }
 
-CExportExcelCfgWnd::CExportExcelCfgWnd() : CShellBox(L"\\msgbox\\exportexcelcfgwnd.xml", "ExportExcelCfgWnd") {}
+CExportExcelCfgWnd::CExportExcelCfgWnd()
+    : CShellBox(L"\\msgbox\\exportexcelcfgwnd.xml", "ExportExcelCfgWnd") {}
 
 CExportExcelCfgWnd::~CExportExcelCfgWnd() {
     EdSavePath = nullptr;
@@ -122,7 +124,9 @@ UINT CExportExcelCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR) {
     if (!sender) {
         return 0;
     }
-    auto is = [sender](const auto& control) { return control && sender == static_cast<CXElement*>(control.p); };
+    auto is = [sender](const auto& control) {
+        return control && sender == static_cast<CXElement*>(control.p);
+    };
     if (id == kButtonClick) {
         if (is(BtnClose) || is(BtnCancel)) {
             Finish(kModalCancel);
@@ -200,7 +204,8 @@ void CExportExcelCfgWnd::BeginPathEdit() {
 std::wstring CExportExcelCfgWnd::DefaultPath(const std::wstring& drawingPath, const std::wstring& nameWord) {
     const std::wstring folder = GetDirectoryFromPath(drawingPath, true);
     const std::wstring name = GetFileNameFromPath(drawingPath, false) + L"_" + nameWord + L"结果.xlsx";
-    const bool besideDrawing = !drawingPath.empty() && drawingPath.find_first_of(L"\\/") != std::wstring::npos &&
+    const bool besideDrawing = !drawingPath.empty() &&
+                               drawingPath.find_first_of(L"\\/") != std::wstring::npos &&
                                IsDirectoryWritable(folder);
     return besideDrawing ? folder + name : WithSeparator(GetDocumentsPath(nullptr)) + name;
 }
@@ -246,8 +251,8 @@ void CExportExcelCfgWnd::OnBrowseSavePath() {
         if (writable != 0) {
             return;  // cancelled
         }
-        if (ShowNormalConfirmBox(m_hWnd, L"输出路径无权限", L"所选择的输出路径没有写入权限，是否重新选择输出路径？", 0) !=
-            kModalOk) {
+        if (ShowNormalConfirmBox(m_hWnd, L"输出路径无权限",
+                                 L"所选择的输出路径没有写入权限，是否重新选择输出路径？", 0) != kModalOk) {
             return;
         }
     }
@@ -255,9 +260,10 @@ void CExportExcelCfgWnd::OnBrowseSavePath() {
 
 void CExportExcelCfgWnd::OnOK() {
     if (Checked(CkExistedFile) && !PathFileExistsW(m_currentPath.c_str())) {
-        const int answer = ShowNormalConfirmBox(
-            m_hWnd, L"保存文件不存在",
-            L"当前保存文件不存，与选项“插入到一个已有的Excel文件新页签”不匹配，是否自动调整为“保存为一个新的Excel文件”？", 0);
+        const int answer = ShowNormalConfirmBox(m_hWnd, L"保存文件不存在",
+                                                L"当前保存文件不存，与选项“插入到一个已有的Excel文件新页签”不"
+                                                L"匹配，是否自动调整为“保存为一个新的Excel文件”？",
+                                                0);
         if (answer == kModalOk) {
             SetChecked(CkNewFile, true);
             SetChecked(CkExistedFile, false);
@@ -305,8 +311,9 @@ std::shared_ptr<TExportExcelParam> CExportExcelCfgWnd::ShowModal(HWND owner, con
 
 void RegisterExportWindows() {
     static const bool registered = [] {
-        RegisterElementClass("CExportExcelCfgWnd",
-                             []() -> CXElement* { return static_cast<CXElement*>(new CExportExcelCfgWnd()); });
+        RegisterElementClass("CExportExcelCfgWnd", []() -> CXElement* {
+            return static_cast<CXElement*>(new CExportExcelCfgWnd());
+        });
         RegisterElementClass("CExportSuccessBox",
                              []() -> CXElement* { return static_cast<CXElement*>(new CExportSuccessBox()); });
         return true;

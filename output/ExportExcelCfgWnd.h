@@ -63,4 +63,5 @@ private:
 // picked is not writable) → the chosen path, empty when none. Tests put a stand-in here; null restores
 // the program's dialog.
 void SetExportExcelSaveDialog(
-    std::function<std::wstring(HWND owner, const std::wstring& proposed, bool askOverwrite, int* writable)> dialog);
+    std::function<std::wstring(HWND owner, const std::wstring& proposed, bool askOverwrite, int* writable)>
+        dialog);

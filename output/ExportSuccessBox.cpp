@@ -91,8 +91,10 @@ void CExportSuccessBox::OpenFile() {
     if (m_param.onOpenFile) {
         m_param.onOpenFile(m_param.kind, m_param.file);
     } else {
-        RunExportShell(m_param.kind == kExportImageFile ? L"image" : m_param.kind == kExportPdfFile ? L"pdf" : L"open",
-                 m_param.file);
+        RunExportShell(m_param.kind == kExportImageFile ? L"image"
+                       : m_param.kind == kExportPdfFile ? L"pdf"
+                                                        : L"open",
+                       m_param.file);
     }
     if (m_param.autoClose) {
         Finish(kModalOk);
@@ -100,7 +102,8 @@ void CExportSuccessBox::OpenFile() {
 }
 
 void CExportSuccessBox::OpenFolder() {
-    RunExportShell(L"folder", m_param.file.empty() ? L"\"" + m_param.folder + L"\"" : L"/select,\"" + m_param.file + L"\"");
+    RunExportShell(L"folder", m_param.file.empty() ? L"\"" + m_param.folder + L"\""
+                                                   : L"/select,\"" + m_param.file + L"\"");
     if (m_param.autoClose) {
         Finish(kModalOk);
     }

@@ -135,7 +135,8 @@ void CCadView::StartTextExtraction(bool wholeDrawing) {
         GetCadViewDialogHost()->ShowExportText(GetHostHwnd(), GetDatabase(), GetActiveGsView(), nullptr);
         return;
     }
-    StartSelectWindowRect([this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportTextWindowPicked(picked); });
+    StartSelectWindowRect(
+        [this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportTextWindowPicked(picked); });
 }
 
 void CCadView::OnExportTextWindowPicked(std::shared_ptr<TSelectedWindowRect> picked) {
@@ -153,7 +154,8 @@ void CCadView::ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked) {
         FlushAndCancel();
     }
     OdGsViewPtr view = GetActiveGsView();
-    std::shared_ptr<TExportTextSelectRect> region = picked ? MakeExportTextRegion(view.get(), *picked) : nullptr;
+    std::shared_ptr<TExportTextSelectRect> region =
+        picked ? MakeExportTextRegion(view.get(), *picked) : nullptr;
     GetCadViewDialogHost()->ShowExportText(GetHostHwnd(), GetDatabase(), view, region);
 }
 

@@ -5,7 +5,8 @@
 #include "kit/gs/GsView.h"
 #include "view/CadViewWndBase.h"
 
-std::shared_ptr<TExportTextSelectRect> MakeExportTextRegion(const OdGsView* view, const TSelectedWindowRect& picked) {
+std::shared_ptr<TExportTextSelectRect> MakeExportTextRegion(const OdGsView* view,
+                                                            const TSelectedWindowRect& picked) {
     if (!view) {
         return nullptr;
     }

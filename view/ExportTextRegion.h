@@ -18,4 +18,5 @@ struct TExportTextSelectRect {
 
 // The record of a window picked in a view: its corners taken into the view's eye coordinates and
 // ordered top left first; null when the window has no width or no height.
-std::shared_ptr<TExportTextSelectRect> MakeExportTextRegion(const OdGsView* view, const TSelectedWindowRect& picked);
+std::shared_ptr<TExportTextSelectRect> MakeExportTextRegion(const OdGsView* view,
+                                                            const TSelectedWindowRect& picked);

@@ -88,7 +88,8 @@ public:
 
 }  // namespace
 
-void ICadViewDialogHost::ShowExportText(HWND, OdDbDatabasePtr, OdGsViewPtr, std::shared_ptr<TExportTextSelectRect>) {
+void ICadViewDialogHost::ShowExportText(HWND, OdDbDatabasePtr, OdGsViewPtr,
+                                        std::shared_ptr<TExportTextSelectRect>) {
     LogDebug(L"CadView: text export window not available (no dialog host installed)");
 }
 

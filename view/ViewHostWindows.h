@@ -104,7 +104,9 @@ public:
     std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) override {
         return m_next->AskXRefToAttach(host, view);
     }
-    void ShowMeasureResult(HWND host, const std::wstring& text) override { m_next->ShowMeasureResult(host, text); }
+    void ShowMeasureResult(HWND host, const std::wstring& text) override {
+        m_next->ShowMeasureResult(host, text);
+    }
     void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
                            const std::wstring& hint) override {
         m_next->ShowExportSuccess(host, kind, path, title, hint);
@@ -121,7 +123,8 @@ class ICadViewDialogHost {
 public:
     virtual ~ICadViewDialogHost() = default;
     // The table to insert (the table size window over host); null when the user cancelled.
-    virtual std::shared_ptr<TQZTable> AskTableToInsert(HWND host, std::shared_ptr<CMeasureNormalParamMge> hub) = 0;
+    virtual std::shared_ptr<TQZTable> AskTableToInsert(HWND host,
+                                                       std::shared_ptr<CMeasureNormalParamMge> hub) = 0;
     // A text window over parent, for a new text or for the given one; null when cancelled or not made.
     virtual std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND parent,
                                                           OdDbEntityPtr text,

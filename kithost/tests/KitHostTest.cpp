@@ -3,23 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <chrono>
-#include <set>
-#include <mutex>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLine.h"
+#include "kit/pdfimport/PdfToRaster.h"
 #include "kit/runtime/RxModule.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
-#include "kit/pdfimport/PdfToRaster.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/RenderToImage.h"
@@ -27,9 +27,9 @@
 #include "platform/core/Path.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Utf8.h"
-#include "ui/services/UITask.h"
-#include "platform/win/TestDisplay.h"
 #include "platform/win/Display.h"
+#include "platform/win/TestDisplay.h"
+#include "ui/services/UITask.h"
 
 namespace fs = std::filesystem;
 
@@ -304,7 +304,7 @@ TEST_F(FontDownloads, ListedFontsArriveLaterUnderTheirListedNameAndBecomeLocal) 
     fonts.RequestFontDownload(L"nothing.shx", Record(unlisted));
     EXPECT_EQ(unlisted.calls, 1);  // not listed: at once
     EXPECT_EQ(unlisted.ok, 0);
-    EXPECT_EQ(big.calls, 0);       // listed: later, on the UI thread
+    EXPECT_EQ(big.calls, 0);  // listed: later, on the UI thread
     Open(L"g1.shx");
     Open(L"h.ttf");
     ASSERT_TRUE(Pump([&] { return big.calls && face.calls; }));
@@ -417,8 +417,8 @@ TEST_F(FontFolders, HostServicesFindFontsOnlyInsideTheFontFolders) {
 // Writes one text value, creating the key.
 void SetRegistryText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& text) {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                              &handle, nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(text.c_str()),
@@ -454,7 +454,8 @@ TEST_F(FontFolders, HostServicesSearchTheFoldersOfAnotherProgramsProfile) {
     ::setenv("NP_PROFILE_TEST_HOME", (m_root / "home").c_str(), 1);
     SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterStyleSheetDir",
                     L"%NP_PROFILE_TEST_HOME%/styles");
-    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterDescDir", W(m_root / "plotters" / "pmp"));
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterDescDir",
+                    W(m_root / "plotters" / "pmp"));
     SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"ACAD",
                     W(m_root / "missing") + L";;" + W(m_root / "support1") + L";" + W(m_root / "support2"));
     SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"AVEMAPS", W(m_root / "textures"));
@@ -490,7 +491,8 @@ TEST_F(FontFolders, HostServicesSearchTheFoldersOfAnotherProgramsProfile) {
         {L"stone.jpg", OdDbHostAppServices::kTextureMapFile, {}},
         // The program's own fonts still answer, and the install folder comes last.
         {L"txt", OdDbHostAppServices::kFontFile, m_root / "fonts" / "txt.shx"},
-        {L"late.pat", OdDbHostAppServices::kPatternFile, m_root / "install" / "UserDataCache" / "Support" / "late.pat"},
+        {L"late.pat", OdDbHostAppServices::kPatternFile,
+         m_root / "install" / "UserDataCache" / "Support" / "late.pat"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(np::Utf8FromWide(c.name));
@@ -545,7 +547,8 @@ TEST(HostServices, ASaveReportsItsWritingBeforeItsEnd) {
     services->SetProgressCallback([&](int kind, int percent) { reports.emplace_back(kind, percent); });
     OdDbDatabasePtr db = services->createDatabase(true);
     {
-        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
         for (int i = 0; i < 30000; ++i) {
             OdDbLinePtr line = OdDbLine::createObject();
             line->setEndPoint(OdGePoint3d(i, 10, 0));

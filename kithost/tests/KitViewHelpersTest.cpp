@@ -86,7 +86,7 @@ TEST(KitView, DisplayCoordinatesOfAViewportFollowItsView) {
         double twist;
     };
     const TCase cases[] = {
-        {OdGeVector3d(0, 0, 1), 0},       {OdGeVector3d(0, 0, 1), 0.5},  {OdGeVector3d(1, 1, 1), 0},
+        {OdGeVector3d(0, 0, 1), 0},        {OdGeVector3d(0, 0, 1), 0.5},  {OdGeVector3d(1, 1, 1), 0},
         {OdGeVector3d(-1, 0.2, 0.7), 1.2}, {OdGeVector3d(1, 0, 0), -0.3}, {OdGeVector3d(0, 0, -1), 2.0},
     };
     for (const TCase& c : cases) {
@@ -102,7 +102,8 @@ TEST(KitView, DisplayCoordinatesOfAViewportFollowItsView) {
         const OdAbstractViewPE* pe = OdAbstractViewPE::cast(vp.get());
         ASSERT_NE(pe, nullptr);
         const OdGeMatrix3d toPaper = vp->modelToPaper();
-        for (const OdGePoint3d world : {OdGePoint3d(10, -4, 3), OdGePoint3d(25, 3, -1), OdGePoint3d(-40, 8, 12)}) {
+        for (const OdGePoint3d world :
+             {OdGePoint3d(10, -4, 3), OdGePoint3d(25, 3, -1), OdGePoint3d(-40, 8, 12)}) {
             OdGePoint3d paper = world;
             paper.transformBy(toPaper);
             const OdGePoint3d dcs = WorldToDcs(pe, vp.get(), world);
@@ -123,7 +124,8 @@ TEST(KitView, ViewDisplayCoordinatesComeFromItsViewportRecord) {
     ASSERT_NE(canvas.view, nullptr);
     OdGsClientViewInfo info;
     canvas.view->clientViewInfo(info);
-    OdDbViewportTableRecordPtr record = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject(OdDb::kForWrite));
+    OdDbViewportTableRecordPtr record =
+        OdDbViewportTableRecord::cast(info.viewportObjectId.openObject(OdDb::kForWrite));
     ASSERT_TRUE(record);
     record->setTarget(OdGePoint3d(10, 0, 0));
     record->setViewDirection(OdGeVector3d(0, 0, 1));
@@ -141,4 +143,3 @@ TEST(KitView, ViewDisplayCoordinatesComeFromItsViewportRecord) {
 }
 
 }  // namespace
-

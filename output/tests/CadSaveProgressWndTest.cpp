@@ -13,6 +13,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/io/KitStartup.h"
+#include "output/tests/OutputWindowTest.h"
 #include "platform/win/Display.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/TestDisplay.h"
@@ -28,38 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 namespace td = np::win::test;
 
-class SaveWindowTest : public ::testing::Test {
+class SaveWindowTest : public OutputWindowTest {
 protected:
     void SetUp() override {
         odKitInitialize();
-        char pattern[] = "/tmp/np-savewnd-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
-        td::SetSystemDpi(96);
-        *GetDpiScale() = TDpiScale{};
-        GetSkinFileManager()->Source().Open(std::wstring(NP_OUTPUT_SKIN_W));
-        ASSERT_TRUE(CreateUIAsyncWindow());
-        m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
-        RegisterShellWindows();
+        OutputWindowTest::SetUp();
     }
     void TearDown() override {
         SetSaveJobMoveFile(nullptr);
         SetSaveFailureBox(nullptr);
-        td::PumpUntilIdle();
-        ClearUIAsyncTasks(true);
-        if (m_loopAdded) {
-            GetUiModule().RemoveMessageLoop();
-        }
-        *GetDpiScale() = TDpiScale{};
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    void SetScale(int percent) {
-        *GetDpiScale() = TDpiScale{percent, percent != 100};
-        td::SetSystemDpi(static_cast<UINT>(96 * percent / 100));
-        GetSkinFileManager()->Source().Open(std::wstring(NP_OUTPUT_SKIN_W));
+        OutputWindowTest::TearDown();
     }
     static OdDbDatabasePtr Drawing() {
         OdDbDatabasePtr db = odDbCreateDatabase(true, OdDb::kMetric);
@@ -70,10 +49,6 @@ protected:
         model->appendOdDbEntity(line.get());
         return db;
     }
-
-    fs::path m_dir;
-    CMessageLoop m_loop;
-    bool m_loopAdded = false;
 };
 
 TEST_F(SaveWindowTest, TheWindowStaysWhileTheJobRunsIgnoresClosingAndLooksAsKept) {

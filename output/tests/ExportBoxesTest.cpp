@@ -11,12 +11,13 @@
 #include "app/windows/ShellWindows.h"
 #include "output/ExportExcelCfgWnd.h"
 #include "output/ExportSuccessBox.h"
+#include "output/tests/OutputWindowTest.h"
 #include "platform/core/Path.h"
+#include "platform/core/Utf8.h"
 #include "platform/win/Display.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/TestDisplay.h"
 #include "platform/win/WindowImpl.h"
-#include "platform/core/Utf8.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
@@ -41,43 +42,20 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
-class ExportBoxesTest : public ::testing::Test {
+class ExportBoxesTest : public OutputWindowTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/np-exportbox-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
-        td::SetSystemDpi(96);
-        *GetDpiScale() = TDpiScale{};
-        GetSkinFileManager()->Source().Open(std::wstring(NP_OUTPUT_SKIN_W));
-        ASSERT_TRUE(CreateUIAsyncWindow());
-        m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
-        RegisterShellWindows();
+        OutputWindowTest::SetUp();
         RegisterExportWindows();
-        SetExportSuccessShell([this](const std::wstring& how, const std::wstring& path) {
-            m_shell.emplace_back(how, path);
-        });
+        SetExportSuccessShell(
+            [this](const std::wstring& how, const std::wstring& path) { m_shell.emplace_back(how, path); });
         fs::create_directories(m_dir / "plans");
         m_drawing = W(m_dir / "plans" / "house.dwg");
     }
     void TearDown() override {
         SetExportSuccessShell(nullptr);
         SetExportExcelSaveDialog(nullptr);
-        td::PumpUntilIdle();
-        ClearUIAsyncTasks(true);
-        if (m_loopAdded) {
-            GetUiModule().RemoveMessageLoop();
-        }
-        *GetDpiScale() = TDpiScale{};
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    void SetScale(int percent) {
-        *GetDpiScale() = TDpiScale{percent, percent != 100};
-        td::SetSystemDpi(static_cast<UINT>(96 * percent / 100));
-        GetSkinFileManager()->Source().Open(std::wstring(NP_OUTPUT_SKIN_W));
+        OutputWindowTest::TearDown();
     }
     template <class T>
     static T* WindowOf(HWND hwnd) {
@@ -100,10 +78,7 @@ protected:
         wnd.OnSavePathEdited();
     }
 
-    fs::path m_dir;
     std::wstring m_drawing;
-    CMessageLoop m_loop;
-    bool m_loopAdded = false;
     std::vector<std::pair<std::wstring, std::wstring>> m_shell;
 };
 
@@ -133,10 +108,10 @@ TEST_F(ExportBoxesTest, TypedPathsBecomeWorkbookPaths) {
         std::wstring expected;
     };
     const TCase cases[] = {
-        {L"report", plans + L"report.xlsx"},   // a bare name goes to the default folder
-        {out + L"x.csv", out + L"x.xlsx"},     // the extension becomes xlsx
-        {out + L"a.b.c", out + L"a.b.xlsx"},   // only the last extension is cut
-        {out, out + L"a.b.xlsx"},             // a folder keeps the current name
+        {L"report", plans + L"report.xlsx"},        // a bare name goes to the default folder
+        {out + L"x.csv", out + L"x.xlsx"},          // the extension becomes xlsx
+        {out + L"a.b.c", out + L"a.b.xlsx"},        // only the last extension is cut
+        {out, out + L"a.b.xlsx"},                   // a folder keeps the current name
         {L"", plans + L"house_测量统计结果.xlsx"},  // empty restores the default
     };
     std::vector<std::wstring> seen;
@@ -278,7 +253,8 @@ TEST_F(ExportBoxesTest, OpenActionsFollowTheKindAndAutoCloseEndsTheBox) {
             stayed = ::IsWindow(hwnd) && box->EndModal == 0;  // autoClose 0 keeps the box
             ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
-        EXPECT_EQ(CExportSuccessBox::Show(nullptr, file, c.kind, folder, L"转PDF", L"转PDF成功！", 1), kModalCancel);
+        EXPECT_EQ(CExportSuccessBox::Show(nullptr, file, c.kind, folder, L"转PDF", L"转PDF成功！", 1),
+                  kModalCancel);
         EXPECT_TRUE(stayed);
         using Call = std::pair<std::wstring, std::wstring>;
         EXPECT_EQ(m_shell, (std::vector<Call>{{c.how, file}, {L"folder", L"/select,\"" + file + L"\""}}));
@@ -292,7 +268,9 @@ TEST_F(ExportBoxesTest, OpenActionsFollowTheKindAndAutoCloseEndsTheBox) {
     param.file = L"";
     param.folder = folder;
     param.autoClose = 1;
-    param.onOpenFile = [&](ExportSuccFileType kind, const std::wstring& path) { opened.emplace_back(kind, path); };
+    param.onOpenFile = [&](ExportSuccFileType kind, const std::wstring& path) {
+        opened.emplace_back(kind, path);
+    };
     for (const bool viaFile : {true, false}) {
         CShellBox::OnNextModalRun([&](HWND hwnd) {
             CExportSuccessBox* box = WindowOf<CExportSuccessBox>(hwnd);
@@ -303,7 +281,8 @@ TEST_F(ExportBoxesTest, OpenActionsFollowTheKindAndAutoCloseEndsTheBox) {
     }
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, kExportDrawingFile);
-    EXPECT_EQ(m_shell, (std::vector<std::pair<std::wstring, std::wstring>>{{L"folder", L"\"" + folder + L"\""}}));
+    EXPECT_EQ(m_shell,
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"folder", L"\"" + folder + L"\""}}));
 }
 
 TEST_F(ExportBoxesTest, ALongHintWrapsAndStaysCentredAShortOneKeepsOneLine) {
@@ -326,7 +305,8 @@ TEST_F(ExportBoxesTest, ALongHintWrapsAndStaysCentredAShortOneKeepsOneLine) {
             seen.openFileShown = box->BtnOpenFile->IsVisible();
             ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
-        CExportSuccessBox::Show(nullptr, L"", kExportOtherFile, W(m_dir) + L"/", L"导出文字", hint, showOpenFile);
+        CExportSuccessBox::Show(nullptr, L"", kExportOtherFile, W(m_dir) + L"/", L"导出文字", hint,
+                                showOpenFile);
         return seen;
     };
     const TLook shortHint = look(L"导出文字成功！", 0);
@@ -356,21 +336,26 @@ TEST_F(ExportBoxesTest, BothWindowsLookAsKept) {
         CShellBox::OnNextModalRun([&](HWND hwnd) {
             td::PumpUntilIdle();
             ::UpdateWindow(hwnd);
-            np::ui::testing::ExpectWindowGoldenPicture(
-                hwnd, fs::path(NP_SOURCE_DIR) / "output" / "tests" / "golden" / ("export-success-box" + suffix + ".png"),
-                "export-success-box" + suffix);
+            np::ui::testing::ExpectWindowGoldenPicture(hwnd,
+                                                       fs::path(NP_SOURCE_DIR) / "output" / "tests" /
+                                                           "golden" /
+                                                           ("export-success-box" + suffix + ".png"),
+                                                       "export-success-box" + suffix);
             ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
-        CExportSuccessBox::Show(nullptr, L"/plans/house.png", kExportImageFile, L"/plans/", L"转图片", L"转图片成功！", 1);
+        CExportSuccessBox::Show(nullptr, L"/plans/house.png", kExportImageFile, L"/plans/", L"转图片",
+                                L"转图片成功！", 1);
         // The path shown depends on the test's folder: a fixed drawing path in a folder that is gone
         // shows the documents folder, which this test points at a fixed place.
         ::setenv("HOME", "/tmp/np-export-home", 1);
         CShellBox::OnNextModalRun([&](HWND hwnd) {
             td::PumpUntilIdle();
             ::UpdateWindow(hwnd);
-            np::ui::testing::ExpectWindowGoldenPicture(
-                hwnd, fs::path(NP_SOURCE_DIR) / "output" / "tests" / "golden" / ("export-excel-window" + suffix + ".png"),
-                "export-excel-window" + suffix);
+            np::ui::testing::ExpectWindowGoldenPicture(hwnd,
+                                                       fs::path(NP_SOURCE_DIR) / "output" / "tests" /
+                                                           "golden" /
+                                                           ("export-excel-window" + suffix + ".png"),
+                                                       "export-excel-window" + suffix);
             ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
         CExportExcelCfgWnd::ShowModal(nullptr, L"/gone/plans/house.dwg", L"测量统计");

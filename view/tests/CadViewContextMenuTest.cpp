@@ -562,7 +562,8 @@ TEST_F(LayoutToModelTest, RealSheetsAsTheirOwnDrawings) {
         const wchar_t* layout;
         int expected;
     };
-    const Case cases[] = {{fs::path(NP_SAMPLES_DIR) / "office_plan.dwg", L"Layout1", 0}, {data, L"Layout1", -1}};
+    const Case cases[] = {{fs::path(NP_SAMPLES_DIR) / "office_plan.dwg", L"Layout1", 0},
+                          {data, L"Layout1", -1}};
     for (const Case& c : cases) {
         if (!fs::exists(c.source)) {
             continue;

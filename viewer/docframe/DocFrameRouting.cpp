@@ -332,7 +332,8 @@ void CMDIDocFrame::AddActiveToFavourites() {
         return;
     }
     XPtr<CCadDoc> doc(m_active.p);
-    if (ShowNormalConfirmBox(GetHwnd(), L"收藏图纸", L"新建CAD还未保存，无法加收藏，是否现在保存？", 0) == 1 &&
+    if (ShowNormalConfirmBox(GetHwnd(), L"收藏图纸", L"新建CAD还未保存，无法加收藏，是否现在保存？", 0) ==
+            1 &&
         saveDocumentAs) {
         saveDocumentAs(doc.p);
         if (m_active == doc && !isNew()) {

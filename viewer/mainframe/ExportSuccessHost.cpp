@@ -32,8 +32,9 @@ public:
                            const std::wstring& hint) override {
         TExportSuccessBoxParam param;
         param.file = path;
-        param.kind = kind >= kExportOtherFile && kind <= kExportDrawingFile ? static_cast<ExportSuccFileType>(kind)
-                                                                             : kExportOtherFile;
+        param.kind = kind >= kExportOtherFile && kind <= kExportDrawingFile
+                         ? static_cast<ExportSuccFileType>(kind)
+                         : kExportOtherFile;
         param.folder = GetDirectoryFromPath(path, true);
         param.title = title;
         param.hint = hint;

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "app/ConverterConfigMgrs.h"
 #include "app/CadFileMge.h"
+#include "app/ConverterConfigMgrs.h"
 #include "app/DebugLog.h"
-#include "app/T3CadFileMge.h"
 #include "app/MessageLoop.h"
 #include "app/PVConfigMgr.h"
 #include "app/ProjectBase.h"
 #include "app/ProjectCmdLine.h"
+#include "app/T3CadFileMge.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/OperateHintBox.h"
 #include "kit/runtime/OdError.h"
@@ -42,7 +42,6 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
-#include "viewer/panels/entityattr/CADEntityAttrWnd.h"
 #include "viewer/home/LocalDirectoryMge.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
@@ -50,6 +49,7 @@
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
+#include "viewer/panels/entityattr/CADEntityAttrWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {

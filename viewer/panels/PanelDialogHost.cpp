@@ -10,20 +10,22 @@ namespace {
 
 class CPanelDialogHost : public ICadViewDialogHost {
 public:
-    std::shared_ptr<TQZTable> AskTableToInsert(HWND host, std::shared_ptr<CMeasureNormalParamMge> hub) override {
+    std::shared_ptr<TQZTable> AskTableToInsert(HWND host,
+                                               std::shared_ptr<CMeasureNormalParamMge> hub) override {
         return CDrawTableCfgWnd::Show(host, std::move(hub));
     }
-    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND parent, OdDbEntityPtr text,
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND parent,
+                                                  OdDbEntityPtr text,
                                                   std::shared_ptr<CMeasureNormalParamMge> hub,
                                                   std::shared_ptr<CCadLayerCacheMge> layers) override {
         if (multiLine) {
-            return forEdit ? CMulLineTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers),
-                                                             nullptr, nullptr)
+            return forEdit ? CMulLineTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub),
+                                                             std::move(layers), nullptr, nullptr)
                            : CMulLineTextCfgWnd::Show(parent, std::move(hub), std::move(layers));
         }
         if (forEdit) {
-            return CSingleTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers), nullptr,
-                                                  nullptr);
+            return CSingleTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers),
+                                                  nullptr, nullptr);
         }
         return CSingleTextCfgWnd::Show(parent, std::move(hub), std::move(layers));
     }

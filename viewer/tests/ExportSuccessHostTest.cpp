@@ -17,9 +17,8 @@ protected:
         ViewerTest::SetUp();
         InstallExportSuccessHost();
         SetExportedDrawingOpener([this](const std::wstring& path) { m_drawings.push_back(path); });
-        SetExportSuccessShell([this](const std::wstring& how, const std::wstring& path) {
-            m_shell.emplace_back(how, path);
-        });
+        SetExportSuccessShell(
+            [this](const std::wstring& how, const std::wstring& path) { m_shell.emplace_back(how, path); });
     }
     void TearDown() override {
         SetExportSuccessShell(nullptr);

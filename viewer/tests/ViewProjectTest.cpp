@@ -5,12 +5,12 @@
 
 #include "app/CadFileMge.h"
 #include "app/ProjectBase.h"
-#include "app/windows/OperateHintBox.h"
 #include "app/StringHelpers.h"
-#include "platform/core/ChildProcess.h"
+#include "app/windows/OperateHintBox.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "online/CrashHelper.h"
+#include "platform/core/ChildProcess.h"
 #include "ui/services/UITask.h"
 #include "view/CursorManager.h"
 #include "viewer/mainframe/ViewProject.h"
@@ -152,8 +152,8 @@ TEST_F(ViewProjectTest, TheRecordStoreLivesForTheRunAndOldConvertedDrawingsGoAtE
             store->AddT3Record(Utf8ToWide(oldSource.string()), Utf8ToWide(oldT3.string()));
             store->AddT3Record(Utf8ToWide(freshSource.string()), Utf8ToWide(freshT3.string()));
             // One day past the record's life, written as another program would.
-            const std::string sql = "UPDATE rec SET timestamp = timestamp - 2678400001 WHERE file = '" +
-                                    oldT3.string() + "';";
+            const std::string sql =
+                "UPDATE rec SET timestamp = timestamp - 2678400001 WHERE file = '" + oldT3.string() + "';";
             RunProgram({"/usr/bin/sqlite3", store->T3DbPath(), sql});
         }
         td::PumpUntilIdle();

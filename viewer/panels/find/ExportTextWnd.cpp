@@ -35,7 +35,8 @@ CExportTextWnd*& CurrentWindow() {
     return current;
 }
 
-std::shared_ptr<OdGeMatrix3d> Composed(const std::shared_ptr<OdGeMatrix3d>& outer, const OdGeMatrix3d& inner) {
+std::shared_ptr<OdGeMatrix3d> Composed(const std::shared_ptr<OdGeMatrix3d>& outer,
+                                       const OdGeMatrix3d& inner) {
     return std::make_shared<OdGeMatrix3d>(outer ? *outer * inner : inner);
 }
 
@@ -67,6 +68,38 @@ bool TextOf(const OdDbEntity* entity, std::wstring& text, OdGePoint3dArray& poin
         return true;
     }
     return false;
+}
+
+// Every visible attribute of a reference, in its order.
+template <class F>
+void ForEachVisibleAttribute(const OdDbBlockReference* reference, F&& take) {
+    for (OdDbObjectIteratorPtr attributes = reference->attributeIterator(); !attributes->done();) {
+        OdDbObjectPtr object = attributes->objectId().openObject();
+        attributes->step();
+        const auto* attribute = OdDbAttribute::cast(object).get();
+        if (attribute && !attribute->isInvisible()) {
+            take(attribute);
+        }
+    }
+}
+
+// The multi-line texts among the parts of a dimension without its block. A part that cannot be made
+// ends the parts, logged; what was taken stays.
+template <class F>
+void ForEachExplodedMText(const OdDbDimension* dimension, F&& take) {
+    try {
+        OdRxObjectPtrArray parts;
+        dimension->explode(parts);
+        for (const OdRxObjectPtr& part : parts) {
+            if (const auto* mtext = OdDbMText::cast(part).get()) {
+                take(mtext);
+            }
+        }
+    } catch (const OdError& e) {
+        LogDebugLine(L"Search text error:%ls", e.description().c_str());
+    } catch (...) {
+        LogDebugLine(L"Search text error: Unknown exception is caught...");
+    }
 }
 
 }  // namespace
@@ -163,14 +196,17 @@ bool WriteExportedText(const std::wstring& path, const std::wstring& text) {
     }
     // Written beside the target and moved over it only when complete, so a failed write leaves an
     // earlier file as it was.
-    const std::wstring temp = GetDirectoryFromPath(path, true) + L".np-text-" + MakeRandomGuidString() + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring temp =
+        GetDirectoryFromPath(path, true) + L".np-text-" + MakeRandomGuidString() + L".tmp";
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     DWORD written = 0;
-    const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size();
+    const bool complete =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
     CloseHandle(file);
     if (!complete || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileW(temp.c_str());
@@ -196,7 +232,8 @@ void CExportTextWnd::ExportToFile() {
         ShowSaveFileDialog(m_owner, folder, L"导出文字", {L"txt"}, L"选择保存路径", true, &writable);
     if (path.empty()) {
         if (writable == 0) {
-            ShowNormalMsgBox(m_owner, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。", 1);
+            ShowNormalMsgBox(m_owner, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。",
+                             1);
         }
         return;
     }
@@ -249,7 +286,8 @@ bool CExportTextWnd::AllPointsInRegion(const TExportTextSelectRect& region, cons
 
 void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTableRecord* block,
                           ETResultList& results, std::shared_ptr<ETModelTexts>& modelTexts,
-                          const OdGeMatrix3d& eyeTransform, const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
+                          const OdGeMatrix3d& eyeTransform,
+                          const std::shared_ptr<OdGeMatrix3d>& blockTransform) {
     if (!block) {
         return;
     }
@@ -269,7 +307,8 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
         std::wstring text;
         OdGePoint3dArray points;
         if (TextOf(entity.get(), text, points)) {
-            if (entity->layerId().isNull() || IsLayerHidden(entity->layerId()) || !inRegion(points) || text.empty()) {
+            if (entity->layerId().isNull() || IsLayerHidden(entity->layerId()) || !inRegion(points) ||
+                text.empty()) {
                 continue;
             }
             append(text, entity.get());
@@ -279,7 +318,8 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
             if (dimension->layerId().isNull() || IsLayerHidden(dimension->layerId())) {
                 continue;
             }
-            OdDbBlockTableRecordPtr dimBlock = OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
+            OdDbBlockTableRecordPtr dimBlock =
+                OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
             if (dimBlock) {
                 const OdGeMatrix3d inner = dimension->dimBlockTransform();
                 Walk(region, dimBlock.get(), results, modelTexts, eyeTransform * inner,
@@ -287,27 +327,14 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
                 continue;
             }
             // A dimension without its block: the texts of its parts.
-            try {
-                OdRxObjectPtrArray parts;
-                dimension->explode(parts);
-                for (const OdRxObjectPtr& part : parts) {
-                    const auto* mtext = OdDbMText::cast(part).get();
-                    if (!mtext) {
-                        continue;
-                    }
-                    const std::wstring plain = mtext->text().str();
-                    OdGePoint3dArray corners;
-                    mtext->getBoundingPoints(corners);
-                    if (plain.empty() || !inRegion(corners)) {
-                        continue;
-                    }
+            ForEachExplodedMText(dimension, [&](const OdDbMText* mtext) {
+                const std::wstring plain = mtext->text().str();
+                OdGePoint3dArray corners;
+                mtext->getBoundingPoints(corners);
+                if (!plain.empty() && inRegion(corners)) {
                     append(plain, mtext);
                 }
-            } catch (const OdError& e) {
-                LogDebugLine(L"Search text error:%ls", e.description().c_str());
-            } catch (...) {
-                LogDebugLine(L"Search text error: Unknown exception is caught...");
-            }
+            });
             continue;
         }
         if (const auto* reference = OdDbBlockReference::cast(entity).get()) {
@@ -315,26 +342,20 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
                 IsLayerHidden(reference->layerId())) {
                 continue;
             }
-            OdDbBlockTableRecordPtr inner = OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
+            OdDbBlockTableRecordPtr inner =
+                OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
             if (!inner) {
                 continue;
             }
             // Attributes show and hide with their reference, whatever their own layer.
-            for (OdDbObjectIteratorPtr attributes = reference->attributeIterator(); !attributes->done();) {
-                OdDbObjectPtr object = attributes->objectId().openObject();
-                attributes->step();
-                const auto* attribute = OdDbAttribute::cast(object).get();
-                if (!attribute || attribute->isInvisible()) {
-                    continue;
-                }
+            ForEachVisibleAttribute(reference, [&](const OdDbAttribute* attribute) {
                 const std::wstring value = attribute->textString().str();
                 OdGePoint3dArray corners;
                 attribute->getBoundingPoints(corners);
-                if (value.empty() || !inRegion(corners)) {
-                    continue;
+                if (!value.empty() && inRegion(corners)) {
+                    append(value, attribute);
                 }
-                append(value, attribute);
-            }
+            });
             const OdGeMatrix3d toBlock = reference->blockTransform();
             Walk(region, inner.get(), results, modelTexts, eyeTransform * toBlock,
                  region ? Composed(blockTransform, toBlock) : blockTransform);
@@ -346,7 +367,8 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
     }
 }
 
-TViewportLayerFreezeScope::TViewportLayerFreezeScope(const OdDbViewport* viewport, std::map<OdDbObjectId, int>& cache)
+TViewportLayerFreezeScope::TViewportLayerFreezeScope(const OdDbViewport* viewport,
+                                                     std::map<OdDbObjectId, int>& cache)
     : m_cache(cache) {
     for (const OdDbObjectId& id : viewport->frozenLayers()) {
         const auto it = m_cache.find(id);
@@ -378,7 +400,8 @@ bool CExportTextWnd::IsAnyLayerHidden(const TETModelTextInfo& modelText) {
     return false;
 }
 
-bool CExportTextWnd::ModelTextInRegion(const TExportTextSelectRect& region, const TETModelTextInfo& modelText) {
+bool CExportTextWnd::ModelTextInRegion(const TExportTextSelectRect& region,
+                                       const TETModelTextInfo& modelText) {
     return AllPointsInRegion(region, modelText.points, nullptr);
 }
 
@@ -421,52 +444,41 @@ void CExportTextWnd::CollectBlockTexts(const OdDbBlockTableRecord* block,
         }
         if (const auto* dimension = OdDbDimension::cast(entity).get()) {
             const std::vector<OdDbObjectId> chain = with(dimension->layerId());
-            OdDbBlockTableRecordPtr dimBlock = OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
+            OdDbBlockTableRecordPtr dimBlock =
+                OdDbBlockTableRecord::cast(dimension->dimBlockId().openObject());
             if (dimBlock) {
-                CollectBlockTexts(dimBlock.get(), Composed(blockTransform, dimension->dimBlockTransform()), chain, out);
+                CollectBlockTexts(dimBlock.get(), Composed(blockTransform, dimension->dimBlockTransform()),
+                                  chain, out);
                 continue;
             }
-            try {
-                OdRxObjectPtrArray parts;
-                dimension->explode(parts);
-                for (const OdRxObjectPtr& part : parts) {
-                    if (const auto* mtext = OdDbMText::cast(part).get()) {
-                        OdGePoint3dArray corners;
-                        mtext->getBoundingPoints(corners);
-                        add(mtext->text().str(), chain, std::move(corners));
-                    }
-                }
-            } catch (const OdError& e) {
-                LogDebugLine(L"Search text error:%ls", e.description().c_str());
-            } catch (...) {
-                LogDebugLine(L"Search text error: Unknown exception is caught...");
-            }
+            ForEachExplodedMText(dimension, [&](const OdDbMText* mtext) {
+                OdGePoint3dArray corners;
+                mtext->getBoundingPoints(corners);
+                add(mtext->text().str(), chain, std::move(corners));
+            });
             continue;
         }
         if (const auto* reference = OdDbBlockReference::cast(entity).get()) {
             const std::vector<OdDbObjectId> chain = with(reference->layerId());
-            for (OdDbObjectIteratorPtr attributes = reference->attributeIterator(); !attributes->done();) {
-                OdDbObjectPtr object = attributes->objectId().openObject();
-                attributes->step();
-                const auto* attribute = OdDbAttribute::cast(object).get();
-                if (!attribute || attribute->isInvisible()) {
-                    continue;
-                }
+            ForEachVisibleAttribute(reference, [&](const OdDbAttribute* attribute) {
                 OdGePoint3dArray corners;
                 attribute->getBoundingPoints(corners);
                 add(attribute->textString().str(), chain, std::move(corners));
-            }
-            OdDbBlockTableRecordPtr inner = OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
+            });
+            OdDbBlockTableRecordPtr inner =
+                OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());
             if (inner) {
-                CollectBlockTexts(inner.get(), Composed(blockTransform, reference->blockTransform()), chain, out);
+                CollectBlockTexts(inner.get(), Composed(blockTransform, reference->blockTransform()), chain,
+                                  out);
             }
         }
     }
 }
 
 std::shared_ptr<ETModelTexts> CExportTextWnd::CollectModelSpaceTexts(OdDbDatabase* database) {
-    OdDbBlockTableRecordPtr model =
-        database ? OdDbBlockTableRecord::cast(database->getModelSpaceId().openObject()) : OdDbBlockTableRecordPtr();
+    OdDbBlockTableRecordPtr model = database
+                                        ? OdDbBlockTableRecord::cast(database->getModelSpaceId().openObject())
+                                        : OdDbBlockTableRecordPtr();
     if (!model) {
         return nullptr;
     }
@@ -544,8 +556,9 @@ void CExportTextWnd::CollectLayoutTexts(const OdDbBlockTableRecord* block, ETRes
     Walk(nullptr, block, results, modelTexts, eyeTransform, nullptr);
 }
 
-void CExportTextWnd::CollectRegionTexts(const TExportTextSelectRect& region, const OdDbBlockTableRecord* block,
-                                        ETResultList& results, OdGeMatrix3d eyeTransform,
+void CExportTextWnd::CollectRegionTexts(const TExportTextSelectRect& region,
+                                        const OdDbBlockTableRecord* block, ETResultList& results,
+                                        OdGeMatrix3d eyeTransform,
                                         std::shared_ptr<OdGeMatrix3d> blockTransform) {
     std::shared_ptr<ETModelTexts> modelTexts;
     Walk(&region, block, results, modelTexts, eyeTransform, blockTransform);
@@ -557,7 +570,8 @@ void CExportTextWnd::SortTextsByPosition(ETResultList& input, ETResultList& outp
         for (std::size_t i = 1; i < input.size(); ++i) {
             const TETResultTextInfo& a = *input[i];
             const TETResultTextInfo& b = *input[best];
-            if (a.maxPoint.y > b.maxPoint.y || (a.maxPoint.y == b.maxPoint.y && a.minPoint.x < b.minPoint.x)) {
+            if (a.maxPoint.y > b.maxPoint.y ||
+                (a.maxPoint.y == b.maxPoint.y && a.minPoint.x < b.minPoint.x)) {
                 best = i;
             }
         }
@@ -573,7 +587,8 @@ std::wstring CExportTextWnd::ExtractedText() {
     ETResultList results;
     // A drawing the walk cannot read ends the walk; what was found stays.
     try {
-        OdDbBlockTableRecordPtr layout = OdDbBlockTableRecord::cast(m_database->getActiveLayoutBTRId().openObject());
+        OdDbBlockTableRecordPtr layout =
+            OdDbBlockTableRecord::cast(m_database->getActiveLayoutBTRId().openObject());
         if (!layout) {
             return std::wstring();
         }

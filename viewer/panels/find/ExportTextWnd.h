@@ -53,7 +53,8 @@ public:
     // The window being shown, or null.
     static CExportTextWnd* Current();
 
-    int RunModal(HWND owner, OdDbDatabasePtr database, OdGsViewPtr view, std::shared_ptr<TExportTextSelectRect> region);
+    int RunModal(HWND owner, OdDbDatabasePtr database, OdGsViewPtr view,
+                 std::shared_ptr<TExportTextSelectRect> region);
     // What the window works on; set by RunModal (and directly by tests of the walk).
     void SetSource(OdDbDatabasePtr database, OdGsViewPtr view, std::shared_ptr<TExportTextSelectRect> region);
 
@@ -61,7 +62,8 @@ public:
     void ExtractTexts();
     // The joined text the extraction gives.
     std::wstring ExtractedText();
-    void CollectLayoutTexts(const OdDbBlockTableRecord* block, ETResultList& results, OdGeMatrix3d eyeTransform);
+    void CollectLayoutTexts(const OdDbBlockTableRecord* block, ETResultList& results,
+                            OdGeMatrix3d eyeTransform);
     void CollectRegionTexts(const TExportTextSelectRect& region, const OdDbBlockTableRecord* block,
                             ETResultList& results, OdGeMatrix3d eyeTransform,
                             std::shared_ptr<OdGeMatrix3d> blockTransform);
@@ -71,7 +73,8 @@ public:
                               std::shared_ptr<ETModelTexts>& modelTexts, const OdGeMatrix3d& eyeTransform,
                               const TExportTextSelectRect* pickedRegion);
     static std::shared_ptr<ETModelTexts> CollectModelSpaceTexts(OdDbDatabase* database);
-    static void CollectBlockTexts(const OdDbBlockTableRecord* block, const std::shared_ptr<OdGeMatrix3d>& blockTransform,
+    static void CollectBlockTexts(const OdDbBlockTableRecord* block,
+                                  const std::shared_ptr<OdGeMatrix3d>& blockTransform,
                                   std::vector<OdDbObjectId> layerIds, ETModelTexts& out);
     static bool ModelTextInRegion(const TExportTextSelectRect& region, const TETModelTextInfo& modelText);
     bool IsAnyLayerHidden(const TETModelTextInfo& modelText);

@@ -12,16 +12,16 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
-#include "kit/db/DbViewport.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbViewport.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kithost/KitViewHelpers.h"
 #include "platform/core/Path.h"
-#include "view/CadViewWndBase.h"
 #include "ui/services/UITask.h"
+#include "view/CadViewWndBase.h"
 #include "viewer/panels/find/ExportTextWnd.h"
 #include "viewer/panels/tests/PanelsTestSupport.h"
 
@@ -46,10 +46,18 @@ TEST(ExportedTextFile, BomThenTheTextWithCrLfLineEnds) {
         std::string bytes;
     };
     const TCase cases[] = {
-        {L"A\r\nB", "\xEF\xBB\xBF" "A\r\nB"},
-        {L"A\nB", "\xEF\xBB\xBF" "A\r\nB"},     // a lone LF becomes CR LF
-        {L"A\rB", "\xEF\xBB\xBF" "AB"},         // a lone CR is dropped
-        {L"一\n", "\xEF\xBB\xBF" "\xE4\xB8\x80\r\n"},  // UTF-8, the final line end kept
+        {L"A\r\nB",
+         "\xEF\xBB\xBF"
+         "A\r\nB"},
+        {L"A\nB",
+         "\xEF\xBB\xBF"
+         "A\r\nB"},  // a lone LF becomes CR LF
+        {L"A\rB",
+         "\xEF\xBB\xBF"
+         "AB"},  // a lone CR is dropped
+        {L"一\n",
+         "\xEF\xBB\xBF"
+         "\xE4\xB8\x80\r\n"},  // UTF-8, the final line end kept
     };
     // Each write replaces a longer earlier file without a trace of it.
     std::ofstream(target, std::ios::binary) << std::string(500, 'x');
@@ -87,7 +95,8 @@ public:
         text->setHeight(5);
         return text;
     }
-    OdDbObjectId Add(OdDbEntity* entity, OdDbObjectId owner = OdDbObjectId(), OdDbObjectId layer = OdDbObjectId()) {
+    OdDbObjectId Add(OdDbEntity* entity, OdDbObjectId owner = OdDbObjectId(),
+                     OdDbObjectId layer = OdDbObjectId()) {
         OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(
             (owner.isNull() ? db->getModelSpaceId() : owner).openObject(OdDb::kForWrite));
         entity->setDatabaseDefaults(db.get());
@@ -136,11 +145,11 @@ TEST(ExportTextWalk, TakesShownTextsOfTheLayoutInReadingOrder) {
     TextDrawing d;
     EXPECT_EQ(d.Extract(), L"");  // a drawing without texts
     d.Add(TextDrawing::Text(L"right", 120, 150));
-    d.Add(TextDrawing::Text(L"left", 20, 150));       // same top edge: left one first
-    d.Add(TextDrawing::Text(L"again", 20, 150));      // same top and left: walk order
+    d.Add(TextDrawing::Text(L"left", 20, 150));   // same top edge: left one first
+    d.Add(TextDrawing::Text(L"again", 20, 150));  // same top and left: walk order
     d.Add(TextDrawing::Text(L"hidden", 20, 120), OdDbObjectId(), d.off);
     d.Add(TextDrawing::Text(L"frozen", 20, 110), OdDbObjectId(), d.frozen);  // frozen but on: taken
-    d.Add(TextDrawing::Text(L"", 20, 105));           // empty: skipped
+    d.Add(TextDrawing::Text(L"", 20, 105));                                  // empty: skipped
     OdSmartPtr<OdDbMText> mtext = OdDbMText::createObject();
     mtext->setContents(L"first\\Psecond");
     mtext->setLocation(OdGePoint3d(20, 90, 0));
@@ -220,9 +229,7 @@ namespace {
 
 class ExportTextWindowTest : public PanelsTest {
 protected:
-    void SetUp() override {
-        PanelsTest::SetUp();
-    }
+    void SetUp() override { PanelsTest::SetUp(); }
 };
 
 // Lets the window's timeout come (the harness's clock moves only when told) and pumps until the
@@ -297,7 +304,8 @@ public:
     }
     // A window on the paper, given by its corners there.
     std::shared_ptr<TExportTextSelectRect> Window(double x0, double y0, double x1, double y1) {
-        return MakeExportTextRegion(View(), TSelectedWindowRect{OdGePoint3d(x0, y0, 0), OdGePoint3d(x1, y1, 0)});
+        return MakeExportTextRegion(View(),
+                                    TSelectedWindowRect{OdGePoint3d(x0, y0, 0), OdGePoint3d(x1, y1, 0)});
     }
     OdDbObjectId wall, left, right;
 };
