@@ -1,6 +1,7 @@
 #include "viewer/panels/find/ExportTextWnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/DebugLog.h"
@@ -17,6 +18,8 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeExtents3d.h"
@@ -68,6 +71,62 @@ bool TextOf(const OdDbEntity* entity, std::wstring& text, OdGePoint3dArray& poin
         return true;
     }
     return false;
+}
+
+// The block a table draws its cells from, and where it stands: the table's block reference part
+// (block name, insertion point, scales, rotation in degrees). False for other entities or a table
+// whose block is gone.
+bool TableBlock(const OdDbEntity* entity, OdDbBlockTableRecordPtr& block, OdGeMatrix3d& toBlock) {
+    const auto* table = OdDbTable::cast(entity).get();
+    if (!table || !table->database()) {
+        return false;
+    }
+    OdString name;
+    OdGePoint3d at;
+    OdGeVector3d scale(1, 1, 1);
+    double rotation = 0;
+    bool inReferencePart = true;
+    for (OdResBufPtr g = odDbTableGroups(table); g && inReferencePart; g = g->next()) {
+        switch (g->restype()) {
+            case 100:
+                inReferencePart = g->getString() != L"AcDbTable";
+                break;
+            case 2:
+                name = g->getString();
+                break;
+            case 10:
+                at = g->getPoint3d();
+                break;
+            case 41:
+                scale.x = g->getDouble();
+                break;
+            case 42:
+                scale.y = g->getDouble();
+                break;
+            case 43:
+                scale.z = g->getDouble();
+                break;
+            case 50:
+                rotation = g->getDouble() * std::acos(-1.0) / 180;
+                break;
+            default:
+                break;
+        }
+    }
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(table->database()->getBlockTableId().openObject());
+    block = name.isEmpty() || !blocks ? OdDbBlockTableRecordPtr()
+                                      : OdDbBlockTableRecord::cast(blocks->getAt(name).openObject());
+    if (!block) {
+        return false;
+    }
+    OdGeMatrix3d scaling;
+    scaling.setToScaling(1);
+    scaling(0, 0) = scale.x;
+    scaling(1, 1) = scale.y;
+    scaling(2, 2) = scale.z;
+    toBlock = OdGeMatrix3d::translation(at.asVector()) *
+              OdGeMatrix3d::rotation(rotation, OdGeVector3d::kZAxis) * scaling;
+    return true;
 }
 
 // Every visible attribute of a reference, in its order.
@@ -337,6 +396,16 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
             });
             continue;
         }
+        OdDbBlockTableRecordPtr tableBlock;
+        OdGeMatrix3d toTableBlock;
+        if (TableBlock(entity.get(), tableBlock, toTableBlock)) {
+            // A table is walked as the reference of its block.
+            if (!entity->layerId().isNull() && !IsLayerHidden(entity->layerId())) {
+                Walk(region, tableBlock.get(), results, modelTexts, eyeTransform * toTableBlock,
+                     region ? Composed(blockTransform, toTableBlock) : blockTransform);
+            }
+            continue;
+        }
         if (const auto* reference = OdDbBlockReference::cast(entity).get()) {
             if (reference->blockTableRecord().isNull() || reference->layerId().isNull() ||
                 IsLayerHidden(reference->layerId())) {
@@ -456,6 +525,13 @@ void CExportTextWnd::CollectBlockTexts(const OdDbBlockTableRecord* block,
                 mtext->getBoundingPoints(corners);
                 add(mtext->text().str(), chain, std::move(corners));
             });
+            continue;
+        }
+        OdDbBlockTableRecordPtr tableBlock;
+        OdGeMatrix3d toTableBlock;
+        if (TableBlock(entity.get(), tableBlock, toTableBlock)) {
+            CollectBlockTexts(tableBlock.get(), Composed(blockTransform, toTableBlock),
+                              with(entity->layerId()), out);
             continue;
         }
         if (const auto* reference = OdDbBlockReference::cast(entity).get()) {

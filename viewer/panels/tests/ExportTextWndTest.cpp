@@ -2,6 +2,7 @@
 // a picked window) and their reading order, and the window's copy and save over a real view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,8 +19,10 @@
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
 #include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/io/KitStartup.h"
 #include "kithost/KitViewHelpers.h"
 #include "platform/core/Path.h"
+#include "platform/core/Utf8.h"
 #include "ui/services/UITask.h"
 #include "view/CadViewWndBase.h"
 #include "viewer/panels/find/ExportTextWnd.h"
@@ -368,6 +371,31 @@ TEST(ExportTextWalk, ADimensionGivesTheTextsOfItsBlock) {
     bare.release();
     d.Add(TextDrawing::Text(L"after", 20, 20));
     EXPECT_EQ(d.Extract(), L"宽度\r\nafter");
+}
+
+}  // namespace
+
+namespace {
+
+// A real drawing's table: the texts of its cells come out as the texts of its block.
+TEST(ExportTextWalk, ATableGivesTheTextsOfItsCells) {
+    const fs::path path = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
+    if (!fs::exists(path)) {
+        GTEST_SKIP() << "shared drawings missing";
+    }
+    odKitInitialize();
+    TextDrawing d;
+    d.db = odDbCreateDatabase(false);
+    ASSERT_EQ(d.db->readFile(OdString(np::WidePath(path.string()))), eOk);
+    const std::wstring text = d.Extract();
+    std::vector<std::wstring> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(L"\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"test"), 2) << np::Utf8FromWide(text);
+    EXPECT_GE(std::count(lines.begin(), lines.end(), L"xx"), 5) << np::Utf8FromWide(text);
 }
 
 }  // namespace
