@@ -4,6 +4,10 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/ResBuf.h"
+#include "viewer/panels/entityattr/BlockEntityAttr.h"
+#include "viewer/panels/entityattr/CurveEntityAttr.h"
+#include "viewer/panels/entityattr/HatchEntityAttr.h"
+#include "viewer/panels/entityattr/TextEntityAttr.h"
 
 const std::vector<TEntityAttrFactoryRow>& EntityAttrChildFactories() {
     // The measure objects and leader annotations first (they are block references carrying the
@@ -16,15 +20,15 @@ const std::vector<TEntityAttrFactoryRow>& EntityAttrChildFactories() {
         {L"CMeasurePolylineDEntAttrMge", nullptr},
         {L"CMeasureCoordinateDEntAttrMge", nullptr},
         {L"CCstmLeaderDimEntAttrMge", nullptr},
-        {L"CTextEntAttrMge", nullptr},
-        {L"CMTextEntAttrMge", nullptr},
-        {L"CPolylineEntAttrMge", nullptr},
-        {L"CLineEntAttrMge", nullptr},
-        {L"CArcEntAttrMge", nullptr},
-        {L"CSplineEntAttrMge", nullptr},
-        {L"CEllipseEntAttrMge", nullptr},
-        {L"CCircleEntAttrMge", nullptr},
-        {L"CHatchEntAttrMge", nullptr},
+        {L"CTextEntAttrMge", &CTextEntAttrMge::Create},
+        {L"CMTextEntAttrMge", &CMTextEntAttrMge::Create},
+        {L"CPolylineEntAttrMge", &CPolylineEntAttrMge::Create},
+        {L"CLineEntAttrMge", &CLineEntAttrMge::Create},
+        {L"CArcEntAttrMge", &CArcEntAttrMge::Create},
+        {L"CSplineEntAttrMge", &CSplineEntAttrMge::Create},
+        {L"CEllipseEntAttrMge", &CEllipseEntAttrMge::Create},
+        {L"CCircleEntAttrMge", &CCircleEntAttrMge::Create},
+        {L"CHatchEntAttrMge", &CHatchEntAttrMge::Create},
         {L"CAlignedDimEntAttrMge", nullptr},
         {L"CRotatedDimEntAttrMge", nullptr},
         {L"CArcLenDimEntAttrMge", nullptr},
@@ -33,7 +37,7 @@ const std::vector<TEntityAttrFactoryRow>& EntityAttrChildFactories() {
         {L"CDiametricDimEntAttrMge", nullptr},
         {L"CRadialDimEntAttrMge", nullptr},
         {L"CRadialDimEntAttrMge::CreateForLarge", nullptr},
-        {L"CBlockEntAttrMge", nullptr},
+        {L"CBlockEntAttrMge", &CBlockEntAttrMge::Create},
     };
     return rows;
 }

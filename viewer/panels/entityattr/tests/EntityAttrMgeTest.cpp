@@ -105,10 +105,10 @@ TEST_F(EntityAttrMgeTest, TheSelectionIsSortedIntoOneEntryPerTypeInArrivalOrder)
     const Case cases[] = {
         {"three lines",
          [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddLine(), t.AddLine(), t.AddLine()}; },
-         {{L"图元[Line]", 3}}},
+         {{L"直线", 3}}},
         {"line, circle, line",
          [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddLine(), t.AddCircle(), t.AddLine()}; },
-         {{L"全部", 3}, {L"图元[Line]", 2}, {L"图元[Circle]", 1}}},
+         {{L"全部", 3}, {L"直线", 2}, {L"圆", 1}}},
         {"a point", [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddPoint()}; },
          {{L"图元[Point]", 1}}},
         {"a point and a ray",

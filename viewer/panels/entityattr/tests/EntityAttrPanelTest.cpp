@@ -157,7 +157,7 @@ TEST_F(EntityAttrPanelTest, TheTypeListShowsAllThenEachTypeAndTheFirstEntrysRows
     EXPECT_STREQ(panel->GetWndClassName(), L"QZQJ_CADEntityAttrWnd_Cls");
     ASSERT_NE(panel->GetTypeBox(), nullptr);
     EXPECT_EQ(panel->GetTypeLabels(),
-              (std::vector<std::wstring>{L"全部（3）", L"图元[Line]（2）", L"图元[Circle]（1）"}));
+              (std::vector<std::wstring>{L"全部（3）", L"直线（2）", L"圆（1）"}));
     EXPECT_EQ(panel->GetTypeBox()->GetText(), L"全部（3）");
     EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"全部");
     // A line, the header, its line, then each row with the line below it.
@@ -172,9 +172,9 @@ TEST_F(EntityAttrPanelTest, TheTypeListShowsAllThenEachTypeAndTheFirstEntrysRows
     EXPECT_EQ(host.right - own.right, 5);
     EXPECT_EQ(own.top - host.top, 40);
 
-    panel->GetTypeBox()->SetText(L"图元[Circle]（1）");
+    panel->GetTypeBox()->SetText(L"圆（1）");
     panel->OnControlEvent(kComboTextChanged, panel->GetTypeBox(), 0);
-    EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"图元[Circle]");
+    EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"圆");
     EXPECT_EQ(panel->GetShowData()->type->count, 1);
 }
 
@@ -294,7 +294,7 @@ TEST_F(EntityAttrPanelTest, AReadOnlyLayerRowIsDisabledAndDoesNotActivate) {
 }
 
 TEST_F(EntityAttrPanelTest, CollapsingHidesTheRowsAndTheirLinesButNotTheHeadersLine) {
-    CCADEntityAttrWnd* panel = Open({AddLine()});
+    CCADEntityAttrWnd* panel = Open({AddPoint()});
     CXStackPanelEx* content = panel->GetContent();
     ASSERT_EQ(content->GetChildCount(), 13);
     auto* group = dynamic_cast<CCEntityAttrGroup*>(content->GetChild(1));
