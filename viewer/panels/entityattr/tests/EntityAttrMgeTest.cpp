@@ -269,9 +269,10 @@ TEST_F(EntityAttrMgeTest, OnlyABlockRecordStartingWithTheApplicationNameCountsAs
         }
         const OdDbObjectId ref = AddReference(block);
         EXPECT_EQ(bool(ReadCustomEntityType(Entity(ref).get())), c.annotated);
-        // Until the measure managers are part of the program nothing takes an annotated reference.
+        // An annotated reference is a measure object, any other a plain block.
         auto manager = Manager({ref});
-        EXPECT_EQ(m_taken, c.annotated ? 0 : 1);
+        EXPECT_EQ(m_taken, 1);
+        EXPECT_EQ(Entries(*manager), (std::vector<TEntry>{{c.annotated ? L"测量圆" : L"图块", 1}}));
     }
 }
 
