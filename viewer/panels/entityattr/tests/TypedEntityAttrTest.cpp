@@ -244,6 +244,15 @@ TEST_F(TypedEntityAttrTest, HatchTransparenciesAndBoundaryLengths) {
     }
 }
 
+TEST_F(TypedEntityAttrTest, APolylineLoopWithABulgeMeasuresItsArcAndItsClosingSegment) {
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setDatabaseDefaults(m_db.get());
+    // A half circle over the diameter from (0,0) to (10,0), closed by the diameter itself.
+    ASSERT_EQ(h->appendLoop(OdDbHatch::kPolyline, {{0, 0}, {10, 0}}, {1.0, 0.0}), eOk);
+    auto manager = Manager({Append(h.get())});
+    EXPECT_NEAR(DoubleValues(FindField(EntriesOf(*manager).front(), L"长度")).front(), 5 * kPi + 10, 1e-9);
+}
+
 TEST_F(TypedEntityAttrTest, ATransparencyWritesItsLowByteAndTheSameValueWritesNothing) {
     const OdDbObjectId id = Hatch({{{0, 0}, {10, 0}, {10, 10}}});
     auto manager = Manager({id});
@@ -283,6 +292,28 @@ TEST_F(TypedEntityAttrTest, BlockScalesNamesAndTheirWrites) {
     }
     FindField(entry, L"Y轴比例")->doubleCB->setter(-1.0);
     EXPECT_DOUBLE_EQ(Read<OdDbBlockReference>(a)->scaleFactors().sy, -1.0);
+}
+
+TEST_F(TypedEntityAttrTest, ADefinitionThatDoesNotOpenShowsNoneAndRemovalsTakeOnlyTheirRecord) {
+    const OdDbObjectId gone = AddBlock(L"Gone");
+    const OdDbObjectId a = Reference(gone, 1);
+    OdDbObjectPtr block = gone.openObject(OdDb::kForWrite);
+    ASSERT_EQ(block->erase(), eOk);
+    block = nullptr;
+    const OdDbObjectId b = Reference(AddBlock(L"Kept"), 1);
+    // The selection would not reach the panel with such a reference (its record cannot be read), so
+    // the block entry is made directly.
+    auto manager = CBlockEntAttrMge::Create(Entity(a), nullptr, Recorder());
+    ASSERT_TRUE(manager);
+    ASSERT_EQ(manager->AddEntity(b, nullptr), 1);
+    auto entry = EntryNamed(*manager, L"图块");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(StringValues(FindField(entry, L"块名称")), (std::vector<std::wstring>{L"*none*", L"Kept"}));
+    manager->RemoveEntity(AddLine());
+    EXPECT_EQ(EntryNamed(*manager, L"图块")->count, 2);
+    manager->RemoveEntity(a);
+    EXPECT_EQ(EntryNamed(*manager, L"图块")->count, 1);
+    EXPECT_EQ(StringValues(FindField(EntryNamed(*manager, L"图块"), L"块名称")), std::vector<std::wstring>{L"Kept"});
 }
 
 TEST_F(TypedEntityAttrTest, ABlockRecordWritesItsAngleAsGiven) {
