@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""The typed entries of the properties panel tried as a new user would, on an X desktop (Xvfb, xdotool),
+on a copy of the shared drawing's DXF twin: the modify tool window-selects the multi-line text, the
+"bloko" block reference and the hatch with its boundary; in the panel the user sets the multi-line
+text's contents to a text with a "\\P" break, the block's X scale to 2 and the hatch's transparency to
+128, picks one linear dimension and sets its "文字大小" to 3.5, and saves with Ctrl+S. ezdxf reads the
+MTEXT with exactly the typed text, the INSERT with xscale 2, the hatch with group 440 = 0x02000080 and the
+dimension with the overrides dimtxt, dimgap, dimexe and dimexo 3.5, the DIMSTYLE table as before and every
+other entity unchanged; four Ctrl+Z take the four edits back. Screenshots go to build/entityattr_types.
+
+    entityattr_types_e2e.py <source root> <shared data folder>
+"""
+import os
+import shutil
+import sys
+import time
+
+import ezdxf
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+sys.path.insert(0, HERE)
+import desktop_session  # noqa: E402
+from desktop_session import Desktop, check, close_viewer  # noqa: E402
+from screen_match import views  # noqa: E402
+
+ROOT, DATA = sys.argv[1], sys.argv[2]
+desktop_session.setup(ROOT, "entityattr_types")
+
+EDIT_TAB, MODIFY = (294, 58), (1288, 96)
+# Windows around the multi-line text, the block reference "bloko" and the hatch (with the polyline that
+# bounds it), in drawing units; each holds nothing else wholly.
+MTEXT_WINDOW = ((6850, 5000), (8450, 4650))
+# A line of the block "bloko"; the middle of the filled hatch.
+INSERT_PICK = (3723, 6195.5)
+HATCH_PICK = (1211, 1290)
+# The dimension line of a linear (rotated) dimension of the row at the drawing's left.
+DIM_PICK = (-930, 2783.28)
+MTEXT, INSERT, HATCH, DIM = "179", "190", "24F", "467"
+DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
+
+
+def dimstyles(path):
+    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
+                  for s in ezdxf.readfile(path).dimstyles)
+TYPED = "第一行\\P第二行"
+
+
+def state(path):
+    """Handle to what the try may change, for every model-space entity."""
+    out = {}
+    for e in ezdxf.readfile(path).modelspace():
+        t = e.dxftype()
+        if t == "MTEXT":
+            out[e.dxf.handle] = (t, e.text)
+        elif t == "INSERT":
+            out[e.dxf.handle] = (t, round(e.dxf.xscale, 9), round(e.dxf.yscale, 9))
+        elif t == "DIMENSION":
+            ovr = e.override()
+            out[e.dxf.handle] = (t, tuple(ovr.get(v, None) for v in DIM_VARS))
+        elif t == "HATCH":
+            out[e.dxf.handle] = (t, e.dxf.get("transparency", None))
+        else:
+            out[e.dxf.handle] = (t, e.dxf.get("color", None) if e.dxf.is_supported("color") else None)
+    return out
+
+
+class Screen:
+    def __init__(self, path, area):
+        vport = ezdxf.readfile(path).viewports.get_config("*Active")[0]
+        self.cx, self.cy = vport.dxf.center[0], vport.dxf.center[1]
+        height, aspect = vport.dxf.height, vport.dxf.aspect_ratio
+        w, h, x, y = area
+        self.s = min(h / height, w / (height * aspect))
+        self.ox, self.oy = x + w / 2, y + h / 2
+
+    def __call__(self, p):
+        return (int(round(self.ox + (p[0] - self.cx) * self.s)), int(round(self.oy - (p[1] - self.cy) * self.s)))
+
+
+def click(d, p):
+    d.x(["mousemove", str(p[0] - 3), str(p[1])])
+    time.sleep(0.2)
+    d.x(["mousemove", str(p[0]), str(p[1])])
+    time.sleep(0.6)
+    d.x(["click", "1"])
+    time.sleep(0.8)
+
+
+def panel_geometry(d, timeout=30):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ids = d.x(["search", "--onlyvisible", "--class", "QZQJ_CADEntityAttrWnd_Cls"]).stdout.split()
+        if ids:
+            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", ids[0]]).stdout.split())
+            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        time.sleep(0.3)
+    return None
+
+
+def edit_row(d, panel, row_y, text, name):
+    """Clicks the value of the row at row_y (panel coordinates at 100 %), replaces it by text, Enter."""
+    left, top, _, _ = panel
+    click(d, (left + 200, top + row_y))
+    d.settle(f"{name}-editing.png")
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "60", text])
+    d.x(["key", "Return"])
+    time.sleep(1)
+    d.x(["mousemove", "700", "900"])
+    d.settle(f"{name}-edited.png")
+
+
+def select_and_edit(d, window, to_screen, picks, row_y, text, name):
+    """The modify tool, the picks (a window of two corners or one point), the panel's row edited, Esc."""
+    click(d, EDIT_TAB)
+    click(d, MODIFY)
+    for p in picks:
+        click(d, to_screen(p))
+    d.x(["mousemove", "700", "900"])
+    panel = panel_geometry(d)
+    d.settle(f"{name}-panel.png")
+    if not check(panel is not None, f"{name}: no properties panel after the selection"):
+        return
+    edit_row(d, panel, row_y, text, name)
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "Escape"])
+    time.sleep(1)
+    check(panel_geometry(d, timeout=3) is None, f"{name}: the panel stayed after Esc")
+
+
+def saved(d, window, drawing):
+    stamp = os.stat(drawing).st_mtime_ns
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "ctrl+s"])
+    deadline = time.time() + desktop_session.SAVE_SECONDS
+    while os.stat(drawing).st_mtime_ns == stamp and time.time() < deadline:
+        time.sleep(0.2)
+    time.sleep(2)
+    return check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
+
+
+def main():
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "example.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        before = state(drawing)
+        styles = dimstyles(drawing)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        check(window is not None and views(d.log()), "the viewer did not show the drawing")
+        if not window or not views(d.log()):
+            viewer.kill()
+            return
+        to_screen = Screen(drawing, views(d.log())[-1])
+        # Rows of the entries' own groups, below the five common rows: the multi-line text's contents,
+        # the block's X scale, the hatch's transparency.
+        select_and_edit(d, window, to_screen, MTEXT_WINDOW, 285, TYPED, "1-mtext")
+        select_and_edit(d, window, to_screen, [INSERT_PICK], 285, "2", "2-insert")
+        select_and_edit(d, window, to_screen, [HATCH_PICK], 262, "128", "3-hatch")
+        # The dimension's "文字大小", below its two colours.
+        select_and_edit(d, window, to_screen, [DIM_PICK], 308, "3.5", "4-dimension")
+        if saved(d, window, drawing):
+            after = state(drawing)
+            check(after[MTEXT] == ("MTEXT", TYPED), f"the text holds {after[MTEXT]}")
+            check(after[INSERT] == ("INSERT", 2.0, before[INSERT][2]), f"the block reference is {after[INSERT]}")
+            check(after[HATCH] == ("HATCH", 0x02000080), f"the hatch is {after[HATCH]}")
+            check(after[DIM] == ("DIMENSION", (3.5, 3.5, 3.5, 3.5)), f"the dimension's overrides are {after[DIM]}")
+            check(dimstyles(drawing) == styles, "the dimension styles changed")
+            others = [h for h in before if h not in (MTEXT, INSERT, HATCH, DIM) and after.get(h) != before[h]]
+            check(not others, f"other entities changed: {others[:10]}")
+        for _ in range(4):
+            d.x(["windowfocus", "--sync", window])
+            d.x(["key", "--clearmodifiers", "ctrl+z"])
+            time.sleep(1.5)
+        if saved(d, window, drawing):
+            undone = state(drawing)
+            changed = [h for h in before if undone.get(h) != before[h]]
+            check(not changed, f"after four Ctrl+Z still changed: {[(h, undone.get(h)) for h in changed][:10]}")
+        d.settle("5-undone.png")
+        check(close_viewer(d, viewer, window) == 0, "the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
+sys.exit(desktop_session.run_logged(main, "entityattr_types_e2e"))
