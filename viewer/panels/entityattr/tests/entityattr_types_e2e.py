@@ -6,7 +6,8 @@ text's contents to a text with a "\\P" break, the block's X scale to 2 and the h
 128, picks one linear dimension and sets its "文字大小" to 3.5, and saves with Ctrl+S. ezdxf reads the
 MTEXT with exactly the typed text, the INSERT with xscale 2, the hatch with group 440 = 0x02000080 and the
 dimension with the overrides dimtxt, dimgap, dimexe and dimexo 3.5, the DIMSTYLE table as before and every
-other entity unchanged; four Ctrl+Z take the four edits back. Screenshots go to build/entityattr_types.
+other entity unchanged, and the view matches the kit's own rendering of the saved drawing; four Ctrl+Z
+take the four edits back. Screenshots go to build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
@@ -21,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
 sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -169,6 +170,10 @@ def main():
             check(dimstyles(drawing) == styles, "the dimension styles changed")
             others = [h for h in before if h not in (MTEXT, INSERT, HATCH, DIM) and after.get(h) != before[h]]
             check(not others, f"other entities changed: {others[:10]}")
+            # What the view shows now is what the kit draws of the saved drawing.
+            d.x(["mousemove", "700", "900"])
+            png = d.settle("4-saved.png")
+            compare(png, drawing, "Model", views(d.log())[-1], "the edited drawing")
         for _ in range(4):
             d.x(["windowfocus", "--sync", window])
             d.x(["key", "--clearmodifiers", "ctrl+z"])
