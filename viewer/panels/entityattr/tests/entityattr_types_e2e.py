@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """The typed entries of the properties panel tried as a new user would, on an X desktop (Xvfb, xdotool),
-on a copy of the shared drawing's DXF twin: the modify tool window-selects the multi-line text, the
-"bloko" block reference and the hatch with its boundary; in the panel the user sets the multi-line
-text's contents to a text with a "\\P" break, the block's X scale to 2 and the hatch's transparency to
-128, picks one linear dimension and sets its "文字大小" to 3.5, and saves with Ctrl+S. ezdxf reads the
-MTEXT with exactly the typed text, the INSERT with xscale 2, the hatch with group 440 = 0x02000080 and the
-dimension with the overrides dimtxt, dimgap, dimexe and dimexo 3.5, the DIMSTYLE table as before and every
-other entity unchanged, and the view matches the kit's own rendering of the saved drawing; four Ctrl+Z
-take the four edits back. Screenshots go to build/entityattr_types.
+on a copy of the shared drawing's DXF twin, one selection at a time with the modify tool: a window round
+the multi-line text sets its contents to a text with a "\\P" break, a pick of the "bloko" block reference
+its X scale to 2, a pick of the filled hatch its transparency to 128, a pick of a linear dimension its
+"文字大小" to 3.5; Ctrl+S. ezdxf reads the MTEXT with exactly the typed text, the INSERT with xscale 2,
+the hatch with group 440 = 0x02000080 and the dimension with the overrides dimtxt, dimgap, dimexe and
+dimexo 3.5, the DIMSTYLE table as before and every other entity unchanged, and the view matches the
+kit's own rendering of the saved drawing; four Ctrl+Z take the four edits back. Then an area measure
+drawn with the measure bar over the yellow trapezoid gets red texts through the panel. Screenshots go
+to build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
+import json
 import os
 import shutil
 import sys
@@ -188,4 +190,115 @@ def main():
         d.close()
 
 
-sys.exit(desktop_session.run_logged(main, "entityattr_types_e2e"))
+MEASURE_TAB, AREA_BUTTON, PAN_BUTTON = (126, 58), (564, 96), (129, 96)
+# The yellow trapezoid, a closed polyline of four corners.
+TRAPEZOID_HANDLE = "8F"
+
+
+def shoelace(points):
+    return abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(points, points[1:] + points[:1]))) / 2
+
+
+def area_marks(path):
+    """(block name, parsed record, colours of its multi-line texts) of every area measure."""
+    doc = ezdxf.readfile(path)
+    out = []
+    for block in doc.blocks:
+        if not block.name.startswith("CMeasureAreaDragger_"):
+            continue
+        xdata = block.block_record.get_xdata("QZPLANORA")
+        # The record ends with a line feed, which DXF keeps as "^J".
+        record = json.loads([v for code, v in xdata if code == 1000][0].replace("^J", "\n"))
+        out.append((block.name, record, [e.dxf.get("color", 256) for e in block.query("MTEXT")]))
+    return out
+
+
+def snap_click(d, p):
+    """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
+    d.x(["mousemove", str(p[0] + 12), str(p[1] + 12)])
+    time.sleep(0.3)
+    d.x(["mousemove", str(p[0] + 2), str(p[1] + 2)])
+    time.sleep(0.6)
+    d.x(["click", "1"])
+    time.sleep(0.8)
+
+
+def measure_part():
+    """An area measure drawn with the measure bar over the yellow trapezoid (its record's area the
+    shoelace area), picked with the modify tool: its text colour set to red in the panel, which ezdxf
+    reads in every multi-line text of its block with the record unchanged; one Ctrl+Z takes it back."""
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "measure.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "measure: the viewer did not show the drawing"):
+            if viewer:
+                viewer.kill()
+            return
+        to_screen = Screen(drawing, views(d.log())[-1])
+        TRAPEZOID = [(p[0], p[1]) for p in ezdxf.readfile(drawing).entitydb[TRAPEZOID_HANDLE].get_points()]
+        click(d, MEASURE_TAB)
+        click(d, AREA_BUTTON)
+        for corner in TRAPEZOID:
+            snap_click(d, to_screen(corner))
+        d.x(["key", "Return"])
+        time.sleep(1)
+        click(d, PAN_BUTTON)
+        d.x(["mousemove", "700", "900"])
+        d.settle("6-measured.png")
+        if not saved(d, window, drawing):
+            return
+        marks = area_marks(drawing)
+        if not check(len(marks) == 1, f"measure: {len(marks)} area measures"):
+            return
+        name, record, colours = marks[0]
+        area = record["csdata"]["area"]
+        print(f"measure: area {area} against the shoelace area {shoelace(TRAPEZOID)}", flush=True)
+        check(abs(area - shoelace(TRAPEZOID)) <= 1e-6 * shoelace(TRAPEZOID), f"measure: area {area}")
+        check(bool(colours) and 1 not in colours, f"measure: its texts are already red: {colours}")
+
+        # The measure's result text in the middle of the corners picks the measure; its "文字颜色" (below
+        # the block's five common rows and its "标注颜色") to red.
+        middle = (sum(p[0] for p in TRAPEZOID) / 4, sum(p[1] for p in TRAPEZOID) / 4)
+        click(d, EDIT_TAB)
+        click(d, MODIFY)
+        click(d, to_screen(middle))
+        d.x(["mousemove", "700", "900"])
+        panel = panel_geometry(d)
+        d.settle("7-measure-panel.png")
+        if not check(panel is not None, "measure: no properties panel after the pick"):
+            return
+        left, top, _, _ = panel
+        colour = (left + 200, top + 285)
+        click(d, colour)
+        d.settle("8-colours.png")
+        click(d, (colour[0], colour[1] + 15 + 24 * 2 + 12))
+        d.x(["mousemove", "700", "900"])
+        d.settle("9-red.png")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "Escape"])
+        time.sleep(1)
+        if saved(d, window, drawing):
+            marks = area_marks(drawing)
+            check(len(marks) == 1 and marks[0][0] == name, f"measure: the blocks are now {[m[0] for m in marks]}")
+            if marks:
+                check(marks[0][1] == record, f"measure: the record changed: {marks[0][1]}")
+                check(marks[0][2] == [1] * len(colours), f"measure: its text colours are {marks[0][2]}")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+z"])
+        time.sleep(1.5)
+        if saved(d, window, drawing):
+            marks = area_marks(drawing)
+            check(marks and marks[0][2] == colours, f"measure: after Ctrl+Z its text colours are {marks and marks[0][2]}")
+        check(close_viewer(d, viewer, window) == 0, "measure: the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
+def run_all():
+    main()
+    measure_part()
+
+
+sys.exit(desktop_session.run_logged(run_all, "entityattr_types_e2e"))
