@@ -7,8 +7,8 @@ its X scale to 2, a pick of the filled hatch its transparency to 128, a pick of 
 the hatch with group 440 = 0x02000080 and the dimension with the overrides dimtxt, dimgap, dimexe and
 dimexo 3.5, the DIMSTYLE table as before and every other entity unchanged, and the view matches the
 kit's own rendering of the saved drawing; four Ctrl+Z take the four edits back. Then an area measure
-drawn with the measure bar over the yellow trapezoid gets red texts through the panel. Screenshots go
-to build/entityattr_types.
+drawn with the measure bar over the yellow trapezoid gets red texts through the panel, and an arrow
+leader drawn with its tool gets "%%c20" as its second text. Screenshots go to build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
@@ -296,9 +296,70 @@ def measure_part():
         d.close()
 
 
+DIMENSION_TAB, ARROW_LEADER = (181, 58), (418, 96)
+# An empty part of the view: the leader's head and its bend, and a point on its line between them.
+LEADER_HEAD, LEADER_BEND, LEADER_PICK = (1150, 760), (1250, 680), (1200, 720)
+
+
+def leaders(path):
+    """The multi-line texts of every arrow leader's block, in block order."""
+    doc = ezdxf.readfile(path)
+    return [[e.text for e in b.query("MTEXT")] for b in doc.blocks if b.name.startswith("CDrawCstmLeaderDimDragger_")]
+
+
+def leader_part():
+    """An arrow leader drawn with its tool (its texts "上" and "下" as the tool offers them), picked with
+    the modify tool: its "文本2" set to "%%c20" in the panel, which ezdxf reads as the block's second
+    multi-line text with the first one unchanged; one Ctrl+Z takes it back."""
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "leader.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "leader: the viewer did not show the drawing"):
+            if viewer:
+                viewer.kill()
+            return
+        click(d, DIMENSION_TAB)
+        click(d, ARROW_LEADER)
+        click(d, LEADER_HEAD)
+        click(d, LEADER_BEND)
+        d.x(["key", "Escape"])
+        time.sleep(1)
+        d.x(["mousemove", "700", "900"])
+        d.settle("10-leader.png")
+        if not saved(d, window, drawing):
+            return
+        drawn = leaders(drawing)
+        if not check(drawn == [["上", "下"]], f"leader: the leaders drawn hold {drawn}"):
+            return
+        click(d, EDIT_TAB)
+        click(d, MODIFY)
+        click(d, LEADER_PICK)
+        d.x(["mousemove", "700", "900"])
+        panel = panel_geometry(d)
+        d.settle("11-leader-panel.png")
+        if not check(panel is not None, "leader: no properties panel after the pick"):
+            return
+        # "文本2": below the five common rows, the four of "标注属性" and "文本1".
+        edit_row(d, panel, 400, "%%c20", "12-leader")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "Escape"])
+        time.sleep(1)
+        if saved(d, window, drawing):
+            check(leaders(drawing) == [["上", "%%c20"]], f"leader: its texts are now {leaders(drawing)}")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+z"])
+        time.sleep(1.5)
+        if saved(d, window, drawing):
+            check(leaders(drawing) == [["上", "下"]], f"leader: after Ctrl+Z its texts are {leaders(drawing)}")
+        check(close_viewer(d, viewer, window) == 0, "leader: the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
 def run_all():
     main()
     measure_part()
-
-
+    leader_part()
 sys.exit(desktop_session.run_logged(run_all, "entityattr_types_e2e"))
