@@ -207,6 +207,28 @@ TEST_F(EntityAttrPanelTest, AMixedRealShowsSeveralAndATypedValueGoesToEveryEntit
     EXPECT_FALSE(m_db->hasUndo());
 }
 
+// The transparency row takes 0 to 255: a typed value outside is written as the nearer end.
+TEST_F(EntityAttrPanelTest, ATransparencyTypedOutsideItsRangeIsBroughtToTheNearerEnd) {
+    OdDbHatchPtr hatch = OdDbHatch::createObject();
+    hatch->setDatabaseDefaults(m_db.get());
+    hatch->appendLoop(OdDbHatch::kPolyline, {{0, 0}, {10, 0}, {10, 10}}, {0, 0, 0});
+    const OdDbObjectId id = Append(hatch.get());
+    hatch = nullptr;
+    CCADEntityAttrWnd* panel = Open({id});
+    auto* row = Row<CCEntityAttrIntItem>(panel, L"透明度");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetEdit()->Label()->GetText(), L"255");
+    struct TCase {
+        const wchar_t* typed;
+        int alpha;
+    } cases[] = {{L"128", 128}, {L"300", 255}, {L"-5", 0}};
+    for (const TCase& c : cases) {
+        Type(row->GetEdit(), c.typed);
+        EXPECT_EQ(int(Entity(id)->transparency().alpha()), c.alpha) << std::wstring(c.typed).size();
+        EXPECT_TRUE(Entity(id)->transparency().isByAlpha());
+    }
+}
+
 // Edits that end without a value of their kind, or without a change, write nothing and only deactivate.
 TEST_F(EntityAttrPanelTest, EmptiedOrUntouchedEditsWriteNothing) {
     CCADEntityAttrWnd* panel = Open({AddLine()});
