@@ -6,7 +6,9 @@ its X scale to 2, a pick of the filled hatch its transparency to 128, a pick of 
 "文字大小" to 3.5; Ctrl+S. ezdxf reads the MTEXT with exactly the typed text, the INSERT with xscale 2,
 the hatch with group 440 = 0x02000080 and the dimension with the overrides dimtxt, dimgap, dimexe and
 dimexo 3.5, the DIMSTYLE table as before and every other entity unchanged, and the view matches the
-kit's own rendering of the saved drawing; four Ctrl+Z take the four edits back. Then an area measure
+kit's own rendering of the saved drawing; four Ctrl+Z take the four edits back. Then a circle drawn
+with the edit bar's tool gets the radius 5 through the panel (the drawing has no circle of its own), an
+area measure
 drawn with the measure bar over the yellow trapezoid gets red texts through the panel, and an arrow
 leader drawn with its tool gets "%%c20" as its second text. Screenshots go to build/entityattr_types.
 
@@ -358,8 +360,76 @@ def leader_part():
         d.close()
 
 
+CIRCLE_BUTTON = (567, 96)
+# The circle drawn in an empty part of the view: its centre, a point of its outline, and the point of
+# its outline opposite, where the modify tool picks it.
+CIRCLE_CENTRE, CIRCLE_EDGE, CIRCLE_PICK = (1200, 710), (1240, 710), (1160, 710)
+
+
+def circles(path):
+    return {e.dxf.handle: round(e.dxf.radius, 9) for e in ezdxf.readfile(path).modelspace().query("CIRCLE")}
+
+
+def circle_part():
+    """A circle drawn with the edit bar's circle tool, picked with the modify tool: its "半径" set to 5
+    in the panel, which ezdxf reads with every other entity unchanged; one Ctrl+Z takes it back."""
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "circle.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "circle: the viewer did not show the drawing"):
+            if viewer:
+                viewer.kill()
+            return
+        click(d, EDIT_TAB)
+        click(d, CIRCLE_BUTTON)
+        click(d, CIRCLE_CENTRE)
+        click(d, CIRCLE_EDGE)
+        d.x(["key", "Escape"])
+        time.sleep(1)
+        d.x(["mousemove", "700", "900"])
+        d.settle("13-circle.png")
+        if not saved(d, window, drawing):
+            return
+        drawn = circles(drawing)
+        before = state(drawing)
+        if not check(len(drawn) == 1, f"circle: the drawing holds the circles {drawn}"):
+            return
+        handle, radius = next(iter(drawn.items()))
+        click(d, EDIT_TAB)
+        click(d, MODIFY)
+        click(d, CIRCLE_PICK)
+        d.x(["mousemove", "700", "900"])
+        panel = panel_geometry(d)
+        d.settle("14-circle-panel.png")
+        if not check(panel is not None, "circle: no properties panel after the pick"):
+            return
+        # "半径": the first row below the five common ones.
+        edit_row(d, panel, 262, "5", "15-circle")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "Escape"])
+        time.sleep(1)
+        if saved(d, window, drawing):
+            check(circles(drawing) == {handle: 5.0}, f"circle: the circles are now {circles(drawing)}")
+            after = state(drawing)
+            others = [h for h in before if h != handle and after.get(h) != before[h]]
+            check(not others, f"circle: other entities changed: {others[:10]}")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+z"])
+        time.sleep(1.5)
+        if saved(d, window, drawing):
+            check(circles(drawing) == {handle: radius}, f"circle: after Ctrl+Z the circles are {circles(drawing)}")
+        check(close_viewer(d, viewer, window) == 0, "circle: the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
 def run_all():
     main()
+    circle_part()
     measure_part()
     leader_part()
+
+
 sys.exit(desktop_session.run_logged(run_all, "entityattr_types_e2e"))
