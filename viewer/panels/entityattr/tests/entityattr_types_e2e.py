@@ -8,9 +8,9 @@ the hatch with group 440 = 0x02000080 and the dimension with the overrides dimtx
 dimexo 3.5, the DIMSTYLE table as before and every other entity unchanged, and the view matches the
 kit's own rendering of the saved drawing; four Ctrl+Z take the four edits back. Then a circle drawn
 with the edit bar's tool gets the radius 5 through the panel (the drawing has no circle of its own), an
-area measure
-drawn with the measure bar over the yellow trapezoid gets red texts through the panel, and an arrow
-leader drawn with its tool gets "%%c20" as its second text. Screenshots go to build/entityattr_types.
+area measure drawn with the measure bar over the yellow trapezoid gets red texts through the panel, and
+an arrow leader drawn with its tool gets "%%c20" as its second text. Screenshots go to
+build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
@@ -21,6 +21,8 @@ import sys
 import time
 
 import ezdxf
+import numpy as np
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
@@ -103,13 +105,25 @@ def panel_geometry(d, timeout=30):
     return None
 
 
+def row_pixels(png, box):
+    return np.asarray(Image.open(png).convert("RGB").crop(box)).astype(int)
+
+
 def edit_row(d, panel, row_y, text, name):
-    """Clicks the value of the row at row_y (panel coordinates at 100 %), replaces it by text, Enter."""
-    left, top, _, _ = panel
-    click(d, (left + 200, top + row_y))
-    d.settle(f"{name}-editing.png")
-    d.x(["key", "--clearmodifiers", "ctrl+a"])
-    d.x(["type", "--delay", "60", text])
+    """Clicks the value of the row at row_y (panel coordinates at 100 %), replaces it by text, Enter.
+    A busy program may take the keys before its edit has the focus: until the typed text shows in the
+    row, the row is clicked and the text typed again."""
+    left, top, width, _ = panel
+    box = (left + 120, top + row_y - 10, left + width - 10, top + row_y + 10)
+    for attempt in range(3):
+        click(d, (left + 200, top + row_y))
+        editing = d.settle(f"{name}-editing.png")
+        d.x(["key", "--clearmodifiers", "ctrl+a"])
+        d.x(["type", "--delay", "60", text])
+        typed = d.settle(f"{name}-typed.png")
+        if (np.abs(row_pixels(typed, box) - row_pixels(editing, box)).max(axis=2) > 48).any():
+            break
+        print(f"{name}: the typed text did not show (try {attempt + 1})", flush=True)
     d.x(["key", "Return"])
     time.sleep(1)
     d.x(["mousemove", "700", "900"])
@@ -174,8 +188,11 @@ def main():
             check(dimstyles(drawing) == styles, "the dimension styles changed")
             others = [h for h in before if h not in (MTEXT, INSERT, HATCH, DIM) and after.get(h) != before[h]]
             check(not others, f"other entities changed: {others[:10]}")
-            # What the view shows now is what the kit draws of the saved drawing.
+            # What the view shows now is what the kit draws of the saved drawing, once the save's hint
+            # has left the view.
             d.x(["mousemove", "700", "900"])
+            time.sleep(desktop_session.SAVED_HINT_SECONDS)
+            d.idle()
             png = d.settle("4-saved.png")
             compare(png, drawing, "Model", views(d.log())[-1], "the edited drawing")
         for _ in range(4):
