@@ -247,7 +247,9 @@ OdGeScale3d OdDbBlockReference::scaleFactors() const {
 }
 
 void OdDbBlockReference::setScaleFactors(const OdGeScale3d& s) {
-    if (s.sx == 0.0 || s.sy == 0.0 || s.sz == 0.0)
+    // A factor too small or too large to invert (or not a number) would make the insert unusable.
+    auto usable = [](double f) { return std::fabs(f) > 1e-15 && std::fabs(f) < 1e99; };
+    if (!usable(s.sx) || !usable(s.sy) || !usable(s.sz))
         throw OdError(eInvalidInput);
     setFieldDouble(kScaleX, s.sx);
     setFieldDouble(kScaleY, s.sy);

@@ -35,7 +35,7 @@ class OdDbBlockReference : public OdDbEntity {
     OdGePoint3d position() const;
     void setPosition(const OdGePoint3d& p);
     OdGeScale3d scaleFactors() const;
-    // A zero factor gives eInvalidInput (raised).
+    // Every factor must lie above 1e-15 and below 1e99 in magnitude; others give eInvalidInput (raised).
     void setScaleFactors(const OdGeScale3d& s);
     double rotation() const { return fieldDouble(kRotation); }
     void setRotation(double radians) { setFieldDouble(kRotation, radians); }

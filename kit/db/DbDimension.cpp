@@ -15,6 +15,7 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbOrdinateDimension.h"
 #include "kit/db/DbRadialDimension.h"
+#include "kit/db/DbRadialDimensionLarge.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 
@@ -26,6 +27,7 @@ ODRX_DEFINE_MEMBERS2(OdDb3PointAngularDimension, OdDbDimension, L"AcDb3PointAngu
 ODRX_DEFINE_MEMBERS2(OdDb2LineAngularDimension, OdDbDimension, L"AcDb2LineAngularDimension", L"", L"")
 ODRX_DEFINE_MEMBERS2(OdDbRadialDimension, OdDbDimension, L"AcDbRadialDimension", L"", L"")
 ODRX_DEFINE_MEMBERS2(OdDbDiametricDimension, OdDbDimension, L"AcDbDiametricDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDbRadialDimensionLarge, OdDbDimension, L"AcDbRadialDimensionLarge", L"", L"")
 ODRX_DEFINE_MEMBERS2(OdDbArcDimension, OdDbDimension, L"AcDbArcDimension", L"ARC_DIMENSION",
                      L"ObjectDBX Classes")
 
@@ -352,6 +354,29 @@ constexpr OdDbFieldDef kDiametricRows[] = {
      .dwg = "BD"},
 };
 ODDB_CHECK_FIELD_ROWS(kDiametricRows, OdDbDiametricDimension, OdDbDimension::kFieldCount);
+// The first three rows sit where a radial dimension has them, so the radius picture reads them alike.
+constexpr OdDbFieldDef kRadialLargeRows[] = {
+    {.id = OdDbRadialDimensionLarge::kDefPoint,
+     .name = "defPoint",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbRadialDimensionLarge"},
+    {.id = OdDbRadialDimensionLarge::kChordPoint, .name = "chordPoint", .type = kPoint3d, .dxf = 15, .dwg = "3BD"},
+    {.id = OdDbRadialDimensionLarge::kLeaderLength,
+     .name = "leaderLength",
+     .type = kDouble,
+     .dxf = 40,
+     .dwg = "BD"},
+    {.id = OdDbRadialDimensionLarge::kOverrideCenter,
+     .name = "overrideCenter",
+     .type = kPoint3d,
+     .dxf = 13,
+     .dwg = "3BD"},
+    {.id = OdDbRadialDimensionLarge::kJogPoint, .name = "jogPoint", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.id = OdDbRadialDimensionLarge::kJogAngle, .name = "jogAngle", .type = kAngle, .dxf = 50, .dwg = "BD"},
+};
+ODDB_CHECK_FIELD_ROWS(kRadialLargeRows, OdDbRadialDimensionLarge, OdDbDimension::kFieldCount);
 constexpr OdDbFieldDef kArcRows[] = {
     {.id = OdDbArcDimension::kDefPoint,
      .name = "defPoint",
@@ -407,6 +432,7 @@ ODDB_DIMENSION_FIELDS(OdDb3PointAngularDimension, k3PointRows)
 ODDB_DIMENSION_FIELDS(OdDb2LineAngularDimension, k2LineRows)
 ODDB_DIMENSION_FIELDS(OdDbRadialDimension, kRadialRows)
 ODDB_DIMENSION_FIELDS(OdDbDiametricDimension, kDiametricRows)
+ODDB_DIMENSION_FIELDS(OdDbRadialDimensionLarge, kRadialLargeRows)
 ODDB_DIMENSION_FIELDS(OdDbArcDimension, kArcRows)
 
 OdRxClass* odDbDimensionClassForType(int dxfType) {

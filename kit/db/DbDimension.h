@@ -60,6 +60,7 @@ class OdDbDimension : public OdDbEntity {
     void setTextPosition(const OdGePoint3d& p);
     bool isUsingDefaultTextPosition() const { return (fieldInt(kFlags) & 1) != 0; }
     double textRotation() const { return fieldDouble(kTextRotation); }
+    void setTextRotation(double radians) { setFieldDouble(kTextRotation, radians); }
     double horizontalRotation() const { return fieldDouble(kHorizontalRotation); }
     double measurement() const { return fieldDouble(kMeasurement); }
     OdGeVector3d normal() const { return fieldVector(kNormal); }
@@ -82,6 +83,26 @@ class OdDbDimension : public OdDbEntity {
     // or the standard style when its own is missing (logged once per call), with the overrides the dimension keeps in its extended data ("ACAD",
     // "DSTYLE", then pairs of group code and value between braces) applied. A copy, not in a database.
     OdDbDimStyleTableRecordPtr effectiveStyle() const;
+    // The dimension variables in effect: the dimension's own override, else its style's value.
+    OdCmColor dimclrd() const;
+    OdCmColor dimclre() const;
+    OdCmColor dimclrt() const;
+    double dimtxt() const;
+    double dimasz() const;
+    double dimgap() const;
+    double dimexe() const;
+    double dimexo() const;
+    // Each writes the dimension's own override; its style stays as it is. A text height of 0 or less
+    // and a negative arrow size, extension or offset are refused with eInvalidInput, a colour that
+    // has no colour index (by RGB, by book) with eNotApplicable.
+    void setDimclrd(const OdCmColor& color);
+    void setDimclre(const OdCmColor& color);
+    void setDimclrt(const OdCmColor& color);
+    void setDimtxt(double v);
+    void setDimasz(double v);
+    void setDimgap(double v);
+    void setDimexe(double v);
+    void setDimexo(double v);
     // What the definition points measure: a length, or an angle in radians for angular kinds.
     double computedMeasurement() const;
     // The picture from the definition points and the effective style, in world coordinates: extension

@@ -4,44 +4,51 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/ResBuf.h"
+#include "viewer/panels/entityattr/BlockEntityAttr.h"
+#include "viewer/panels/entityattr/CurveEntityAttr.h"
+#include "viewer/panels/entityattr/DimensionEntityAttr.h"
+#include "viewer/panels/entityattr/HatchEntityAttr.h"
+#include "viewer/panels/entityattr/LeaderEntityAttr.h"
+#include "viewer/panels/entityattr/MeasureEntityAttr.h"
+#include "viewer/panels/entityattr/TextEntityAttr.h"
 
 const std::vector<TEntityAttrFactoryRow>& EntityAttrChildFactories() {
     // The measure objects and leader annotations first (they are block references carrying the
     // program's record), then texts, curves, hatches, dimensions and plain block references last.
     static const std::vector<TEntityAttrFactoryRow> rows = {
-        {L"CMeasureCircleDEntAttrMge", nullptr},
-        {L"CMeasureHatchDEntAttrMge", nullptr},
-        {L"CMeasureAreaDEntAttrMge", nullptr},
-        {L"CMeasurePerimeterDEntAttrMge", nullptr},
-        {L"CMeasurePolylineDEntAttrMge", nullptr},
-        {L"CMeasureCoordinateDEntAttrMge", nullptr},
-        {L"CCstmLeaderDimEntAttrMge", nullptr},
-        {L"CTextEntAttrMge", nullptr},
-        {L"CMTextEntAttrMge", nullptr},
-        {L"CPolylineEntAttrMge", nullptr},
-        {L"CLineEntAttrMge", nullptr},
-        {L"CArcEntAttrMge", nullptr},
-        {L"CSplineEntAttrMge", nullptr},
-        {L"CEllipseEntAttrMge", nullptr},
-        {L"CCircleEntAttrMge", nullptr},
-        {L"CHatchEntAttrMge", nullptr},
-        {L"CAlignedDimEntAttrMge", nullptr},
-        {L"CRotatedDimEntAttrMge", nullptr},
-        {L"CArcLenDimEntAttrMge", nullptr},
-        {L"C2LineAngularDimEntAttrMge", nullptr},
-        {L"C3PointAngularDimEntAttrMge", nullptr},
-        {L"CDiametricDimEntAttrMge", nullptr},
-        {L"CRadialDimEntAttrMge", nullptr},
-        {L"CRadialDimEntAttrMge::CreateForLarge", nullptr},
-        {L"CBlockEntAttrMge", nullptr},
+        {L"CMeasureCircleDEntAttrMge", &CMeasureCircleDEntAttrMge::Create},
+        {L"CMeasureHatchDEntAttrMge", &CMeasureHatchDEntAttrMge::Create},
+        {L"CMeasureAreaDEntAttrMge", &CMeasureAreaDEntAttrMge::Create},
+        {L"CMeasurePerimeterDEntAttrMge", &CMeasurePerimeterDEntAttrMge::Create},
+        {L"CMeasurePolylineDEntAttrMge", &CMeasurePolylineDEntAttrMge::Create},
+        {L"CMeasureCoordinateDEntAttrMge", &CMeasureCoordinateDEntAttrMge::Create},
+        {L"CCstmLeaderDimEntAttrMge", &CCstmLeaderDimEntAttrMge::Create},
+        {L"CTextEntAttrMge", &CTextEntAttrMge::Create},
+        {L"CMTextEntAttrMge", &CMTextEntAttrMge::Create},
+        {L"CPolylineEntAttrMge", &CPolylineEntAttrMge::Create},
+        {L"CLineEntAttrMge", &CLineEntAttrMge::Create},
+        {L"CArcEntAttrMge", &CArcEntAttrMge::Create},
+        {L"CSplineEntAttrMge", &CSplineEntAttrMge::Create},
+        {L"CEllipseEntAttrMge", &CEllipseEntAttrMge::Create},
+        {L"CCircleEntAttrMge", &CCircleEntAttrMge::Create},
+        {L"CHatchEntAttrMge", &CHatchEntAttrMge::Create},
+        {L"CAlignedDimEntAttrMge", &CAlignedDimEntAttrMge::Create},
+        {L"CRotatedDimEntAttrMge", &CRotatedDimEntAttrMge::Create},
+        {L"CArcLenDimEntAttrMge", &CArcLenDimEntAttrMge::Create},
+        {L"C2LineAngularDimEntAttrMge", &C2LineAngularDimEntAttrMge::Create},
+        {L"C3PointAngularDimEntAttrMge", &C3PointAngularDimEntAttrMge::Create},
+        {L"CDiametricDimEntAttrMge", &CDiametricDimEntAttrMge::Create},
+        {L"CRadialDimEntAttrMge", &CRadialDimEntAttrMge::Create},
+        {L"CRadialDimEntAttrMge::CreateForLarge", &CRadialDimEntAttrMge::CreateForLarge},
+        {L"CBlockEntAttrMge", &CBlockEntAttrMge::Create},
     };
     return rows;
 }
 
 namespace {
 
-// The manager of dimensions no typed dimension manager takes; none until the dimension managers land.
-constexpr EntityAttrChildFactory kOtherDimensionFactory = nullptr;
+// Dimensions no typed dimension manager takes, before the normal manager.
+constexpr EntityAttrChildFactory kOtherDimensionFactory = &COtherDimEntAttrMge::Create;
 
 template <class T>
 std::shared_ptr<CEntityAttrMgeBase> MakeFallback(const OdDbObjectId& id, std::shared_ptr<CCustomEntityTypeBase> custom,
@@ -167,7 +174,7 @@ std::shared_ptr<CEntityAttrMgeBase> CAllEntityAttrMge::CreateChildManager(OdDbEn
             break;
         }
     }
-    if (!child && kOtherDimensionFactory && dynamic_cast<const OdDbDimension*>(entity.get())) {
+    if (!child && dynamic_cast<const OdDbDimension*>(entity.get())) {
         child = kOtherDimensionFactory(entity, custom, callback);
     }
     if (!child) {

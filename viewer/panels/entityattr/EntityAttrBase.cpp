@@ -61,6 +61,7 @@ void CEntityAttrBase::RereadCommon() {
     // An erased entity still holds what the drawing last had for it.
     if (OdDbEntityPtr entity = OdDbEntity::cast(m_objectId.openObject(OdDb::kForRead, true).get())) {
         ReadCommonFrom(entity.get());
+        ReadOwnFrom(entity.get());
     }
 }
 
@@ -70,9 +71,10 @@ void CEntityAttrBase::NotifyEntityUpdated(OdDbEntityPtr entity, int value) {
     }
 }
 
-bool CEntityAttrBase::WriteEntity(const std::function<void(OdDbEntity*)>& apply, int updatedValue) {
+bool CEntityAttrBase::WriteEntity(const std::function<void(OdDbEntity*)>& apply, int updatedValue,
+                                  const OdRxClass* kind) {
     OdDbEntityPtr entity = OpenEntityForWrite(m_objectId);
-    if (!entity) {
+    if (!entity || (kind && !entity->isKindOf(kind))) {
         RereadCommon();
         return false;
     }
@@ -114,6 +116,7 @@ bool CEntityAttrBase::WriteEntity(const std::function<void(OdDbEntity*)>& apply,
     }
     if (!written) {
         ReadCommonFrom(entity.get());
+        ReadOwnFrom(entity.get());
     }
     NotifyEntityUpdated(entity, updatedValue);
     return written;

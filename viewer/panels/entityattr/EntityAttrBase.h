@@ -5,6 +5,7 @@
 // getter and setter records.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ using TEAttrObjectIDCB = TEAttrCB<OdDbObjectId, const OdDbObjectId&>;
 struct TEntityAttrFieldData {
     CString name;
     int kind = 0;
+    // The edit range of an Int field; a typed value outside is brought to the nearer end.
+    int minInt = INT_MIN;
+    int maxInt = INT_MAX;
     std::shared_ptr<TEAttrStringCB> stringCB;
     std::shared_ptr<TEAttrDoubleCB> doubleCB;
     std::shared_ptr<TEAttrIntCB> intCB;
@@ -117,10 +121,16 @@ protected:
     // One write of the record's entity in an undo step of its own: the entity operation runs under a
     // guard, a kit failure is logged and rolled back, and the events follow. False when the value did
     // not reach the drawing (the entity did not open or the kit refused it).
-    bool WriteEntity(const std::function<void(OdDbEntity*)>& apply, int updatedValue);
-    // Reads the common properties of the entity again (after a write that did not reach it).
+    // With a kind, an entity that is no longer of it is left alone like one that does not open: no
+    // kit call, no event.
+    bool WriteEntity(const std::function<void(OdDbEntity*)>& apply, int updatedValue,
+                     const OdRxClass* kind = nullptr);
+    // Reads the common properties of the entity again (after a write that did not reach it), and the
+    // record's own values with them.
     void ReadCommonFrom(const OdDbEntity* entity);
     void RereadCommon();
+    // A typed record reads its own cached values again here; nothing in the base record.
+    virtual void ReadOwnFrom(const OdDbEntity* entity) { (void)entity; }
 
     OdDbObjectId m_objectId;
     EntityAttrEventCallback m_callback;

@@ -469,7 +469,11 @@ void CCEntityAttrIntItem::CommitEdit() {
     if (m_field && HasSetter(m_field->intCB)) {
         const bool edited = m_edit->IntValue && m_edit->ChangedByUser;
         if (edited) {
-            const int value = *m_edit->IntValue;
+            const int typed = *m_edit->IntValue;
+            const int value = std::clamp(typed, m_field->minInt, std::max(m_field->minInt, m_field->maxInt));
+            if (value != typed) {
+                m_edit->SetIntValue(value);
+            }
             const std::vector<int> before = ValuesOf(m_field->intCB->getter);
             committed = !(before.size() == 1 && before[0] == value);
             if (committed) {

@@ -105,10 +105,10 @@ TEST_F(EntityAttrMgeTest, TheSelectionIsSortedIntoOneEntryPerTypeInArrivalOrder)
     const Case cases[] = {
         {"three lines",
          [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddLine(), t.AddLine(), t.AddLine()}; },
-         {{L"图元[Line]", 3}}},
+         {{L"直线", 3}}},
         {"line, circle, line",
          [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddLine(), t.AddCircle(), t.AddLine()}; },
-         {{L"全部", 3}, {L"图元[Line]", 2}, {L"图元[Circle]", 1}}},
+         {{L"全部", 3}, {L"直线", 2}, {L"圆", 1}}},
         {"a point", [](EntityAttrMgeTest& t) { return std::vector<OdDbObjectId>{t.AddPoint()}; },
          {{L"图元[Point]", 1}}},
         {"a point and a ray",
@@ -269,9 +269,10 @@ TEST_F(EntityAttrMgeTest, OnlyABlockRecordStartingWithTheApplicationNameCountsAs
         }
         const OdDbObjectId ref = AddReference(block);
         EXPECT_EQ(bool(ReadCustomEntityType(Entity(ref).get())), c.annotated);
-        // Until the measure managers are part of the program nothing takes an annotated reference.
+        // An annotated reference is a measure object, any other a plain block.
         auto manager = Manager({ref});
-        EXPECT_EQ(m_taken, c.annotated ? 0 : 1);
+        EXPECT_EQ(m_taken, 1);
+        EXPECT_EQ(Entries(*manager), (std::vector<TEntry>{{c.annotated ? L"测量圆" : L"图块", 1}}));
     }
 }
 

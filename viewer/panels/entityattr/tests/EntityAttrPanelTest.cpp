@@ -8,7 +8,12 @@
 #include <list>
 
 #include "app/windows/ShellBox.h"
+#include "kit/db/DbAlignedDimension.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbMText.h"
+#include "measure/CustomEntityType.h"
+#include "measure/MeasureFigure.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/CadLineStyleCacheMge.h"
 #include "ui/controls/tests/ControlPictures.h"
@@ -157,7 +162,7 @@ TEST_F(EntityAttrPanelTest, TheTypeListShowsAllThenEachTypeAndTheFirstEntrysRows
     EXPECT_STREQ(panel->GetWndClassName(), L"QZQJ_CADEntityAttrWnd_Cls");
     ASSERT_NE(panel->GetTypeBox(), nullptr);
     EXPECT_EQ(panel->GetTypeLabels(),
-              (std::vector<std::wstring>{L"全部（3）", L"图元[Line]（2）", L"图元[Circle]（1）"}));
+              (std::vector<std::wstring>{L"全部（3）", L"直线（2）", L"圆（1）"}));
     EXPECT_EQ(panel->GetTypeBox()->GetText(), L"全部（3）");
     EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"全部");
     // A line, the header, its line, then each row with the line below it.
@@ -172,9 +177,9 @@ TEST_F(EntityAttrPanelTest, TheTypeListShowsAllThenEachTypeAndTheFirstEntrysRows
     EXPECT_EQ(host.right - own.right, 5);
     EXPECT_EQ(own.top - host.top, 40);
 
-    panel->GetTypeBox()->SetText(L"图元[Circle]（1）");
+    panel->GetTypeBox()->SetText(L"圆（1）");
     panel->OnControlEvent(kComboTextChanged, panel->GetTypeBox(), 0);
-    EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"图元[Circle]");
+    EXPECT_EQ(panel->GetShowData()->type->name.Str(), L"圆");
     EXPECT_EQ(panel->GetShowData()->type->count, 1);
 }
 
@@ -200,6 +205,28 @@ TEST_F(EntityAttrPanelTest, AMixedRealShowsSeveralAndATypedValueGoesToEveryEntit
     Type(row->GetEdit(), L"7.00000000001");
     EXPECT_EQ(events, std::vector<CADEntityAttrItemEvent>{kItemDeactivate}) << "the shown value writes nothing";
     EXPECT_FALSE(m_db->hasUndo());
+}
+
+// The transparency row takes 0 to 255: a typed value outside is written as the nearer end.
+TEST_F(EntityAttrPanelTest, ATransparencyTypedOutsideItsRangeIsBroughtToTheNearerEnd) {
+    OdDbHatchPtr hatch = OdDbHatch::createObject();
+    hatch->setDatabaseDefaults(m_db.get());
+    hatch->appendLoop(OdDbHatch::kPolyline, {{0, 0}, {10, 0}, {10, 10}}, {0, 0, 0});
+    const OdDbObjectId id = Append(hatch.get());
+    hatch = nullptr;
+    CCADEntityAttrWnd* panel = Open({id});
+    auto* row = Row<CCEntityAttrIntItem>(panel, L"透明度");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetEdit()->Label()->GetText(), L"255");
+    struct TCase {
+        const wchar_t* typed;
+        int alpha;
+    } cases[] = {{L"128", 128}, {L"300", 255}, {L"-5", 0}};
+    for (const TCase& c : cases) {
+        Type(row->GetEdit(), c.typed);
+        EXPECT_EQ(int(Entity(id)->transparency().alpha()), c.alpha) << std::wstring(c.typed).size();
+        EXPECT_TRUE(Entity(id)->transparency().isByAlpha());
+    }
 }
 
 // Edits that end without a value of their kind, or without a change, write nothing and only deactivate.
@@ -294,7 +321,7 @@ TEST_F(EntityAttrPanelTest, AReadOnlyLayerRowIsDisabledAndDoesNotActivate) {
 }
 
 TEST_F(EntityAttrPanelTest, CollapsingHidesTheRowsAndTheirLinesButNotTheHeadersLine) {
-    CCADEntityAttrWnd* panel = Open({AddLine()});
+    CCADEntityAttrWnd* panel = Open({AddPoint()});
     CXStackPanelEx* content = panel->GetContent();
     ASSERT_EQ(content->GetChildCount(), 13);
     auto* group = dynamic_cast<CCEntityAttrGroup*>(content->GetChild(1));
@@ -490,6 +517,67 @@ TEST_F(EntityAttrPanelTest, GoldenPictures) {
         CCADEntityAttrWnd* panel = Open({AddLine(1), AddCircle(5), AddLine(1, 2.5)});
         np::ui::testing::ExpectWindowGoldenPicture(panel->m_hWnd, golden / ("entityattrwnd_" + std::to_string(scale) + ".png"),
                                                    "entityattrwnd_" + std::to_string(scale));
+        CCADEntityAttrWnd::Close();
+        td::PumpUntilIdle();
+    }
+}
+
+// Each entry of its own kind as it looks at 100 % and 150 %: a block reference, a multi-line text, a
+// circle, a hatch, an aligned dimension, an area measure and an arrow leader.
+TEST_F(EntityAttrPanelTest, GoldenPicturesOfTheTypedEntries) {
+    const std::filesystem::path golden = std::filesystem::path(NP_SOURCE_DIR) / "viewer/panels/tests/golden";
+    auto mtext = [this](const wchar_t* contents) {
+        OdDbMTextPtr t = OdDbMText::createObject();
+        t->setDatabaseDefaults(m_db.get());
+        t->setContents(contents);
+        t->setTextHeight(2.5);
+        return t;
+    };
+    OdDbHatchPtr hatch = OdDbHatch::createObject();
+    hatch->setDatabaseDefaults(m_db.get());
+    hatch->setPattern(OdDbHatch::kPreDefined, L"SOLID");
+    hatch->appendLoop(OdDbHatch::kPolyline, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, 0, 0});
+    hatch->setTransparency(OdCmTransparency(std::uint8_t(128)));
+    OdDbAlignedDimensionPtr dim = OdDbAlignedDimension::createObject();
+    dim->setDatabaseDefaults(m_db.get());
+    dim->setDimensionStyle(m_db->getDimStyleStandardId());
+    dim->setFieldPoint(OdDbAlignedDimension::kXLine2Point, {25, 0, 0});
+    dim->setFieldPoint(OdDbAlignedDimension::kDefPoint, {0, 5, 0});
+    OdDbLinePtr outline = OdDbLine::createObject();
+    outline->setColorIndex(1);
+    OdDbLinePtr head = OdDbLine::createObject();
+    const std::vector<OdDbObjectId> ids = {
+        AddReference(AddBlock(L"门")),
+        Append(mtext(L"第一行\\P第二行").get()),
+        AddCircle(5),
+        Append(hatch.get()),
+        Append(dim.get()),
+        CommitMeasureBlock(m_db.get(), L"CMeasureAreaDragger", CCEMeasureAreaType(40, 100),
+                           {outline, mtext(L"100.00m²")}, OdDbObjectId(), nullptr),
+        CommitMeasureBlock(m_db.get(), L"CDrawCstmLeaderDimDragger", CCELeaderDimensionType(),
+                           {head, mtext(L"上"), mtext(L"下")}, OdDbObjectId(), nullptr),
+    };
+    dim->recomputeDimBlock();
+    dim = nullptr;
+    const std::vector<std::pair<std::wstring, std::string>> entries = {
+        {L"图块（1）", "block"},         {L"多行文本（1）", "mtext"},   {L"圆（1）", "circle"},
+        {L"填充（1）", "hatch"},         {L"对齐长度标注（1）", "aligneddim"},
+        {L"测量面积（1）", "areameasure"}, {L"箭头标注（1）", "leader"},
+    };
+    for (int scale : {100, 150}) {
+        SCOPED_TRACE(scale);
+        SetScale(scale);
+        CCADEntityAttrWnd* panel = Open(ids);
+        ASSERT_NE(panel, nullptr);
+        for (const auto& [label, name] : entries) {
+            SCOPED_TRACE(name);
+            panel->GetTypeBox()->SetText(label.c_str());
+            panel->OnControlEvent(kComboTextChanged, panel->GetTypeBox(), 0);
+            td::PumpUntilIdle();
+            ASSERT_EQ(panel->GetShowData()->type->name.Str() + L"（1）", label);
+            const std::string file = "entityattrwnd_" + name + "_" + std::to_string(scale);
+            np::ui::testing::ExpectWindowGoldenPicture(panel->m_hWnd, golden / (file + ".png"), file);
+        }
         CCADEntityAttrWnd::Close();
         td::PumpUntilIdle();
     }

@@ -137,4 +137,88 @@ bool EntityAttrDrawingTest::ReadShared(const std::string& name) {
     return m_db->readFile(OdString::fromUtf8(file.string())) == eOk;
 }
 
+std::vector<std::shared_ptr<TEntityAttrData>> EntriesOf(CEntityAttrMgeBase& manager) {
+    std::vector<std::shared_ptr<TEntityAttrData>> list;
+    manager.GetEntityAttrData(list);
+    return list;
+}
+
+std::shared_ptr<TEntityAttrData> EntryNamed(CEntityAttrMgeBase& manager, const std::wstring& title) {
+    for (const auto& entry : EntriesOf(manager)) {
+        if (entry->name.Str() == title) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TEntityAttrFieldData> FindField(const std::shared_ptr<TEntityAttrData>& entry, const std::wstring& name) {
+    for (const auto& group : entry ? entry->groups : std::vector<std::shared_ptr<TEntityAttrGroupData>>()) {
+        for (const auto& field : group->fields) {
+            if (field->name.Str() == name) {
+                return field;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> GroupNames(const std::shared_ptr<TEntityAttrData>& entry) {
+    std::vector<std::wstring> names;
+    for (const auto& group : entry->groups) {
+        names.push_back(group->name.Str());
+    }
+    return names;
+}
+
+std::vector<std::wstring> FieldNames(const std::shared_ptr<TEntityAttrData>& entry, const std::wstring& group) {
+    std::vector<std::wstring> names;
+    for (const auto& g : entry->groups) {
+        if (g->name.Str() == group) {
+            for (const auto& f : g->fields) {
+                names.push_back(f->name.Str());
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<double> DoubleValues(const std::shared_ptr<TEntityAttrFieldData>& field) {
+    std::vector<double> values;
+    if (field && field->doubleCB && field->doubleCB->getter) {
+        field->doubleCB->getter(values);
+    }
+    return values;
+}
+
+std::vector<int> ColorIndices(const std::shared_ptr<TEntityAttrFieldData>& field) {
+    std::vector<OdCmColor> colors;
+    if (field && field->colorCB && field->colorCB->getter) {
+        field->colorCB->getter(colors);
+    }
+    std::vector<int> out;
+    for (const auto& c : colors) {
+        out.push_back(c.colorIndex());
+    }
+    return out;
+}
+
+std::vector<std::wstring> StringValues(const std::shared_ptr<TEntityAttrFieldData>& field) {
+    std::vector<CString> texts;
+    if (field && field->stringCB && field->stringCB->getter) {
+        field->stringCB->getter(texts);
+    }
+    std::vector<std::wstring> out;
+    for (const auto& t : texts) {
+        out.push_back(t.Str());
+    }
+    return out;
+}
+
+OdCmColor AciColor(int index) {
+    OdCmColor c;
+    c.setColorIndex(std::int16_t(index));
+    return c;
+}
+
 }  // namespace entityattr_testing

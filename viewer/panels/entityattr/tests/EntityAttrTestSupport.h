@@ -9,6 +9,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
 #include "viewer/panels/entityattr/EntityAttrBase.h"
+#include "viewer/panels/entityattr/EntityAttrMgeBase.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace entityattr_testing {
@@ -48,5 +49,17 @@ public:
     std::vector<TSeenEvent> m_events;
     std::filesystem::path m_log;
 };
+
+// The entries a manager offers, and what one of them shows.
+std::vector<std::shared_ptr<TEntityAttrData>> EntriesOf(CEntityAttrMgeBase& manager);
+// The entry of that title; null when there is none.
+std::shared_ptr<TEntityAttrData> EntryNamed(CEntityAttrMgeBase& manager, const std::wstring& title);
+std::shared_ptr<TEntityAttrFieldData> FindField(const std::shared_ptr<TEntityAttrData>& entry, const std::wstring& name);
+std::vector<std::wstring> GroupNames(const std::shared_ptr<TEntityAttrData>& entry);
+std::vector<std::wstring> FieldNames(const std::shared_ptr<TEntityAttrData>& entry, const std::wstring& group);
+std::vector<double> DoubleValues(const std::shared_ptr<TEntityAttrFieldData>& field);
+std::vector<int> ColorIndices(const std::shared_ptr<TEntityAttrFieldData>& field);
+std::vector<std::wstring> StringValues(const std::shared_ptr<TEntityAttrFieldData>& field);
+OdCmColor AciColor(int index);
 
 }  // namespace entityattr_testing
