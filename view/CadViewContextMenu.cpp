@@ -177,8 +177,8 @@ void CCadViewContextMenu::Rebuild() {
     add(menu, middle, L"旋转", kCvmRotate, L"");
     add(menu, middle, L"打散", kCvmExplode, L"");
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
-    // Find, text and table extraction open windows that are not part of this build yet.
-    add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F")->SetEnable(false);
+    add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F");
+    // Text and table extraction open windows that are not part of this build yet.
     add(menu, middle, L"提取文字", kCvmExtractText, L"")->SetEnable(false);
     add(menu, middle, L"提取表格", kCvmExtractTable, L"")->SetEnable(false);
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});

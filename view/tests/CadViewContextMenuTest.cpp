@@ -187,8 +187,9 @@ TEST_F(CadViewContextMenuTest, TheMenuShowsTheViewsStateAtEachRightClick) {
         CXMenuEx* mode = m_view->GetContextMenu()->GetViewModeMenu();
         EXPECT_TRUE(Checked(mode, kCvmTopView)) << c.what;
         EXPECT_FALSE(Checked(mode, kCvmBottomView)) << c.what;
-        // Find and the extractions wait for their windows.
-        for (int off : {kCvmFindText, kCvmExtractText, kCvmExtractTable}) {
+        // Find opens its window; the extractions wait for theirs.
+        EXPECT_TRUE(FindMenuItem(menu, kCvmFindText)->IsEnabled()) << c.what;
+        for (int off : {kCvmExtractText, kCvmExtractTable}) {
             EXPECT_FALSE(FindMenuItem(menu, off)->IsEnabled()) << c.what << " " << off;
         }
         menu->Close();

@@ -273,6 +273,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_layer_manager:
             view->ShowLayerMgeWnd();
             return;
+        case dtc_find_text:
+            view->ShowFindTextWnd();
+            return;
         case dtc_find_block:
             view->ToggleSelectShape(nullptr, true);
             return;

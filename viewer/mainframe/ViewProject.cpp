@@ -48,6 +48,7 @@
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
+#include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {
@@ -138,6 +139,7 @@ void InstallViewerHosts() {
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
+    InstallFindTextWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {

@@ -1,0 +1,784 @@
+// The find-and-replace text window over real drawings in the viewer: what the search finds in a
+// fixture made by ezdxf (block references, attributes, multi-line texts, a layout with three viewports),
+// the four match modes, the stamp and the viewports' frozen layers, the counter, stepping through the
+// matches with the keys, the result list, the region menu and its rectangle, the layout change, the
+// outline (never a change of the drawing), a collection that fails, and the window's look.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "kit/db/DbText.h"
+#include "kit/runtime/OdError.h"
+#include "ui/controls/XCheckBox.h"
+#include "ui/controls/tests/ControlPictures.h"
+#include "view/CadEditor.h"
+#include "view/CadView.h"
+#include "view/CadViewContextMenu.h"
+#include "view/tools/ViewToolClasses.h"
+#include "viewer/panels/find/FindTextWnd.h"
+#include "viewer/tests/ViewerTestSupport.h"
+
+using namespace np::viewer::testing;
+
+namespace {
+
+std::string RunPython(const std::string& script, const std::filesystem::path& dir, const std::string& args = "") {
+    const std::filesystem::path path = dir / "script.py";
+    std::ofstream(path) << script;
+    std::string out;
+    if (FILE* p = ::popen(("/usr/bin/python3 " + path.string() + " " + args + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) {
+            out.append(buf, n);
+        }
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool HaveEzdxf() {
+    static const bool have = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+    return have;
+}
+
+std::string Utf8(const std::wstring& text) {
+    return std::string(OdString(text.c_str()).toUtf8().c_str());
+}
+
+// A block "TAG" referenced three times with a visible, an invisible and a frozen-layer attribute and an
+// attribute definition; a two-paragraph multi-line text; texts for the match modes; a text on a locked
+// layer; in "Layout1" three viewports onto one model area whose text "SEEN" sits on a layer frozen in
+// the first and the third, "EDGE" half inside that area and "OUTSIDE" beyond it.
+const char* kFixtureScript = R"(
+import ezdxf, sys
+OUT = sys.argv[1]
+ACTIVE = sys.argv[2]
+doc = ezdxf.new('R2010')
+doc.layers.add('Frozen').freeze()
+doc.layers.add('Shown')
+doc.layers.add('VpFrozen')
+doc.layers.add('Locked').lock()
+blk = doc.blocks.new('TAG')
+blk.add_text('BLKTEXT', height=2.5).set_placement((0, 0))
+blk.add_attdef('A1', (0, 5), text='DEFTEXT', dxfattribs={'height': 2.5})
+msp = doc.modelspace()
+for i, x in enumerate([0, 100, 200]):
+    ref = msp.add_blockref('TAG', (x, 0), dxfattribs={'layer': 'Shown'})
+    ref.add_attrib('A1', 'ATTVIS%d' % i, (x, 5), dxfattribs={'height': 2.5})
+    hidden = ref.add_attrib('A2', 'ATTHIDDEN', (x, 10), dxfattribs={'height': 2.5})
+    hidden.is_invisible = True
+    ref.add_attrib('A3', 'ATTFROZEN', (x, 15), dxfattribs={'height': 2.5, 'layer': 'Frozen'})
+msp.add_attdef('T9', (0, 30), text='DEFTEXT', dxfattribs={'height': 2.5})
+msp.add_mtext('AB\\PCD', dxfattribs={'char_height': 2.5, 'insert': (0, 50)})
+for y, s in [(60, 'abc def'), (70, 'abc'), (80, 'ＡＢＣ'), (90, 'ａｂｃ'), (100, 'ABC')]:
+    msp.add_text(s, height=2.5).set_placement((0, y))
+msp.add_text('LOCKEDTEXT', height=2.5, dxfattribs={'layer': 'Locked'}).set_placement((0, 120))
+for i in range(7):
+    msp.add_text('SEVEN%d' % i, height=2.5).set_placement((0, 140 + 10 * i))
+msp.add_text('SEEN', height=2.5, dxfattribs={'layer': 'VpFrozen'}).set_placement((1000, 1000))
+msp.add_text('EDGE', height=2.5).set_placement((1046, 990))
+msp.add_text('OUTSIDE', height=2.5).set_placement((1300, 1000))
+layout = doc.layouts.get('Layout1')
+layout.page_setup(size=(420, 297), margins=(10, 10, 10, 10), units='mm')
+for i, cx in enumerate([60, 160, 260]):
+    vp = layout.add_viewport(center=(cx, 100), size=(80, 80), view_center_point=(1000, 1000), view_height=100)
+    if i != 1:
+        vp.frozen_layers = ['VpFrozen']
+if ACTIVE != 'Model':
+    doc.layouts.set_active_layout(ACTIVE)
+    doc.header['$TILEMODE'] = 0
+else:
+    doc.header['$TILEMODE'] = 1
+doc.saveas(OUT)
+)";
+
+// A search whose collection fails as a broken drawing makes the kit fail.
+class CThrowingSearch : public CFindTextSearch {
+public:
+    void CollectTexts(OdDbBlockTableRecord*, const std::shared_ptr<OdGeMatrix3d>&, std::vector<OdDbObjectId>, OdGsView*,
+                      TTextMatches&, bool) override {
+        throw OdError(eInvalidInput);
+    }
+};
+
+class FindTextWndTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        RegisterDraggerBaseClasses();
+        RegisterViewToolClasses();
+        InstallCadEditorFactory();
+        ViewerTest::SetUp();
+        m_frame = ShowMainWindow();
+    }
+    void TearDown() override {
+        CFindTextWnd::Close();
+        td::PumpUntilIdle();
+        ViewerTest::TearDown();
+        UnregisterViewToolClasses();
+        UnregisterDraggerBaseClasses();
+    }
+    // Opens the fixture with the given active layout ("Model" or "Layout1") and the window over it.
+    CFindTextWnd* OpenFixture(const std::string& active) {
+        if (!HaveEzdxf()) {
+            return nullptr;
+        }
+        const std::filesystem::path file = m_dir / ("find-" + active + ".dxf");
+        const std::string out = RunPython(kFixtureScript, m_dir, "'" + file.string() + "' " + active);
+        EXPECT_TRUE(std::filesystem::exists(file)) << out;
+        return OpenWindow(file);
+    }
+    CFindTextWnd* OpenWindow(const std::filesystem::path& file) {
+        m_doc = OpenAndWait(file.wstring());
+        if (!m_doc) {
+            return nullptr;
+        }
+        m_view = m_doc->GetView();
+        m_view->ShowFindTextWnd();
+        td::PumpUntilIdle();
+        return CFindTextWnd::Current();
+    }
+    CXEdit* FindEdit(CFindTextWnd* wnd) { return dynamic_cast<CXEdit*>(wnd->Control(L"edFindText")); }
+    // The find text as typed: every change searches.
+    void Type(CFindTextWnd* wnd, const std::wstring& text) {
+        CXEdit* edit = FindEdit(wnd);
+        ASSERT_NE(edit, nullptr);
+        edit->SetText(text);
+        td::PumpUntilIdle();
+    }
+    void Tick(CFindTextWnd* wnd, const wchar_t* name, bool on) {
+        auto* box = dynamic_cast<CXCheckBox*>(wnd->Control(name));
+        ASSERT_NE(box, nullptr);
+        if ((box->CheckValue == kChecked) != on) {
+            Click(wnd, box);
+        }
+        EXPECT_EQ(box->CheckValue == kChecked, on);
+    }
+    void Click(CFindTextWnd* wnd, CXFrame* frame) {
+        td::AdvanceClock(1000);
+        ClickFrame(wnd->m_hWnd, frame);
+        td::PumpUntilIdle();
+    }
+    std::vector<std::wstring> Texts(CFindTextWnd* wnd) {
+        std::vector<std::wstring> texts;
+        for (const TTextMatchPtr& m : wnd->ShownMatches()) {
+            texts.push_back(m->baseInfo->text);
+        }
+        return texts;
+    }
+    int Count(CFindTextWnd* wnd, const std::wstring& text) {
+        int n = 0;
+        for (const TTextMatchPtr& m : wnd->ShownMatches()) {
+            n += m->baseInfo->text == text;
+        }
+        return n;
+    }
+    // A world rectangle in the view, as the region pick hands it over.
+    void PickRegion(CFindTextWnd* wnd, OdGePoint3d a, OdGePoint3d b) {
+        wnd->OnRegionMenuCommand(kFindRegionPick);
+        auto rect = std::make_shared<TSelectedWindowRect>();
+        rect->first = a;
+        rect->second = b;
+        wnd->ApplyPickedRegion(rect);
+        td::PumpUntilIdle();
+    }
+
+    CPVMainFrame* m_frame = nullptr;
+    CCadDoc* m_doc = nullptr;
+    CCadView* m_view = nullptr;
+};
+
+#define NEED_FIXTURE(wnd)                                         \
+    if (!HaveEzdxf()) {                                           \
+        GTEST_SKIP() << "python3 with ezdxf is needed";           \
+    }                                                             \
+    ASSERT_NE(wnd, nullptr)
+
+TEST(FindTextHelpers, CounterScrollAndRegionRules) {
+    EXPECT_EQ(FindMatchCounterText(-1, 0), L"0/0");
+    EXPECT_EQ(FindMatchCounterText(0, 7), L"1/7");
+    EXPECT_EQ(FindListScrollPos(50, 3000, 120), 1250);
+    EXPECT_EQ(FindListScrollPos(50, 0, 120), 0) << "no bar, no range";
+    EXPECT_EQ(FindListScrollPos(2000000, 2000000, 2000001), 1999999) << "no overflow";
+    // Points on an edge of the rectangle are inside; a match without points never is.
+    const OdGeExtents3d region(OdGePoint3d(0, 0, 0), OdGePoint3d(10, 10, 0));
+    struct TCase {
+        std::vector<OdGePoint3d> points;
+        bool inside;
+    } cases[] = {
+        {{OdGePoint3d(10, 5, 0)}, true},
+        {{OdGePoint3d(0, 0, 7)}, true},
+        {{OdGePoint3d(-1, 5, 0), OdGePoint3d(5, 10, 0)}, true},
+        {{OdGePoint3d(10.0001, 5, 0)}, false},
+        {{}, false},
+    };
+    for (const TCase& c : cases) {
+        OdGePoint3dArray points;
+        for (const OdGePoint3d& p : c.points) {
+            points.push_back(p);
+        }
+        EXPECT_EQ(MatchInRegion(points, OdGeMatrix3d::kIdentity, region), c.inside) << c.points.size();
+    }
+    EXPECT_EQ(ReplaceAllFailureText(4, 1), L"有4项替换失败,其中有1项是尺寸标注的文本，不允许修改！");
+}
+
+TEST(FindTextHelpers, CaseFoldsFullWidthLettersWithTheFixedTable) {
+    EXPECT_EQ(FindTextUpper(L"ａｂｃ"), L"ＡＢＣ");
+    EXPECT_EQ(FindTextUpper(L"abc"), L"ABC");
+    EXPECT_EQ(MTextSearchText(L"AB\r\nCD\nEF"), L"AB CD EF");
+}
+
+TEST_F(FindTextWndTest, ModelSearchFindsWhatAUserSees) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    // A block referenced three times: three matches with three placements.
+    Type(wnd, L"BLKTEXT");
+    ASSERT_EQ(wnd->ShownMatches().size(), 3u);
+    std::set<double> xs;
+    for (const TTextMatchPtr& m : wnd->ShownMatches()) {
+        ASSERT_TRUE(m->placement);
+        xs.insert((*m->placement)(0, 3));
+        EXPECT_EQ(m->baseInfo->kind, kTextKindText);
+    }
+    EXPECT_EQ(xs, (std::set<double>{0, 100, 200}));
+    EXPECT_EQ(wnd->CounterText(), L"1/3");
+    // Attributes: visible ones found, invisible never, definitions never, a frozen-layer attribute under
+    // a shown reference is found.
+    struct TCase {
+        const wchar_t* text;
+        std::size_t matches;
+    } cases[] = {
+        {L"ATTVIS", 3}, {L"ATTHIDDEN", 0}, {L"DEFTEXT", 0}, {L"ATTFROZEN", 3},
+        {L"B C", 1},    {L"OUTSIDE", 1},   {L"SEVEN", 7},
+    };
+    for (const TCase& c : cases) {
+        Type(wnd, c.text);
+        EXPECT_EQ(wnd->ShownMatches().size(), c.matches) << Utf8(c.text);
+    }
+    Type(wnd, L"ATTFROZEN");
+    for (const TTextMatchPtr& m : wnd->ShownMatches()) {
+        EXPECT_EQ(m->baseInfo->kind, kTextKindAttribute);
+    }
+    Type(wnd, L"B C");
+    ASSERT_EQ(wnd->ShownMatches().size(), 1u);
+    EXPECT_EQ(wnd->ShownMatches()[0]->baseInfo->text, L"AB CD");
+    EXPECT_EQ(wnd->ShownMatches()[0]->baseInfo->kind, kTextKindMText);
+    // Model space active: no viewport is met, "SEEN" is found once in the model.
+    Type(wnd, L"SEEN");
+    EXPECT_EQ(wnd->ShownMatches().size(), 1u);
+    EXPECT_FALSE(wnd->ShownMatches()[0]->frozenLayers);
+    Type(wnd, L"SEVEN");
+    EXPECT_EQ(wnd->CounterText(), L"1/7");
+    Type(wnd, L"NOWHERE");
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    EXPECT_EQ(wnd->CurrentIndex(), -1);
+}
+
+TEST_F(FindTextWndTest, MatchModesByCaseAndWholeText) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    // The texts: "abc def", "abc", "ＡＢＣ", "ａｂｃ", "ABC".
+    struct TCase {
+        const wchar_t* text;
+        bool whole;
+        bool matchCase;
+        std::vector<std::wstring> found;
+    } cases[] = {
+        {L"abc", false, false, {L"abc def", L"abc", L"ABC"}},
+        {L"abc", false, true, {L"abc def", L"abc"}},
+        {L"abc", true, false, {L"abc", L"ABC"}},
+        {L"abc", true, true, {L"abc"}},
+        {L"ａｂｃ", false, false, {L"ＡＢＣ", L"ａｂｃ"}},
+        {L"ＡＢＣ", true, false, {L"ＡＢＣ", L"ａｂｃ"}},
+        {L"ａｂｃ", true, true, {L"ａｂｃ"}},
+    };
+    for (const TCase& c : cases) {
+        Tick(wnd, L"ckMatchWholeWord", c.whole);
+        Tick(wnd, L"ckCaseSensitive", c.matchCase);
+        Type(wnd, L"");
+        Type(wnd, c.text);
+        EXPECT_EQ(Texts(wnd), c.found) << Utf8(c.text) << " whole " << c.whole << " case " << c.matchCase;
+    }
+    // Ticking an option searches again with the text as it stands.
+    Tick(wnd, L"ckMatchWholeWord", false);
+    Tick(wnd, L"ckCaseSensitive", false);
+    Type(wnd, L"abc");
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    Tick(wnd, L"ckMatchWholeWord", true);
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"abc", L"ABC"}));
+}
+
+TEST_F(FindTextWndTest, OptionsWithAnEmptyTextAndTheSameTextAgainDoNotSearch) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    const std::uint64_t before = wnd->Search().SearchCounter();
+    Tick(wnd, L"ckCaseSensitive", true);
+    Tick(wnd, L"ckMatchWholeWord", true);
+    EXPECT_EQ(wnd->Search().SearchCounter(), before);
+    EXPECT_FALSE(wnd->Control(L"stFindCount")->OwnVisible()) << "no text, no counter";
+    Tick(wnd, L"ckCaseSensitive", false);
+    Tick(wnd, L"ckMatchWholeWord", false);
+    Type(wnd, L"abc");
+    const std::uint64_t searched = wnd->Search().SearchCounter();
+    EXPECT_EQ(searched, before + 1);
+    EXPECT_TRUE(wnd->Control(L"stFindCount")->OwnVisible());
+    Type(wnd, L"abc");
+    EXPECT_EQ(wnd->Search().SearchCounter(), searched) << "the text of the last search";
+}
+
+TEST_F(FindTextWndTest, LayoutSearchSeesModelTextsThroughItsViewports) {
+    CFindTextWnd* wnd = OpenFixture("Layout1");
+    NEED_FIXTURE(wnd);
+    ASSERT_FALSE(m_view->GetDatabase()->getTILEMODE());
+    // Frozen in the first and the third viewport: the first copy dropped, the second listed and
+    // stamped, the third listed through the stamp.
+    Type(wnd, L"SEEN");
+    ASSERT_EQ(wnd->ShownMatches().size(), 2u);
+    const TTextMatchPtr second = wnd->ShownMatches()[0];
+    const TTextMatchPtr third = wnd->ShownMatches()[1];
+    EXPECT_EQ(second->baseInfo, third->baseInfo) << "one text record for every viewport";
+    EXPECT_FALSE(second->frozenLayers);
+    ASSERT_TRUE(third->frozenLayers);
+    EXPECT_EQ(third->visibility, -1) << "admitted by the stamp, never tested";
+    // Each copy lies where its viewport shows it: centres 160 and 260 on the sheet.
+    EXPECT_NEAR(second->points[0].x, 160, 45);
+    EXPECT_NEAR(third->points[0].x, 260, 45);
+    EXPECT_LT(second->points[0].y, 150);
+    // Half inside the viewports: a match in every one; wholly outside: none.
+    Type(wnd, L"EDGE");
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    Type(wnd, L"OUTSIDE");
+    EXPECT_EQ(wnd->ShownMatches().size(), 0u);
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    // The model's own texts are not on the sheet unless a viewport shows them.
+    Type(wnd, L"BLKTEXT");
+    EXPECT_EQ(wnd->ShownMatches().size(), 0u);
+}
+
+TEST_F(FindTextWndTest, KeysStepThroughTheMatches) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"BLKTEXT");
+    ASSERT_EQ(wnd->CurrentIndex(), 0);
+    ASSERT_TRUE(wnd->MatchFrame() && wnd->MatchFrame()->IsShown());
+    HWND edit = FindEdit(wnd)->GetChildHwnd();
+    ASSERT_NE(edit, nullptr);
+    // Up on the first match does nothing; Down steps; Down on the last does not wrap; Enter does.
+    struct TStep {
+        int key;
+        int current;
+        const wchar_t* counter;
+    } steps[] = {
+        {VK_UP, 0, L"1/3"},   {VK_DOWN, 1, L"2/3"},   {VK_DOWN, 2, L"3/3"},
+        {VK_DOWN, 2, L"3/3"}, {VK_RETURN, 0, L"1/3"}, {VK_RETURN, 1, L"2/3"},
+        {VK_UP, 0, L"1/3"},
+    };
+    for (const TStep& s : steps) {
+        SetFocus(edit);
+        td::Key(s.key);
+        td::PumpUntilIdle();
+        EXPECT_EQ(wnd->CurrentIndex(), s.current) << s.key;
+        EXPECT_EQ(wnd->CounterText(), s.counter) << s.key;
+        EXPECT_EQ(wnd->List()->CurrentIndex(), s.current);
+    }
+    // The buttons: previous at the first does nothing, next never wraps.
+    Click(wnd, wnd->Control(L"btnPrevFindRec"));
+    EXPECT_EQ(wnd->CurrentIndex(), 0);
+    for (int i = 0; i < 4; ++i) {
+        Click(wnd, wnd->Control(L"btnNextFindRec"));
+    }
+    EXPECT_EQ(wnd->CurrentIndex(), 2);
+    // Letters stay in the edit.
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 7, 7);
+    td::TypeText(L"Z");
+    td::PumpUntilIdle();
+    EXPECT_EQ(FindEdit(wnd)->GetText(), L"BLKTEXTZ");
+    // A click on a row makes its match current.
+    Type(wnd, L"SEVEN");
+    CFindTextListItem* row = wnd->List()->Row(4);
+    ASSERT_NE(row, nullptr);
+    Click(wnd, row->Overlay());
+    EXPECT_EQ(wnd->CurrentIndex(), 4);
+    EXPECT_EQ(wnd->CounterText(), L"5/7");
+}
+
+TEST_F(FindTextWndTest, ACancelledPickBringsTheWholeDrawingBackAndEscReachesTheView) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"BLKTEXT");
+    PickRegion(wnd, OdGePoint3d(-5, -5, 0), OdGePoint3d(50, 20, 0));
+    ASSERT_EQ(wnd->ShownMatches().size(), 1u);
+    // Picking again runs the view's rectangle tool; the tool cancelled answers with no rectangle.
+    wnd->OnRegionMenuCommand(kFindRegionPickAgain);
+    td::PumpUntilIdle();
+    std::shared_ptr<ICadViewEditor> editor = m_view->GetEditor();
+    ASSERT_EQ(editor->GetActiveToolId(), 170);
+    editor->CancelTool();
+    td::PumpUntilIdle();
+    EXPECT_EQ(wnd->ScopeText(), L"统计:全图");
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    EXPECT_FALSE(wnd->Region());
+    EXPECT_TRUE(wnd->LastRegion());
+    // Esc typed in the find text is the view's: it ends the running pick and, as Esc in the view
+    // does, closes the view's tool windows.
+    wnd->OnRegionMenuCommand(kFindRegionPickAgain);
+    td::PumpUntilIdle();
+    ASSERT_EQ(editor->GetActiveToolId(), 170);
+    SetFocus(FindEdit(wnd)->GetChildHwnd());
+    td::Key(VK_ESCAPE);
+    td::PumpUntilIdle();
+    EXPECT_NE(editor->GetActiveToolId(), 170);
+    EXPECT_EQ(CFindTextWnd::Current(), nullptr);
+}
+
+TEST_F(FindTextWndTest, ResultListFillsItsFrameWithInertRows) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"BLKTEXT");
+    CFindTextList* list = wnd->List();
+    const std::vector<std::wstring>& texts = list->Texts();
+    ASSERT_EQ(texts.size(), 10u) << "ten rows fill the frame";
+    for (std::size_t i = 3; i < texts.size(); ++i) {
+        EXPECT_TRUE(texts[i].empty());
+    }
+    // Rows: number and text, the last without separator; blank rows do not react.
+    CFindTextListItem* first = list->Row(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->RowText(), L"BLKTEXT");
+    EXPECT_EQ(first->GetHeight(), 29);
+    EXPECT_EQ(first->GetWidth(), 342);
+    ASSERT_NE(list->Row(9), nullptr);
+    EXPECT_FALSE(list->Row(9)->HasSeparator());
+    EXPECT_TRUE(list->Row(8)->HasSeparator());
+    Click(wnd, list->Row(5)->Overlay());
+    EXPECT_EQ(wnd->CurrentIndex(), 0) << "a blank row is inert";
+    EXPECT_EQ(list->GetDesiredSize().cy, 10 * 29 - 1);
+    // The scroll bar is off while the rows fit.
+    EXPECT_FALSE(wnd->ScrollFrame()->VScrollAllowed);
+}
+
+TEST_F(FindTextWndTest, RegionMenuLimitsTheMatchesToARectangle) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"BLKTEXT");
+    EXPECT_EQ(wnd->ScopeText(), L"统计:全图");
+    // The menu of a fresh window.
+    RECT anchor = wnd->Control(L"btnFindRect")->GetHostRect();
+    wnd->ShowRegionMenu(anchor);
+    auto items = [wnd] {
+        std::vector<std::wstring> texts;
+        CXDockPanel* panel = wnd->RegionMenu()->GetItemsPanel();
+        for (int i = 0; panel && i < panel->GetChildCount(); ++i) {
+            if (auto* item = dynamic_cast<CXMenuItem2*>(panel->GetChild(i))) {
+                const bool icon = item->IconPanel && item->IconPanel->GetBackground();
+                texts.push_back(item->GetText() + (icon ? L"*" : L""));
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"全图*", L"选择区域"}));
+    wnd->RegionMenu()->Close();
+    // Command 3 without a picked rectangle does nothing.
+    wnd->OnRegionMenuCommand(kFindRegionLast);
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    // A rectangle around the second reference with its text's corner on the right edge keeps it.
+    const TTextMatchPtr second = wnd->AllMatches()[1];
+    double right = -1e20;
+    for (const OdGePoint3d& p : second->points) {
+        right = std::max(right, p.x);
+    }
+    PickRegion(wnd, OdGePoint3d(90, -5, 0), OdGePoint3d(right, 20, 0));
+    ASSERT_EQ(wnd->ShownMatches().size(), 1u);
+    EXPECT_EQ(wnd->ShownMatches()[0], second);
+    EXPECT_EQ(wnd->ScopeText(), L"统计:矩形区域");
+    EXPECT_EQ(wnd->CounterText(), L"1/1");
+    ASSERT_TRUE(wnd->Region());
+    EXPECT_EQ(wnd->Region(), wnd->LastRegion());
+    wnd->ShowRegionMenu(anchor);
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"全图", L"上次区域*", L"重选区域"}));
+    wnd->RegionMenu()->Close();
+    // A new search stays inside the rectangle.
+    Type(wnd, L"ATTVIS");
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"ATTVIS1"}));
+    // Back to the whole drawing, then the last region again.
+    wnd->OnRegionMenuCommand(kFindRegionWhole);
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    EXPECT_EQ(wnd->ScopeText(), L"统计:全图");
+    wnd->ShowRegionMenu(anchor);
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"全图*", L"上次区域", L"重选区域"}));
+    wnd->RegionMenu()->Close();
+    wnd->OnRegionMenuCommand(kFindRegionLast);
+    EXPECT_EQ(wnd->ShownMatches().size(), 1u);
+    // A cancelled pick brings every match back with the whole-drawing label.
+    wnd->OnRegionMenuCommand(kFindRegionPickAgain);
+    EXPECT_FALSE(wnd->Region());
+    wnd->ApplyPickedRegion(nullptr);
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    EXPECT_EQ(wnd->ScopeText(), L"统计:全图");
+    // A rectangle that holds no match: nothing current, the counter 0/0.
+    PickRegion(wnd, OdGePoint3d(5000, 5000, 0), OdGePoint3d(5100, 5100, 0));
+    EXPECT_EQ(wnd->CurrentIndex(), -1);
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    EXPECT_FALSE(wnd->MatchFrame()->IsShown());
+}
+
+TEST_F(FindTextWndTest, LayoutChangeEmptiesTheMatchesButKeepsTheRectangle) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"BLKTEXT");
+    PickRegion(wnd, OdGePoint3d(-5, -5, 0), OdGePoint3d(150, 20, 0));
+    ASSERT_EQ(wnd->ShownMatches().size(), 2u);
+    // A viewport or layout switch of the view.
+    m_view->OnLayoutChanged();
+    td::PumpUntilIdle();
+    EXPECT_TRUE(wnd->AllMatches().empty());
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    EXPECT_TRUE(wnd->List()->Texts().empty());
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    EXPECT_TRUE(wnd->LastFindText().empty());
+    EXPECT_TRUE(FindEdit(wnd)->GetText().empty());
+    EXPECT_FALSE(wnd->MatchFrame()->IsShown());
+    EXPECT_TRUE(wnd->Region());
+    EXPECT_EQ(wnd->ScopeText(), L"统计:矩形区域");
+    EXPECT_FALSE(wnd->Control(L"btnReplace")->OwnEnabled());
+    Type(wnd, L"BLKTEXT");
+    EXPECT_EQ(wnd->ShownMatches().size(), 2u) << "the rectangle limits the next search";
+}
+
+TEST_F(FindTextWndTest, OutliningALockedTextLeavesTheDrawingUnchanged) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"LOCKEDTEXT");
+    ASSERT_EQ(wnd->ShownMatches().size(), 1u);
+    const TTextMatchPtr match = wnd->ShownMatches()[0];
+    match->pointsReady = 0;  // as after a replacement: read again from the entity
+    wnd->SelectMatch(0, false);
+    EXPECT_EQ(match->pointsReady, 1);
+    ASSERT_TRUE(wnd->MatchFrame()->IsShown());
+    const OdDbPolyline* outline = wnd->MatchFrame()->Outline();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->color().red(), 230);
+    EXPECT_EQ(outline->color().green(), 81);
+    EXPECT_EQ(outline->color().blue(), 0);
+    EXPECT_EQ(m_doc->GetChangeCount(), 0);
+    EXPECT_EQ(m_view->GetChanges(), 0);
+    OdDbObjectPtr text = match->baseInfo->objectId.safeOpenObject(OdDb::kForRead);
+    EXPECT_FALSE(text->isModified());
+    // The outline is the window's, not the drawing's: no entity was added.
+    EXPECT_TRUE(outline->objectId().isNull());
+}
+
+TEST_F(FindTextWndTest, ATinyMatchIsZoomedToThirtyPixels) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    m_view->GetEditor()->ZoomExtents();
+    td::PumpUntilIdle();
+    Type(wnd, L"OUTSIDE");
+    ASSERT_TRUE(wnd->MatchFrame()->IsShown());
+    OdGsView* view = m_view->GetEditor()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    const OdGeMatrix3d toDevice = view->worldToDeviceMatrix();
+    const OdGePoint3dArray& points = wnd->ShownMatches()[0]->points;
+    ASSERT_EQ(points.size(), 4u);
+    OdGePoint3d a = points[0], b = points[1], c = points[2];
+    a.transformBy(toDevice);
+    b.transformBy(toDevice);
+    c.transformBy(toDevice);
+    const double w = a.distanceTo(b), h = a.distanceTo(c);
+    EXPECT_GE(std::min(w, h), 29.5) << w << " x " << h;
+}
+
+TEST_F(FindTextWndTest, AFailedCollectionFindsNothingAndTheWindowStaysUsable) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    wnd->ReplaceSearch(std::make_unique<CThrowingSearch>());
+    Type(wnd, L"BLKTEXT");
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    // The window still answers: options, keys, the menu.
+    Tick(wnd, L"ckCaseSensitive", true);
+    SetFocus(FindEdit(wnd)->GetChildHwnd());
+    td::Key(VK_RETURN);
+    td::PumpUntilIdle();
+    EXPECT_EQ(wnd->CurrentIndex(), -1);
+    wnd->ReplaceSearch(std::make_unique<CFindTextSearch>());
+    Type(wnd, L"ATTVIS");
+    EXPECT_EQ(wnd->ShownMatches().size(), 3u);
+    // An erased carrier is listed but not outlined.
+    {
+        OdDbObjectPtr attribute = wnd->ShownMatches()[1]->baseInfo->objectId.safeOpenObject(OdDb::kForWrite);
+        attribute->erase();
+    }
+    wnd->ShownMatches()[1]->pointsReady = 0;
+    wnd->SelectMatch(1, false);
+    EXPECT_EQ(wnd->CurrentIndex(), 1);
+    EXPECT_FALSE(wnd->MatchFrame()->IsShown());
+}
+
+TEST_F(FindTextWndTest, ShownBesideTheViewOnceAndClosedByItsButtonOnly) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    RECT own{}, host{};
+    GetWindowRect(wnd->m_hWnd, &own);
+    GetWindowRect(m_frame->m_hWnd, &host);
+    EXPECT_EQ(host.right - own.right, 5);
+    EXPECT_EQ(own.right - own.left, wnd->FullSize().cx);
+    EXPECT_EQ(own.bottom - own.top, wnd->FullSize().cy - wnd->Control(L"dpReplaceRegion")->GetHeight());
+    EXPECT_TRUE(FindEdit(wnd)->OwnVisible()) << "the caret starts in the find text";
+    // Shown again for the same view: the same window.
+    m_view->ShowFindTextWnd();
+    td::PumpUntilIdle();
+    EXPECT_EQ(CFindTextWnd::Current(), wnd);
+    // Alt+F4 does not close it.
+    PostMessageW(wnd->m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(CFindTextWnd::Current(), wnd);
+    // Hiding the list shortens the window; replacing lengthens it with its buttons disabled.
+    Tick(wnd, L"ckShowFindList", false);
+    GetWindowRect(wnd->m_hWnd, &own);
+    const int shortHeight = own.bottom - own.top;
+    EXPECT_EQ(shortHeight, wnd->FullSize().cy - wnd->Control(L"dpReplaceRegion")->GetHeight() -
+                               wnd->Control(L"dpFindListRegion")->GetHeight());
+    Type(wnd, L"ATTVIS");
+    Tick(wnd, L"ckEnableReplace", true);
+    GetWindowRect(wnd->m_hWnd, &own);
+    EXPECT_EQ(own.bottom - own.top, shortHeight + wnd->Control(L"dpReplaceRegion")->GetHeight());
+    EXPECT_FALSE(wnd->Control(L"btnReplace")->OwnEnabled());
+    EXPECT_FALSE(wnd->Control(L"btnReplaceAll")->OwnEnabled());
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"x");
+    td::PumpUntilIdle();
+    EXPECT_FALSE(wnd->Control(L"btnReplaceAll")->OwnEnabled()) << "replacing is not part of this window yet";
+    // The close button ends it.
+    Click(wnd, wnd->Control(L"BtnClose"));
+    EXPECT_EQ(CFindTextWnd::Current(), nullptr);
+}
+
+TEST_F(FindTextWndTest, TheToolBarAndTheContextMenuOpenIt) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    CFindTextWnd::Close();
+    td::PumpUntilIdle();
+    ASSERT_EQ(CFindTextWnd::Current(), nullptr);
+    m_frame->GetDocFrame()->OnDocToolCmd(dtc_find_text, 0, OdDbObjectId());
+    td::PumpUntilIdle();
+    EXPECT_NE(CFindTextWnd::Current(), nullptr);
+    CFindTextWnd::Close();
+    td::PumpUntilIdle();
+    m_view->OnContextMenuCommand(kCvmFindText);
+    td::PumpUntilIdle();
+    EXPECT_NE(CFindTextWnd::Current(), nullptr);
+}
+
+// The words ezdxf reads in the active layout of a DXF (texts, multi-line plain texts, visible
+// attributes of references and the texts of dimension blocks, on layers that are on and thawed), with
+// the number of texts holding each word; one "word<TAB>count" per line.
+const char* kWordsScript = R"(
+import ezdxf, sys, collections
+doc = ezdxf.readfile(sys.argv[1])
+layout = doc.modelspace() if doc.header.get('$TILEMODE', 1) else doc.paperspace()
+def shown(e):
+    layer = doc.layers.get(e.dxf.get('layer', '0'))
+    return not e.dxf.get('invisible', 0) and (layer is None or (layer.is_on() and not layer.is_frozen()))
+texts = []
+def take(e, under=True):
+    if not under or not shown(e):
+        return
+    t = e.dxftype()
+    if t == 'TEXT':
+        texts.append(e.dxf.text)
+    elif t == 'MTEXT':
+        texts.append(e.plain_text().replace('\n', ' '))
+for e in layout:
+    t = e.dxftype()
+    if t in ('TEXT', 'MTEXT'):
+        take(e)
+    elif t == 'INSERT' and shown(e):
+        for a in e.attribs:
+            if not a.is_invisible:
+                texts.append(a.dxf.text)
+    elif t == 'DIMENSION' and shown(e):
+        block = e.get_geometry_block()
+        if block is not None:
+            for part in block:
+                take(part)
+words = []
+for text in texts:
+    for w in text.split():
+        if len(w) >= 2 and w not in words and '\\' not in w:
+            words.append(w)
+for w in words[:12]:
+    print('%s\t%d' % (w, sum(w in t for t in texts)))
+)";
+
+TEST_F(FindTextWndTest, FindsAtLeastWhatEzdxfReadsInEveryDrawing) {
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    const std::filesystem::path folder = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
+    std::vector<std::filesystem::path> drawings;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".dwg" || ext == ".dxf")) {
+            drawings.push_back(entry.path());
+        }
+    }
+    std::sort(drawings.begin(), drawings.end());
+    ASSERT_FALSE(drawings.empty());
+    int words = 0;
+    for (const std::filesystem::path& drawing : drawings) {
+        std::filesystem::path twin = drawing;
+        twin.replace_extension(".dxf");
+        if (!std::filesystem::exists(twin)) {
+            continue;
+        }
+        const std::string listed = RunPython(kWordsScript, m_dir, "'" + twin.string() + "'");
+        CFindTextWnd* wnd = OpenWindow(drawing);
+        ASSERT_NE(wnd, nullptr) << drawing;
+        Tick(wnd, L"ckCaseSensitive", true);
+        std::istringstream lines(listed);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << drawing << ": " << listed;
+            const std::wstring word(OdString::fromUtf8(line.substr(0, tab).c_str()).c_str());
+            const std::size_t wanted = std::stoul(line.substr(tab + 1));
+            Type(wnd, word);
+            EXPECT_GE(wnd->ShownMatches().size(), wanted) << drawing.filename() << " '" << line.substr(0, tab) << "'";
+            ++words;
+        }
+        CFindTextWnd::Close();
+        int refused = 0;
+        m_frame->GetDocFrame()->CloseAllDocuments(refused);
+        td::PumpUntilIdle();
+    }
+    EXPECT_GT(words, 10) << "the drawings hold words to look for";
+}
+
+TEST_F(FindTextWndTest, LooksAsDesignedAt100And150Percent) {
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    for (int percent : {100, 150}) {
+        SetScale(percent);
+        CFindTextWnd* wnd = OpenFixture("Model");
+        ASSERT_NE(wnd, nullptr);
+        Type(wnd, L"ATTVIS");
+        Tick(wnd, L"ckEnableReplace", true);
+        td::PumpUntilIdle();
+        UpdateWindow(wnd->m_hWnd);
+        const std::string tag = std::to_string(percent);
+        np::ui::testing::ExpectWindowGoldenPicture(
+            wnd->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / ("findtextwnd-" + tag + ".png"),
+            "findtextwnd-" + tag);
+        CFindTextWnd::Close();
+        int refused = 0;
+        m_frame->GetDocFrame()->CloseAllDocuments(refused);
+        td::PumpUntilIdle();
+    }
+}
+
+}  // namespace
