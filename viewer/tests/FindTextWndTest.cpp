@@ -244,6 +244,14 @@ TEST_F(FindTextWndTest, ModelSearchFindsWhatAUserSees) {
         EXPECT_EQ(m->baseInfo->kind, kTextKindText);
     }
     EXPECT_EQ(xs, (std::set<double>{0, 100, 200}));
+    // Each box comes upper left, upper right, lower left, lower right, as the outline measures it.
+    for (const TTextMatchPtr& m : wnd->ShownMatches()) {
+        ASSERT_EQ(m->points.size(), 4u);
+        EXPECT_GT(m->points[1].x, m->points[0].x);
+        EXPECT_GT(m->points[0].y, m->points[2].y);
+        EXPECT_DOUBLE_EQ(m->points[0].x, m->points[2].x);
+        EXPECT_DOUBLE_EQ(m->points[2].y, m->points[3].y);
+    }
     EXPECT_EQ(wnd->CounterText(), L"1/3");
     // Attributes: visible ones found, invisible never, definitions never, a frozen-layer attribute under
     // a shown reference is found.

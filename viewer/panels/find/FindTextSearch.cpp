@@ -51,6 +51,22 @@ TTextMatchPtr NewMatch(std::int32_t kind, const OdDbObjectId& id, std::int32_t i
     return match;
 }
 
+// The kit gives a text's box counter-clockwise from the lower left; the matches keep it as upper left,
+// upper right, lower left, lower right, the order the outline measures and centres by.
+template <class TextEntity>
+void ReadTextBox(const TextEntity& text, OdGePoint3dArray& points) {
+    OdGePoint3dArray box;
+    text.getBoundingPoints(box);
+    if (box.size() != 4) {
+        points = box;
+        return;
+    }
+    points.clear();
+    for (int i : {3, 2, 0, 1}) {
+        points.push_back(box[i]);
+    }
+}
+
 OdGeExtents3d EmptyExtents() {
     return OdGeExtents3d(OdGePoint3d(1e20, 1e20, 1e20), OdGePoint3d(-1e20, -1e20, -1e20));
 }
@@ -67,7 +83,7 @@ bool CollectEntityText(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& 
                                                     !OdDbAttributeDefinition::cast(entity)) {
         TTextMatchPtr match = NewMatch(kTextKindText, entity->objectId(), -1, With(layerIds, entity->layerId()),
                                        text->textString().str(), placement, nullptr);
-        text->getBoundingPoints(match->points);
+        ReadTextBox(*text, match->points);
         Place(match->points, placement);
         matches.push_back(std::move(match));
         return true;
@@ -75,7 +91,7 @@ bool CollectEntityText(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& 
     if (OdDbMTextPtr mtext = OdDbMText::cast(entity)) {
         TTextMatchPtr match = NewMatch(kTextKindMText, entity->objectId(), -1, With(layerIds, entity->layerId()),
                                        MTextSearchText(mtext->text().str()), placement, nullptr);
-        mtext->getBoundingPoints(match->points);
+        ReadTextBox(*mtext, match->points);
         Place(match->points, placement);
         matches.push_back(std::move(match));
         return true;
@@ -97,7 +113,7 @@ OdDbBlockReferencePtr CollectAttributeTexts(OdDbEntity* entity, const std::share
         TTextMatchPtr match = NewMatch(kTextKindAttribute, attribute->objectId(), -1,
                                        With(layerIds, reference->layerId()), attribute->textString().str(),
                                        placement, nullptr);
-        attribute->getBoundingPoints(match->points);
+        ReadTextBox(*attribute, match->points);
         Place(match->points, placement);
         matches.push_back(std::move(match));
     }
@@ -117,7 +133,7 @@ void CollectDimensionTexts(OdDbDimension* dimension, const std::shared_ptr<OdGeM
             }
             TTextMatchPtr match = NewMatch(kTextKindDimensionMText, dimension->objectId(), index++, layerIds,
                                            mtext->text().str(), placement, nullptr);
-            mtext->getBoundingPoints(match->points);
+            ReadTextBox(*mtext, match->points);
             Place(match->points, placement);
             matches.push_back(std::move(match));
         }
@@ -200,7 +216,7 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
             }
             match->pointsReady = 1;
             match->points.clear();
-            text->getBoundingPoints(match->points);
+            ReadTextBox(*text, match->points);
             break;
         }
         case kTextKindMText: {
@@ -210,7 +226,7 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
             }
             match->pointsReady = 1;
             match->points.clear();
-            mtext->getBoundingPoints(match->points);
+            ReadTextBox(*mtext, match->points);
             break;
         }
         case kTextKindArcAlignedText:

@@ -427,6 +427,7 @@ void CFindTextWnd::RunFind() {
             m_allMatches.clear();
         }
     }
+    LogDebugLine(L"Find text: %d matches", int(m_allMatches.size()));
     SetShown(m_stFindCount, !text.empty());
     if (m_region) {
         ApplyRegion(*m_region);
@@ -520,6 +521,7 @@ void CFindTextWnd::ApplyRegion(const OdGeExtents3d& region) {
     }
     FillResultList(ShownTexts());
     SetScopeText(L"统计:矩形区域");
+    LogDebugLine(L"Find text: %d matches in the rectangle", int(m_shownMatches.size()));
     if (m_currentIndex < 0) {
         UpdateMatchCounter();
         if (hadFrame) {
@@ -604,6 +606,7 @@ void CFindTextWnd::SelectMatch(int index, bool scrollIntoView) {
         return;
     }
     m_currentIndex = index;
+    LogDebugLine(L"Find text: match %d/%d", index + 1, int(m_shownMatches.size()));
     if (m_list && m_list->CurrentIndex() != index) {
         m_list->SetCurrent(index);
     }
