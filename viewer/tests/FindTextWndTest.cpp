@@ -19,7 +19,9 @@
 #include "view/CadView.h"
 #include "view/CadViewContextMenu.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/panels/find/FindTextReplace.h"
 #include "viewer/panels/find/FindTextWnd.h"
+#include "kit/db/DbMText.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 using namespace np::viewer::testing;
@@ -77,6 +79,8 @@ msp.add_mtext('AB\\PCD', dxfattribs={'char_height': 2.5, 'insert': (0, 50)})
 for y, s in [(60, 'abc def'), (70, 'abc'), (80, 'ＡＢＣ'), (90, 'ａｂｃ'), (100, 'ABC')]:
     msp.add_text(s, height=2.5).set_placement((0, y))
 msp.add_text('LOCKEDTEXT', height=2.5, dxfattribs={'layer': 'Locked'}).set_placement((0, 120))
+msp.add_text('Ab ab AB', height=2.5).set_placement((0, 220))
+msp.add_mtext('{\\C1;QQ1}\\PQQ2 C1 P \\S1/2;', dxfattribs={'char_height': 2.5, 'insert': (0, 240)})
 for i in range(7):
     msp.add_text('SEVEN%d' % i, height=2.5).set_placement((0, 140 + 10 * i))
 msp.add_text('SEEN', height=2.5, dxfattribs={'layer': 'VpFrozen'}).set_placement((1000, 1000))
@@ -104,6 +108,54 @@ public:
         throw OdError(eInvalidInput);
     }
 };
+
+// Replaces as the drawing does, but refuses the texts named (a carrier the kit will not change).
+class CRefusingSearch : public CFindTextSearch {
+public:
+    explicit CRefusingSearch(std::set<std::wstring> refused) : m_refused(std::move(refused)) {}
+    bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, const std::wstring& replacement,
+                        bool matchCase, bool refreshOnly, OdDbEntityPtr& entity, bool wholeText) override {
+        if (m_refused.count(match->baseInfo->text)) {
+            return false;
+        }
+        return CFindTextSearch::ReplaceInMatch(match, findText, replacement, matchCase, refreshOnly, entity, wholeText);
+    }
+    std::set<std::wstring> m_refused;
+};
+
+// Replaces for real until the run refreshes a second match of one entity, then fails as a broken
+// drawing would: the run's transaction is aborted.
+class CFailingRunSearch : public CFindTextSearch {
+public:
+    bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, const std::wstring& replacement,
+                        bool matchCase, bool refreshOnly, OdDbEntityPtr& entity, bool wholeText) override {
+        if (refreshOnly) {
+            throw OdError(eInvalidInput);
+        }
+        return CFindTextSearch::ReplaceInMatch(match, findText, replacement, matchCase, refreshOnly, entity, wholeText);
+    }
+};
+
+struct TSeenBox {
+    std::wstring title;
+    std::wstring text;
+    int shown = 0;
+};
+
+std::wstring BoxLabel(HWND box, const wchar_t* name) {
+    auto* label = dynamic_cast<CXStatic*>(FindElement(box, name));
+    return label ? label->GetText() : std::wstring();
+}
+
+// Reads every box that runs while the object lives, closing each.
+void ReadBoxes(TSeenBox& seen) {
+    CShellBox::OnNextModalRun([&seen](HWND box) {
+        ++seen.shown;
+        seen.title = BoxLabel(box, L"stTitle");
+        seen.text = BoxLabel(box, L"stText");
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+}
 
 class FindTextWndTest : public ViewerTest {
 protected:
@@ -659,7 +711,7 @@ TEST_F(FindTextWndTest, ShownBesideTheViewOnceAndClosedByItsButtonOnly) {
     EXPECT_FALSE(wnd->Control(L"btnReplaceAll")->OwnEnabled());
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"x");
     td::PumpUntilIdle();
-    EXPECT_FALSE(wnd->Control(L"btnReplaceAll")->OwnEnabled()) << "replacing is not part of this window yet";
+    EXPECT_TRUE(wnd->Control(L"btnReplaceAll")->OwnEnabled()) << "a replacement and matches";
     // The close button ends it.
     Click(wnd, wnd->Control(L"BtnClose"));
     EXPECT_EQ(CFindTextWnd::Current(), nullptr);
@@ -764,6 +816,199 @@ TEST_F(FindTextWndTest, FindsAtLeastWhatEzdxfReadsInEveryDrawing) {
         td::PumpUntilIdle();
     }
     EXPECT_GT(words, 10) << "the drawings hold words to look for";
+}
+
+TEST(FindTextReplacing, OccurrencesByCase) {
+    struct TCase {
+        const wchar_t* text;
+        const wchar_t* find;
+        const wchar_t* with;
+        bool matchCase;
+        const wchar_t* out;
+    } cases[] = {
+        {L"Ab ab AB", L"ab", L"x", false, L"x x x"},
+        {L"Ab ab AB", L"ab", L"x", true, L"Ab x AB"},
+        {L"aaa", L"aa", L"b", true, L"ba"},
+        {L"ａｂｃ ＡＢＣ", L"ＡＢＣ", L"z", false, L"z z"},
+        {L"abc", L"", L"z", false, L"abc"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ReplaceAllOccurrences(c.text, c.find, c.with, c.matchCase), c.out) << Utf8(c.text);
+    }
+}
+
+TEST(FindTextReplacing, MultiLineCodesStayAsTheyAre) {
+    struct TCase {
+        const wchar_t* contents;
+        const wchar_t* find;
+        const wchar_t* with;
+        bool matchCase;
+        bool whole;
+        const wchar_t* out;
+    } cases[] = {
+        // Codes are never rewritten, even when the searched text sits inside one.
+        {L"{\\C1;QQ1}\\PQQ2 C1 P \\S1/2;", L"C1", L"X", true, false, L"{\\C1;QQ1}\\PQQ2 X P \\S1/2;"},
+        {L"{\\C1;QQ1}\\PQQ2 C1 P \\S1/2;", L"P", L"Y", true, false, L"{\\C1;QQ1}\\PQQ2 C1 Y \\S1/2;"},
+        {L"{\\C1;QQ1}\\PQQ2 C1 P \\S1/2;", L"qq", L"R", false, false, L"{\\C1;R1}\\PR2 C1 P \\S1/2;"},
+        {L"\\fArial|b0;AB\\U+4E2DAB", L"AB", L"Z", true, false, L"\\fArial|b0;Z\\U+4E2DZ"},
+        // A paragraph breaks an occurrence: "A" + "\P" + "B" is not "AB".
+        {L"A\\PB", L"AB", L"Z", true, false, L"A\\PB"},
+        // Whole text: every plain character gives way, the codes stay.
+        {L"{\\C1;abc}", L"abc", L"x", true, true, L"{\\C1;x}"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ReplaceInMTextContents(c.contents, c.find, c.with, c.matchCase, c.whole), c.out)
+            << Utf8(c.contents) << " / " << Utf8(c.find);
+    }
+}
+
+TEST_F(FindTextWndTest, ReplacingTheCurrentMatchDropsEveryMatchOfItsEntity) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"ab");
+    Tick(wnd, L"ckEnableReplace", true);
+    auto* replace = dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_FALSE(wnd->Control(L"btnReplace")->OwnEnabled()) << "no replacement yet";
+    replace->SetText(L"x");
+    td::PumpUntilIdle();
+    EXPECT_TRUE(wnd->Control(L"btnReplace")->OwnEnabled());
+    EXPECT_TRUE(wnd->Control(L"btnReplaceAll")->OwnEnabled());
+    // "ab" without case: "abc def", "abc", "ABC", "Ab ab AB" and the multi-line text? no: QQ.
+    const std::vector<std::wstring> found = Texts(wnd);
+    ASSERT_NE(std::find(found.begin(), found.end(), L"Ab ab AB"), found.end());
+    const int at = int(std::find(found.begin(), found.end(), L"Ab ab AB") - found.begin());
+    wnd->SelectMatch(at, false);
+    const OdDbObjectId id = wnd->ShownMatches()[std::size_t(at)]->baseInfo->objectId;
+    Click(wnd, wnd->Control(L"btnReplace"));
+    OdDbTextPtr text = OdDbText::cast(id.safeOpenObject(OdDb::kForRead).get());
+    EXPECT_EQ(std::wstring(text->textString().str()), L"x x x");
+    text = nullptr;
+    EXPECT_EQ(wnd->ShownMatches().size(), found.size() - 1);
+    EXPECT_EQ(wnd->CurrentIndex(), std::min(at, int(found.size()) - 2)) << "the next match is current";
+    // The text of a block seen through three references: one replacement, all three leave the list.
+    Type(wnd, L"BLKTEXT");
+    ASSERT_EQ(wnd->ShownMatches().size(), 3u);
+    replace->SetText(L"NEW");
+    td::PumpUntilIdle();
+    Click(wnd, wnd->Control(L"btnReplace"));
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    EXPECT_EQ(wnd->CounterText(), L"0/0");
+    EXPECT_FALSE(wnd->Control(L"btnReplace")->OwnEnabled());
+    EXPECT_FALSE(wnd->Control(L"btnReplaceAll")->OwnEnabled());
+    Type(wnd, L"NEW");
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"NEW", L"NEW", L"NEW"})) << "the block changed once for all";
+    // With case: only the exact "ab" goes.
+    Tick(wnd, L"ckCaseSensitive", true);
+    Type(wnd, L"NE");
+    replace->SetText(L"ne");
+    td::PumpUntilIdle();
+    EXPECT_EQ(m_doc->GetView()->GetChanges() > 0, true);
+}
+
+TEST_F(FindTextWndTest, ReplaceAllIsOneUndoStepAndTheListFollows) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    Tick(wnd, L"ckCaseSensitive", true);
+    Type(wnd, L"QQ");
+    ASSERT_EQ(wnd->ShownMatches().size(), 1u);
+    const OdDbObjectId mtextId = wnd->ShownMatches()[0]->baseInfo->objectId;
+    Tick(wnd, L"ckCaseSensitive", false);
+    Type(wnd, L"ab");
+    const std::size_t all = wnd->ShownMatches().size();
+    ASSERT_GE(all, 4u);
+    Tick(wnd, L"ckEnableReplace", true);
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"zz");
+    td::PumpUntilIdle();
+    TSeenBox seen;
+    ReadBoxes(seen);
+    Click(wnd, wnd->Control(L"btnReplaceAll"));
+    CShellBox::OnNextModalRun(nullptr);
+    EXPECT_EQ(seen.shown, 0) << "a full success shows no box";
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    Type(wnd, L"zz");
+    EXPECT_EQ(wnd->ShownMatches().size(), all);
+    EXPECT_EQ(Count(wnd, L"zz zz zz"), 1);
+    // One undo takes the whole run back; a new search sees the old texts again. Redo brings it back.
+    m_view->Undo();
+    td::PumpUntilIdle();
+    Type(wnd, L"ab");
+    EXPECT_EQ(wnd->ShownMatches().size(), all);
+    EXPECT_EQ(Count(wnd, L"Ab ab AB"), 1);
+    Type(wnd, L"zz");
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    m_view->Redo();
+    td::PumpUntilIdle();
+    Type(wnd, L"ab");
+    EXPECT_TRUE(wnd->ShownMatches().empty());
+    Type(wnd, L"zz");
+    EXPECT_EQ(wnd->ShownMatches().size(), all);
+    // The multi-line text kept its codes.
+    Tick(wnd, L"ckCaseSensitive", true);
+    Type(wnd, L"C1");
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"X");
+    td::PumpUntilIdle();
+    Click(wnd, wnd->Control(L"btnReplaceAll"));
+    OdDbMTextPtr mtext = OdDbMText::cast(mtextId.safeOpenObject(OdDb::kForRead).get());
+    EXPECT_EQ(std::wstring(mtext->contents().str()), L"{\\C1;QQ1}\\PQQ2 X P \\S1/2;");
+}
+
+TEST_F(FindTextWndTest, ReplaceAllKeepsWhatItCouldNotReplaceAndSaysHowMany) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    wnd->ReplaceSearch(std::make_unique<CRefusingSearch>(std::set<std::wstring>{L"SEVEN1", L"SEVEN3", L"SEVEN5"}));
+    Type(wnd, L"SEVEN");
+    ASSERT_EQ(wnd->ShownMatches().size(), 7u);
+    // One of them stands for a dimension's own text: never replaced.
+    const TTextMatchPtr dimension = wnd->ShownMatches()[6];
+    dimension->baseInfo->kind = kTextKindDimensionMText;
+    Tick(wnd, L"ckEnableReplace", true);
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"EIGHT");
+    td::PumpUntilIdle();
+    TSeenBox seen;
+    ReadBoxes(seen);
+    Click(wnd, wnd->Control(L"btnReplaceAll"));
+    CShellBox::OnNextModalRun(nullptr);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.title, L"替换失败");
+    EXPECT_EQ(seen.text, L"有4项替换失败,其中有1项是尺寸标注的文本，不允许修改！");
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"SEVEN1", L"SEVEN3", L"SEVEN5", L"SEVEN6"}));
+    EXPECT_EQ(wnd->CurrentIndex(), 0);
+    EXPECT_EQ(wnd->CounterText(), L"1/4");
+    // The dimension's text as the current match: its own box, nothing changes.
+    wnd->SelectMatch(3, false);
+    seen = {};
+    ReadBoxes(seen);
+    Click(wnd, wnd->Control(L"btnReplace"));
+    CShellBox::OnNextModalRun(nullptr);
+    EXPECT_EQ(seen.title, L"尺寸标注文本不允许修改");
+    EXPECT_EQ(seen.text, L"当前项是尺寸标注的文本，不允许修改！");
+    EXPECT_EQ(wnd->ShownMatches().size(), 4u);
+    // A replaced text that no longer holds the search text: it stays listed in the next step.
+}
+
+TEST_F(FindTextWndTest, AnAbortedReplaceAllLeavesTheDrawingAndTheListAsTheyWere) {
+    CFindTextWnd* wnd = OpenFixture("Model");
+    NEED_FIXTURE(wnd);
+    wnd->ReplaceSearch(std::make_unique<CFailingRunSearch>());
+    Type(wnd, L"BLKTEXT");
+    ASSERT_EQ(wnd->ShownMatches().size(), 3u);
+    const OdDbObjectId id = wnd->ShownMatches()[0]->baseInfo->objectId;
+    const int changesBefore = m_view->GetChanges();
+    Tick(wnd, L"ckEnableReplace", true);
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"GONE");
+    td::PumpUntilIdle();
+    TSeenBox seen;
+    ReadBoxes(seen);
+    Click(wnd, wnd->Control(L"btnReplaceAll"));
+    CShellBox::OnNextModalRun(nullptr);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.title, L"替换失败");
+    OdDbTextPtr text = OdDbText::cast(id.safeOpenObject(OdDb::kForRead).get());
+    EXPECT_EQ(std::wstring(text->textString().str()), L"BLKTEXT") << "the run was taken back";
+    text = nullptr;
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"BLKTEXT", L"BLKTEXT", L"BLKTEXT"}));
+    EXPECT_EQ(m_view->GetChanges(), changesBefore) << "no entity reported changed";
 }
 
 TEST_F(FindTextWndTest, LooksAsDesignedAt100And150Percent) {

@@ -1,5 +1,6 @@
 #include "viewer/panels/find/FindTextSearch.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/DebugLog.h"
@@ -7,6 +8,7 @@
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
@@ -16,6 +18,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/core/CrtString.h"
+#include "viewer/panels/find/FindTextReplace.h"
 
 namespace {
 
@@ -249,9 +252,84 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
     return match->points;
 }
 
+namespace {
+
+// Notes the objects of the searched drawing that change, so that their collected texts are read again.
+class CFindTextDbReactor : public OdDbDatabaseReactor {
+public:
+    explicit CFindTextDbReactor(CFindTextSearch* search) : m_search(search) {}
+    void objectModified(const OdDbDatabase*, const OdDbObject* object) override {
+        if (m_search && object) {
+            m_search->NoteChanged(object->objectId());
+        }
+    }
+    CFindTextSearch* m_search;
+};
+
+}  // namespace
+
+CFindTextSearch::CFindTextSearch() = default;
+
+CFindTextSearch::~CFindTextSearch() {
+    if (m_database && m_reactor) {
+        static_cast<CFindTextDbReactor*>(m_reactor.get())->m_search = nullptr;
+        m_database->removeReactor(static_cast<CFindTextDbReactor*>(m_reactor.get()));
+    }
+}
+
+bool CFindTextSearch::ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText,
+                                     const std::wstring& replacement, bool matchCase, bool refreshOnly,
+                                     OdDbEntityPtr& entity, bool wholeText) {
+    return ::ReplaceInMatch(match, findText, replacement, matchCase, refreshOnly, entity, wholeText);
+}
+
+void CFindTextSearch::RefreshChangedTexts() {
+    if (m_changed.empty()) {
+        return;
+    }
+    std::vector<OdDbObjectId> changed;
+    changed.swap(m_changed);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    auto isChanged = [&changed](const OdDbObjectId& id) {
+        return std::binary_search(changed.begin(), changed.end(), id);
+    };
+    for (const auto& [blockId, infos] : m_blockCache) {
+        for (const TTextMatchPtr& match : infos->infos) {
+            TTextTypeEntityBaseInfo& b = *match->baseInfo;
+            if (b.kind == kTextKindDimensionMText || !isChanged(b.objectId)) {
+                continue;
+            }
+            try {
+                OdDbObjectPtr object = b.objectId.openObject(OdDb::kForRead);
+                if (OdDbMTextPtr mtext = OdDbMText::cast(object.get())) {
+                    b.text = MTextSearchText(mtext->text().str());
+                } else if (OdDbTextPtr text = OdDbText::cast(object.get())) {
+                    b.text = text->textString().str();
+                } else {
+                    continue;
+                }
+                b.upperText.reset();
+                match->pointsReady = 0;
+            } catch (...) {
+                LogCaughtError(L"Find text error");
+            }
+        }
+    }
+}
+
 void CFindTextSearch::Attach(OdDbDatabasePtr database, std::function<OdGsView*()> activeView,
                              std::shared_ptr<CCadLayerCacheMge> layerCache) {
+    if (m_database && m_reactor) {
+        m_database->removeReactor(static_cast<CFindTextDbReactor*>(m_reactor.get()));
+    }
+    m_reactor = nullptr;
     m_database = std::move(database);
+    if (m_database) {
+        auto* reactor = new CFindTextDbReactor(this);
+        m_reactor = OdSmartPtr<OdRxObject>(reactor);
+        m_database->addReactor(reactor);
+    }
     m_activeView = std::move(activeView);
     m_layerCache = std::move(layerCache);
 }
@@ -261,6 +339,7 @@ void CFindTextSearch::SearchText(const std::wstring& text, bool wholeText, bool 
         return;
     }
     const OdDbObjectId block = m_database->getTILEMODE() ? m_database->getModelSpaceId() : m_database->getPaperSpaceId();
+    RefreshChangedTexts();
     std::shared_ptr<TTextTypeEntityInfos> infos = GetBlockTextInfos(block, ActiveView());
     if (!infos) {
         return;

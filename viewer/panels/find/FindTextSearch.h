@@ -78,7 +78,10 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
 
 class CFindTextSearch {
 public:
-    virtual ~CFindTextSearch() = default;
+    CFindTextSearch();
+    virtual ~CFindTextSearch();
+    CFindTextSearch(const CFindTextSearch&) = delete;
+    CFindTextSearch& operator=(const CFindTextSearch&) = delete;
     // The database searched, the active kit view of the editor (eye coordinates of the region rule,
     // the view of the extents corners) and the view's layer cache; each may be absent.
     void Attach(OdDbDatabasePtr database, std::function<OdGsView*()> activeView,
@@ -113,6 +116,17 @@ public:
                       bool withViewports);
     void AddViewportMatches(const OdDbViewport* viewport, TTextMatches& matches);
 
+    // Replaces the found text in the match's entity (see FindTextReplace.h); the window's replace flows
+    // call it for every match they edit.
+    virtual bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText,
+                                const std::wstring& replacement, bool matchCase, bool refreshOnly,
+                                OdDbEntityPtr& entity, bool wholeText);
+
+    // Texts changed in the drawing since they were collected (an undo, a redo, an edit elsewhere) are
+    // read again before the next search.
+    void RefreshChangedTexts();
+    void NoteChanged(const OdDbObjectId& id) { m_changed.push_back(id); }
+
 private:
     template <class Test>
     void RunMatcher(std::uint64_t stamp, const TTextTypeEntityInfos& infos, TTextMatches& matches, Test test);
@@ -124,6 +138,8 @@ private:
     std::uint64_t m_searchCounter = 0;
     std::map<OdDbObjectId, int> m_hiddenLayers;
     bool m_viewportSeen = false;
+    OdSmartPtr<OdRxObject> m_reactor;
+    std::vector<OdDbObjectId> m_changed;
 };
 
 // Logs a caught error of a step as the step's text plus the kit error's description (or the unknown

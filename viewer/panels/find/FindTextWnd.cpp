@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/DebugLog.h"
+#include "app/UsageEvents.h"
+#include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/CmColor.h"
 #include "kithost/CadLayerCacheMge.h"
@@ -547,9 +549,7 @@ void CFindTextWnd::ShowAllMatches() {
 }
 
 void CFindTextWnd::UpdateReplaceButtons() {
-    // Replacing itself comes with the next step of this window: until then the buttons stay off.
-    constexpr bool kReplacing = false;
-    const bool on = kReplacing && !ReplaceEditText().empty() && !m_shownMatches.empty();
+    const bool on = !ReplaceEditText().empty() && !m_shownMatches.empty();
     Enable(m_btnReplace, on);
     Enable(m_btnReplaceAll, on);
 }
@@ -923,13 +923,217 @@ UINT CFindTextWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
-// Replacing is switched on with the next step of this window; until then its buttons stay disabled.
-void CFindTextWnd::ReplaceCurrent() {}
+namespace {
 
-void CFindTextWnd::ReplaceAll() {}
+std::vector<OdDbEntityPtr> OpenForRead(const std::vector<OdDbObjectId>& ids) {
+    std::vector<OdDbEntityPtr> entities;
+    for (const OdDbObjectId& id : ids) {
+        try {
+            if (OdDbEntityPtr entity = OdDbEntity::cast(id.openObject(OdDb::kForRead).get())) {
+                entities.push_back(entity);
+            }
+        } catch (...) {
+            LogCaughtError(L"Replace text error");
+        }
+    }
+    return entities;
+}
+
+}  // namespace
+
+void CFindTextWnd::ShowShownMatchesAfterReplace() {
+    if (m_shownMatches.empty()) {
+        m_currentIndex = -1;
+        FillResultList({});
+        UpdateMatchCounter();
+        UpdateReplaceButtons();
+        return;
+    }
+    if (m_currentIndex >= int(m_shownMatches.size())) {
+        m_currentIndex = int(m_shownMatches.size()) - 1;
+    }
+    if (m_currentIndex < 0) {
+        m_currentIndex = 0;
+    }
+    const int current = m_currentIndex;
+    FillResultList(ShownTexts());
+    SelectMatch(current, true);
+    UpdateReplaceButtons();
+}
+
+void CFindTextWnd::ReplaceCurrent() {
+    const std::wstring replacement = ReplaceEditText();
+    OdDbDatabase* db = m_search->Database();
+    if (Current() != this || m_shownMatches.empty() || replacement.empty() || !db) {
+        return;
+    }
+    if (m_currentIndex < 0 || m_currentIndex >= int(m_shownMatches.size())) {
+        SelectMatch(m_currentIndex < 0 ? 0 : int(m_shownMatches.size()) - 1, true);
+    }
+    const TTextMatchPtr match = m_shownMatches[std::size_t(m_currentIndex)];
+    if (match->baseInfo->kind == kTextKindDimensionMText) {
+        ShowNormalMsgBox(m_ownerWnd, L"尺寸标注文本不允许修改", L"当前项是尺寸标注的文本，不允许修改！", 0);
+        return;
+    }
+    const bool matchCase = IsTicked(m_ckCaseSensitive);
+    const bool wholeText = IsTicked(m_ckMatchWholeWord);
+    bool inTransaction = false;
+    bool replaced = false;
+    OdDbObjectId edited;
+    try {
+        db->disableUndoRecording(false);
+        db->startUndoRecord();
+        // The step's own changes, so that a failure takes back exactly them.
+        db->startTransaction();
+        inTransaction = true;
+        OdDbEntityPtr entity;
+        replaced = m_search->ReplaceInMatch(match, m_lastFindText, replacement, matchCase, false, entity, wholeText);
+        if (entity) {
+            edited = entity->objectId();
+        }
+        entity = nullptr;  // closes the entity
+        inTransaction = false;
+        db->endTransaction();
+    } catch (...) {
+        LogCaughtError(L"Replace text error");
+        replaced = false;
+        edited = OdDbObjectId();
+    }
+    if (inTransaction) {
+        db->abortTransaction();
+    }
+    // Recording stays off between the program's own edits: moving the view writes the drawing too.
+    db->disableUndoRecording(true);
+    if (!replaced) {
+        return;
+    }
+    ReportEvent(L"replace_text", L"none", L"");
+    HideMatchFrame(false);
+    // Every other match of the same entity (one text of a block seen through several references)
+    // changed with it: their records are read again and they leave the list too.
+    for (int i = int(m_shownMatches.size()) - 1; i >= 0; --i) {
+        const TTextMatchPtr& other = m_shownMatches[std::size_t(i)];
+        if (i == m_currentIndex) {
+            m_shownMatches.erase(m_shownMatches.begin() + i);
+            continue;
+        }
+        if (!edited.isNull() && other->baseInfo->objectId == edited) {
+            try {
+                OdDbEntityPtr ignored;
+                m_search->ReplaceInMatch(other, m_lastFindText, replacement, matchCase, true, ignored, wholeText);
+            } catch (...) {
+                LogCaughtError(L"Replace text error");
+            }
+            if (i < m_currentIndex) {
+                --m_currentIndex;
+            }
+            m_shownMatches.erase(m_shownMatches.begin() + i);
+        }
+    }
+    std::vector<OdDbEntityPtr> changed = OpenForRead({edited});
+    ReportChanged(changed);
+    RedrawView();
+    ShowShownMatchesAfterReplace();
+}
+
+void CFindTextWnd::ReplaceAll() {
+    const std::wstring replacement = ReplaceEditText();
+    OdDbDatabase* db = m_search->Database();
+    if (Current() != this || m_shownMatches.empty() || replacement.empty() || !db) {
+        return;
+    }
+    const bool matchCase = IsTicked(m_ckCaseSensitive);
+    const bool wholeText = IsTicked(m_ckMatchWholeWord);
+    TTextMatches kept;
+    int dimensions = 0;
+    std::vector<OdDbObjectId> edited;
+    // The records as they were, to be put back when the run is taken back as a whole.
+    std::vector<std::pair<TTextMatchPtr, std::wstring>> before;
+    for (const TTextMatchPtr& match : m_shownMatches) {
+        before.emplace_back(match, match->baseInfo->text);
+    }
+    bool inTransaction = false;
+    bool aborted = false;
+    try {
+        db->disableUndoRecording(false);
+        db->startUndoRecord();
+        db->startTransaction();
+        inTransaction = true;
+        for (const TTextMatchPtr& match : m_shownMatches) {
+            const TTextTypeEntityBaseInfo& b = *match->baseInfo;
+            if (b.kind == kTextKindDimensionMText) {
+                ++dimensions;
+                kept.push_back(match);
+                continue;
+            }
+            if (std::find(edited.begin(), edited.end(), b.objectId) != edited.end()) {
+                OdDbEntityPtr ignored;
+                m_search->ReplaceInMatch(match, m_lastFindText, replacement, matchCase, true, ignored, wholeText);
+                continue;
+            }
+            try {
+                OdDbEntityPtr entity;
+                if (m_search->ReplaceInMatch(match, m_lastFindText, replacement, matchCase, false, entity,
+                                             wholeText)) {
+                    if (entity) {
+                        edited.push_back(entity->objectId());
+                    }
+                } else {
+                    kept.push_back(match);
+                }
+            } catch (...) {
+                LogCaughtError(L"Replace text error");
+                kept.push_back(match);
+            }
+        }
+        inTransaction = false;
+        db->endTransaction();
+    } catch (...) {
+        LogCaughtError(L"Replace text error");
+        aborted = true;
+    }
+    if (inTransaction) {
+        // Every replacement of the run is taken back; a run half done is never shown as done.
+        db->abortTransaction();
+        aborted = true;
+    }
+    // Recording stays off between the program's own edits: moving the view writes the drawing too.
+    db->disableUndoRecording(true);
+    HideMatchFrame(false);
+    if (aborted) {
+        for (auto& [match, text] : before) {
+            match->baseInfo->text = text;
+            match->baseInfo->upperText.reset();
+            match->pointsReady = 0;
+        }
+        RedrawView();
+        ShowShownMatchesAfterReplace();
+        ShowNormalMsgBox(m_ownerWnd, L"替换失败", L"替换失败，图纸没有改动！", 0);
+        return;
+    }
+    std::vector<OdDbEntityPtr> changed = OpenForRead(edited);
+    ReportChanged(changed);
+    RedrawView();
+    ReportEvent(L"replace_text", L"none", L"");
+    m_shownMatches = kept;
+    m_currentIndex = 0;
+    ShowShownMatchesAfterReplace();
+    if (!kept.empty()) {
+        const int k = int(kept.size());
+        CStringW text;
+        if (dimensions == 0) {
+            text.Format(L"有%d项替换失败！", k);
+        } else if (dimensions < k) {
+            text = CStringW(ReplaceAllFailureText(k, dimensions).c_str());
+        } else {
+            text.Format(L"有%d项是尺寸标注的文本，不允许修改！", k);
+        }
+        ShowNormalMsgBox(m_ownerWnd, L"替换失败", text, 0);
+    }
+}
 
 void CFindTextWnd::ReportChanged(std::vector<OdDbEntityPtr>& entities) {
-    if (m_view && !entities.empty()) {
+    if (m_view) {
         m_view->OnEntitiesChanged(entities);
     }
 }

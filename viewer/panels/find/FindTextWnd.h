@@ -120,6 +120,7 @@ private:
     void EndEdit(const XPtr<CXFrame>& edit, const XPtr<CXFrame>& label);
     void ReportChanged(std::vector<OdDbEntityPtr>& entities);
     void SetScopeText(const wchar_t* text);
+    void ShowShownMatchesAfterReplace();
     void FocusEdit(const XPtr<CXFrame>& edit, bool atCursor);
 
     TXEventObserverObj<CFindTextWnd> m_observer;
