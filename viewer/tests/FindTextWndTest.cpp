@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/windows/NormalMsgBox.h"
 #include "kit/db/DbText.h"
 #include "kit/runtime/OdError.h"
 #include "ui/controls/XCheckBox.h"
@@ -147,14 +148,16 @@ std::wstring BoxLabel(HWND box, const wchar_t* name) {
     return label ? label->GetText() : std::wstring();
 }
 
-// Reads every box that runs while the object lives, closing each.
-void ReadBoxes(TSeenBox& seen) {
-    CShellBox::OnNextModalRun([&seen](HWND box) {
-        ++seen.shown;
-        seen.title = BoxLabel(box, L"stTitle");
-        seen.text = BoxLabel(box, L"stText");
+// Reads the next box that runs, and closes it.
+std::shared_ptr<TSeenBox> ReadNextBox() {
+    auto seen = std::make_shared<TSeenBox>();
+    CShellBox::OnNextModalRun([seen](HWND box) {
+        ++seen->shown;
+        seen->title = BoxLabel(box, L"stTitle");
+        seen->text = BoxLabel(box, L"stText");
         PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
+    return seen;
 }
 
 class FindTextWndTest : public ViewerTest {
@@ -920,11 +923,10 @@ TEST_F(FindTextWndTest, ReplaceAllIsOneUndoStepAndTheListFollows) {
     Tick(wnd, L"ckEnableReplace", true);
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"zz");
     td::PumpUntilIdle();
-    TSeenBox seen;
-    ReadBoxes(seen);
+    std::shared_ptr<TSeenBox> seen = ReadNextBox();
     Click(wnd, wnd->Control(L"btnReplaceAll"));
-    CShellBox::OnNextModalRun(nullptr);
-    EXPECT_EQ(seen.shown, 0) << "a full success shows no box";
+    EXPECT_EQ(seen->shown, 0) << "a full success shows no box";
+    ShowNormalMsgBox(nullptr, L"", L"", 0);  // the reader armed for it goes
     EXPECT_TRUE(wnd->ShownMatches().empty());
     Type(wnd, L"zz");
     EXPECT_EQ(wnd->ShownMatches().size(), all);
@@ -965,24 +967,20 @@ TEST_F(FindTextWndTest, ReplaceAllKeepsWhatItCouldNotReplaceAndSaysHowMany) {
     Tick(wnd, L"ckEnableReplace", true);
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"EIGHT");
     td::PumpUntilIdle();
-    TSeenBox seen;
-    ReadBoxes(seen);
+    std::shared_ptr<TSeenBox> seen = ReadNextBox();
     Click(wnd, wnd->Control(L"btnReplaceAll"));
-    CShellBox::OnNextModalRun(nullptr);
-    EXPECT_EQ(seen.shown, 1);
-    EXPECT_EQ(seen.title, L"替换失败");
-    EXPECT_EQ(seen.text, L"有4项替换失败,其中有1项是尺寸标注的文本，不允许修改！");
+    EXPECT_EQ(seen->shown, 1);
+    EXPECT_EQ(seen->title, L"替换失败");
+    EXPECT_EQ(seen->text, L"有4项替换失败,其中有1项是尺寸标注的文本，不允许修改！");
     EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"SEVEN1", L"SEVEN3", L"SEVEN5", L"SEVEN6"}));
     EXPECT_EQ(wnd->CurrentIndex(), 0);
     EXPECT_EQ(wnd->CounterText(), L"1/4");
     // The dimension's text as the current match: its own box, nothing changes.
     wnd->SelectMatch(3, false);
-    seen = {};
-    ReadBoxes(seen);
+    seen = ReadNextBox();
     Click(wnd, wnd->Control(L"btnReplace"));
-    CShellBox::OnNextModalRun(nullptr);
-    EXPECT_EQ(seen.title, L"尺寸标注文本不允许修改");
-    EXPECT_EQ(seen.text, L"当前项是尺寸标注的文本，不允许修改！");
+    EXPECT_EQ(seen->title, L"尺寸标注文本不允许修改");
+    EXPECT_EQ(seen->text, L"当前项是尺寸标注的文本，不允许修改！");
     EXPECT_EQ(wnd->ShownMatches().size(), 4u);
     // A replaced text that no longer holds the search text: it stays listed in the next step.
 }
@@ -998,12 +996,10 @@ TEST_F(FindTextWndTest, AnAbortedReplaceAllLeavesTheDrawingAndTheListAsTheyWere)
     Tick(wnd, L"ckEnableReplace", true);
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"GONE");
     td::PumpUntilIdle();
-    TSeenBox seen;
-    ReadBoxes(seen);
+    std::shared_ptr<TSeenBox> seen = ReadNextBox();
     Click(wnd, wnd->Control(L"btnReplaceAll"));
-    CShellBox::OnNextModalRun(nullptr);
-    EXPECT_EQ(seen.shown, 1);
-    EXPECT_EQ(seen.title, L"替换失败");
+    EXPECT_EQ(seen->shown, 1);
+    EXPECT_EQ(seen->title, L"替换失败");
     OdDbTextPtr text = OdDbText::cast(id.safeOpenObject(OdDb::kForRead).get());
     EXPECT_EQ(std::wstring(text->textString().str()), L"BLKTEXT") << "the run was taken back";
     text = nullptr;
