@@ -376,7 +376,9 @@ void CMDIDocFrame::OnDocMenuCmd(DocMenuCmdType command) {
             }
             return;
         case DocMenuFind:
-            LogDebugLine(L"DocFrame: the find window is not built yet");
+            if (CCadView* view = m_active ? m_active->GetView() : nullptr) {
+                view->ShowFindEntityWnd();
+            }
             return;
     }
 }

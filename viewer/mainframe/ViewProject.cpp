@@ -48,6 +48,7 @@
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
+#include "viewer/panels/find/FindEntityWnd.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 
@@ -140,6 +141,7 @@ void InstallViewerHosts() {
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
     InstallFindTextWndHost();
+    InstallFindEntityWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {

@@ -8,11 +8,13 @@ CQZToolWndBase::~CQZToolWndBase() {
     StopFollowing();
 }
 
-bool CQZToolWndBase::CreateToolWindow(HWND owner, ICadViewWndBase* view, int offsetTop, int offsetRight) {
+bool CQZToolWndBase::CreateToolWindow(HWND owner, ICadViewWndBase* view, int offsetTop, int offsetSide,
+                                      bool fromLeft) {
     m_ownerWnd = owner;
     m_view = view;
     m_offsetTop = offsetTop;
-    m_offsetRight = offsetRight;
+    m_offsetRight = offsetSide;
+    m_fromLeft = fromLeft;
     ApplyWindowShadow(this);
     RECT rect{0, 0, 1, 1};
     Create(owner, &rect, L"", WS_POPUP);
@@ -27,7 +29,7 @@ void CQZToolWndBase::PlaceAtOffsets(int width, int height) {
     if (m_ownerWnd) {
         ::GetWindowRect(m_ownerWnd, &owner);
     }
-    const int x = owner.right - m_offsetRight - width;
+    const int x = m_fromLeft ? owner.left + m_offsetRight : owner.right - m_offsetRight - width;
     const int y = owner.top + m_offsetTop;
     ::MoveWindow(m_hWnd, x, y, width, height, TRUE);
     ::ShowWindow(m_hWnd, SW_SHOW);
@@ -55,7 +57,8 @@ void CQZToolWndBase::OnMainFrameMoved(RECT mainRect) {
     ::GetWindowRect(m_hWnd, &own);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
-    ::MoveWindow(m_hWnd, mainRect.right - m_offsetRight - width, mainRect.top + m_offsetTop, width, height, TRUE);
+    const int x = m_fromLeft ? mainRect.left + m_offsetRight : mainRect.right - m_offsetRight - width;
+    ::MoveWindow(m_hWnd, x, mainRect.top + m_offsetTop, width, height, TRUE);
 }
 
 bool CQZToolWndBase::OnToolKeyDown(WPARAM key, LPARAM data) {
@@ -85,7 +88,7 @@ BOOL CQZToolWndBase::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
                 ::GetWindowRect(hWnd, &own);
                 ::GetWindowRect(m_ownerWnd, &owner);
                 m_offsetTop = own.top - owner.top;
-                m_offsetRight = owner.right - own.right;
+                m_offsetRight = m_fromLeft ? own.left - owner.left : owner.right - own.right;
             }
             return done;
         }

@@ -18,12 +18,15 @@ public:
     void OnMainFrameMoved(RECT mainRect);
     int OffsetTop() const { return m_offsetTop; }
     int OffsetRight() const { return m_offsetRight; }
+    int OffsetLeft() const { return m_offsetRight; }
     HWND OwnerWnd() const { return m_ownerWnd; }
     ICadViewWndBase* View() const { return m_view; }
 
 protected:
     // Makes the native window (shadow first) as a pop-up owned by owner; false when it was not made.
-    bool CreateToolWindow(HWND owner, ICadViewWndBase* view, int offsetTop, int offsetRight);
+    // The side offset is the gap to the owner's right edge, or to its left edge for a window kept at
+    // the owner's top-left corner.
+    bool CreateToolWindow(HWND owner, ICadViewWndBase* view, int offsetTop, int offsetSide, bool fromLeft = false);
     // Moves the window to its offsets with the given size, shows and raises it.
     void PlaceAtOffsets(int width, int height);
     void StartFollowing();
@@ -37,4 +40,5 @@ protected:
     int m_offsetTop = 0;
     int m_offsetRight = 0;
     bool m_following = false;
+    bool m_fromLeft = false;
 };

@@ -16,10 +16,13 @@
 #include "kit/runtime/OdError.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/controls/tests/ControlPictures.h"
+#include "edit/select/SelectClasses.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/CadViewContextMenu.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/DocMenuBar.h"
+#include "viewer/panels/find/FindEntityWnd.h"
 #include "viewer/panels/find/FindTextReplace.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "kit/db/DbMText.h"
@@ -165,14 +168,17 @@ protected:
     void SetUp() override {
         RegisterDraggerBaseClasses();
         RegisterViewToolClasses();
+        RegisterSelectClasses();
         InstallCadEditorFactory();
         ViewerTest::SetUp();
         m_frame = ShowMainWindow();
     }
     void TearDown() override {
+        CFindEntityWnd::Close();
         CFindTextWnd::Close();
         td::PumpUntilIdle();
         ViewerTest::TearDown();
+        UnregisterSelectClasses();
         UnregisterViewToolClasses();
         UnregisterDraggerBaseClasses();
     }
@@ -1005,6 +1011,147 @@ TEST_F(FindTextWndTest, AnAbortedReplaceAllLeavesTheDrawingAndTheListAsTheyWere)
     text = nullptr;
     EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"BLKTEXT", L"BLKTEXT", L"BLKTEXT"}));
     EXPECT_EQ(m_view->GetChanges(), changesBefore) << "no entity reported changed";
+}
+
+TEST_F(FindTextWndTest, CtrlFOpensTheEntryWindowWithTheTextWindow) {
+    CFindTextWnd* text = OpenFixture("Model");
+    NEED_FIXTURE(text);
+    CFindTextWnd::Close();
+    td::PumpUntilIdle();
+    const std::size_t following = m_frame->GetFollowWndCount();
+    SetFocus(m_view->m_hWnd);
+    td::Key('F', {VK_CONTROL});
+    td::PumpUntilIdle();
+    CFindEntityWnd* entry = CFindEntityWnd::Current();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(CFindTextWnd::Current(), nullptr) << "the text tab is the first one";
+    EXPECT_TRUE(entry->IsTextTabPushed());
+    EXPECT_EQ(m_frame->GetFollowWndCount(), following + 2);
+    RECT own{}, host{};
+    GetWindowRect(entry->m_hWnd, &own);
+    GetWindowRect(m_frame->m_hWnd, &host);
+    EXPECT_EQ(own.left - host.left, 8);
+    // Shown for another view's request: one window, the first one no longer followed.
+    HWND first = entry->m_hWnd;
+    CFindEntityWnd::Show(m_frame->m_hWnd, m_view, 40);
+    td::PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(first)) << "the first window went";
+    EXPECT_EQ(m_frame->GetFollowWndCount(), following + 2);
+    // The menu bar's find button reaches the same window: this view's, shown again.
+    entry = CFindEntityWnd::Current();
+    CXButton* find = m_frame->GetDocFrame()->GetMenuBar()->FindButton(L"btnFind");
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->OwnEnabled());
+    m_frame->GetDocFrame()->OnDocMenuCmd(DocMenuFind);
+    td::PumpUntilIdle();
+    ASSERT_NE(CFindEntityWnd::Current(), nullptr);
+}
+
+TEST_F(FindTextWndTest, EntryWindowTabsFollowsAndKeys) {
+    CFindTextWnd* text = OpenFixture("Model");
+    NEED_FIXTURE(text);
+    m_frame->GetDocFrame()->OnDocMenuCmd(DocMenuFind);
+    td::PumpUntilIdle();
+    CFindEntityWnd* entry = CFindEntityWnd::Current();
+    ASSERT_NE(entry, nullptr);
+    // The pushed tab does nothing: the text window closed stays closed.
+    CFindTextWnd::Close();
+    td::PumpUntilIdle();
+    td::AdvanceClock(1000);
+    ClickFrame(entry->m_hWnd, entry->TextTab());
+    td::PumpUntilIdle();
+    EXPECT_EQ(CFindTextWnd::Current(), nullptr);
+    // The shape tab starts the view's select-shape tool; clicking it again does nothing more.
+    std::shared_ptr<ICadViewEditor> editor = m_view->GetEditor();
+    td::AdvanceClock(1000);
+    ClickFrame(entry->m_hWnd, entry->ShapeTab());
+    td::PumpUntilIdle();
+    EXPECT_FALSE(entry->IsTextTabPushed());
+    EXPECT_EQ(editor->GetActiveToolId(), 165);
+    // Keys typed in the entry window reach the view: Esc ends the tool.
+    SetFocus(entry->m_hWnd);
+    td::Key(VK_ESCAPE);
+    td::PumpUntilIdle();
+    EXPECT_NE(editor->GetActiveToolId(), 165);
+    entry = CFindEntityWnd::Current();
+    if (!entry) {
+        // Esc in the view closes its tool windows, the entry window among them: open it again.
+        m_frame->GetDocFrame()->OnDocMenuCmd(DocMenuFind);
+        td::PumpUntilIdle();
+        entry = CFindEntityWnd::Current();
+    }
+    ASSERT_NE(entry, nullptr);
+    // The text tab opens the text window again.
+    td::AdvanceClock(1000);
+    ClickFrame(entry->m_hWnd, entry->ShapeTab());
+    td::PumpUntilIdle();
+    CFindTextWnd::Close();
+    td::PumpUntilIdle();
+    td::AdvanceClock(1000);
+    ClickFrame(entry->m_hWnd, entry->TextTab());
+    td::PumpUntilIdle();
+    EXPECT_TRUE(entry->IsTextTabPushed());
+    EXPECT_NE(CFindTextWnd::Current(), nullptr);
+    // Alt+F4 does not close it.
+    PostMessageW(entry->m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(CFindEntityWnd::Current(), entry);
+    // Dragged, then the main window moves: the dragged offset is kept.
+    RECT own{}, host{};
+    GetWindowRect(entry->m_hWnd, &own);
+    MoveWindow(entry->m_hWnd, own.left + 30, own.top + 20, own.right - own.left, own.bottom - own.top, TRUE);
+    td::PumpUntilIdle();
+    GetWindowRect(m_frame->m_hWnd, &host);
+    GetWindowRect(entry->m_hWnd, &own);
+    const POINT offset{own.left - host.left, own.top - host.top};
+    MoveWindow(m_frame->m_hWnd, host.left + 50, host.top + 10, host.right - host.left, host.bottom - host.top, TRUE);
+    td::PumpUntilIdle();
+    m_frame->MoveFollowWnds();
+    td::PumpUntilIdle();
+    GetWindowRect(m_frame->m_hWnd, &host);
+    GetWindowRect(entry->m_hWnd, &own);
+    EXPECT_EQ(own.left - host.left, offset.x);
+    EXPECT_EQ(own.top - host.top, offset.y);
+    // Minimised, the entry window is not moved.
+    ShowWindow(entry->m_hWnd, SW_MINIMIZE);
+    td::PumpUntilIdle();
+    GetWindowRect(entry->m_hWnd, &own);
+    const RECT minimised = own;
+    entry->OnMainFrameMoved(RECT{0, 0, 800, 600});
+    GetWindowRect(entry->m_hWnd, &own);
+    EXPECT_EQ(own.left, minimised.left);
+    EXPECT_EQ(own.top, minimised.top);
+    // The close button ends it.
+    ShowWindow(entry->m_hWnd, SW_RESTORE);
+    td::PumpUntilIdle();
+    td::AdvanceClock(1000);
+    ClickFrame(entry->m_hWnd, entry->CloseButton());
+    td::PumpUntilIdle();
+    EXPECT_EQ(CFindEntityWnd::Current(), nullptr);
+}
+
+TEST_F(FindTextWndTest, EntryWindowLooksAsDesignedAt100And150Percent) {
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    for (int percent : {100, 150}) {
+        SetScale(percent);
+        ASSERT_NE(OpenFixture("Model"), nullptr);
+        m_frame->GetDocFrame()->OnDocMenuCmd(DocMenuFind);
+        td::PumpUntilIdle();
+        CFindEntityWnd* entry = CFindEntityWnd::Current();
+        ASSERT_NE(entry, nullptr);
+        UpdateWindow(entry->m_hWnd);
+        const std::string tag = std::to_string(percent);
+        np::ui::testing::ExpectWindowGoldenPicture(
+            entry->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / ("findentitywnd-" + tag + ".png"),
+            "findentitywnd-" + tag);
+        CFindEntityWnd::Close();
+        CFindTextWnd::Close();
+        int refused = 0;
+        m_frame->GetDocFrame()->CloseAllDocuments(refused);
+        td::PumpUntilIdle();
+    }
 }
 
 TEST_F(FindTextWndTest, LooksAsDesignedAt100And150Percent) {
