@@ -6,7 +6,12 @@ Enter steps to the next match, and the screenshot shows the orange outline aroun
 zoomed so that the match's smaller side is at least 30 pixels; a rectangle picked through the region
 menu around the outlined match keeps only what lies inside; the close button ends the window and the
 view's right-click menu "文字查找/替换" opens it again. Golden pictures of the window at 100 and 150
-percent. Screenshots go to build/find-text."""
+percent. Then, on a copy of example_2018.dxf: Ctrl+F opens the find entry window with the text window;
+a word and its replacement typed, "全部替换" replaces every match and the drawing area matches the kit's
+own rendering of the saved drawing; Ctrl+Z brings the old texts back and Ctrl+Y the new ones, each
+saved with Ctrl+S and read by ezdxf; the entry window's shape tab starts the select-shape tool (the
+cursor over the view changes). Golden pictures of the entry window at 100 and 150 percent.
+Screenshots go to build/find-text."""
 import os
 import re
 import shutil
@@ -21,7 +26,8 @@ sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", "..", "..", "tests"
 import desktop_session  # noqa: E402
 from desktop_session import desktop_try  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, golden, start_viewer, wait_for_window, wait_gone  # noqa: E402
-from desktop_session import white_box  # noqa: E402
+from desktop_session import compare, save_with_ctrl_s, white_box  # noqa: E402
+from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "find-text")
@@ -34,6 +40,11 @@ WORD = "teksto"
 SCOPE_BUTTON = (318, 102)
 CLOSE_BUTTON = (362, 21)
 ORANGE = np.array([230, 81, 0])
+ENTRY = "QZQJ_FindEntityWnd_Cls"
+# Inside the text window at 100 %: the replace box, then (with the replace row shown) 全部替换.
+REPLACE_BOX = (25, 102)
+REPLACE_ALL = (330, 138)
+NEW_WORD = "vorto"
 
 
 def ezdxf_count(word):
@@ -252,5 +263,146 @@ def find_button(png, k):
     return (centres[5], y) if len(centres) > 5 else (int(FIND_TEXT[0] * k), y)
 
 
-steps = [run, lambda: look(100), lambda: look(150)]
+def texts_in(path):
+    """The texts of the model of a DXF (texts, multi-line plain texts, attributes) as ezdxf reads them."""
+    script = (
+        "import ezdxf, sys\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "for e in doc.modelspace():\n"
+        "    t = e.dxftype()\n"
+        "    if t == 'TEXT': print(e.dxf.text)\n"
+        "    elif t == 'MTEXT': print(e.plain_text().replace(chr(10), ' '))\n"
+        "    elif t == 'INSERT':\n"
+        "        for a in e.attribs: print(a.dxf.text)\n")
+    out = subprocess.run(["/usr/bin/python3", "-c", script, path], capture_output=True, text=True, timeout=120)
+    return out.stdout if out.returncode == 0 else None
+
+
+def holding(texts, word):
+    return sum(word.upper() in line.upper() for line in (texts or "").splitlines())
+
+
+def replace_try():
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "example_2018.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        viewer, window = start_viewer(d, drawing, timeout=120)
+        if not check(window is not None, "replace: no main window"):
+            viewer.kill()
+            return
+        area = views(d.log())[-1]
+        before = d.settle("r0-opened.png")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["mousemove", "--sync", str(area[2] + 200), str(area[3] + 200)])
+        d.idle()
+        d.x(["key", "--clearmodifiers", "ctrl+f"])
+        entry = wait_for_window(d, ENTRY, timeout=30)
+        find = wait_for_window(d, WINDOW, timeout=30)
+        if not check(entry is not None and find is not None, "Ctrl+F opened no entry window with its text window"):
+            viewer.kill()
+            return
+        d.settle_after_change(before, "r1-ctrl-f.png")
+        ex, ey, ew, eh = geometry(d, entry)
+        mx, my, _, _ = geometry(d, window)
+        check(ex - mx == 8, f"the entry window is {ex - mx} px from the main window's left, not 8")
+        old_count = holding(texts_in(drawing), WORD)
+        fx, fy, fw, fh = geometry(d, find)
+        click(d, (fx + 60, fy + 40))  # the find text box
+        d.x(["type", "--delay", "80", WORD])
+        d.idle()
+        wait_log(d, r"Find text: (\d+) matches\n", len(WORD))
+        click(d, (fx + REPLACE_BOX[0], fy + REPLACE_BOX[1]))
+        d.x(["type", "--delay", "80", NEW_WORD])
+        d.idle()
+        shot = d.settle("r2-typed.png")
+        fx, fy, fw, fh = geometry(d, find)
+        golden(shot, "findtextwnd-replace-screen-100.png", (fx, fy, fx + fw, fy + fh))
+        click(d, (fx + REPLACE_ALL[0], fy + REPLACE_ALL[1]))
+        d.settle("r3-replaced.png")
+        # The windows go, the drawing area is compared with the kit's rendering of the saved drawing.
+        click(d, (fx + CLOSE_BUTTON[0], fy + CLOSE_BUTTON[1]))
+        wait_gone(d, WINDOW)
+        click(d, (ex + ew - 22, ey + eh // 2))
+        wait_gone(d, ENTRY)
+
+        def saved(name):
+            save_with_ctrl_s(d, window, drawing, name)
+            png = d.settle(f"{name}.png")
+            kept = os.path.join(desktop_session.OUT, f"{name}.dxf")
+            shutil.copyfile(drawing, kept)
+            compare(png, kept, "Model", area, name)
+            return texts_in(kept)
+
+        new_texts = saved("r4-replaced")
+        print(f"'{WORD}' in {old_count} texts before, {holding(new_texts, WORD)} after; "
+              f"'{NEW_WORD}' in {holding(new_texts, NEW_WORD)}", flush=True)
+        check(old_count >= 2 and holding(new_texts, WORD) == 0, f"'{WORD}' is still in the saved drawing")
+        check(holding(new_texts, NEW_WORD) >= old_count, f"'{NEW_WORD}' is not where '{WORD}' was")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+z"])
+        d.idle()
+        undone = saved("r5-undo")
+        check(holding(undone, WORD) == old_count and holding(undone, NEW_WORD) == 0,
+              "Ctrl+Z did not bring every old text back")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+y"])
+        d.idle()
+        redone = saved("r6-redo")
+        check(holding(redone, WORD) == 0 and holding(redone, NEW_WORD) >= old_count, "Ctrl+Y did not replace again")
+
+        # The shape tab of the entry window starts the select-shape tool: its prompt shows over the view
+        # (screenshots carry no cursor); Esc over the view ends it.
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+f"])
+        entry = wait_for_window(d, ENTRY, timeout=30)
+        if check(entry is not None, "Ctrl+F did not open the entry window again"):
+            ex, ey, ew, eh = geometry(d, entry)
+            plain = d.settle("r7-before-shape.png")
+            click(d, (ex + 8 + 108 + 8 + 54, ey + eh // 2))
+            picking = d.settle_after_change(plain, "r8-shape-tool.png")
+
+            def prompt_shown(png):
+                a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+                cx, top = area[2] + area[0] // 2, area[3]
+                band = a[top + 6:top + 24, cx - 150:cx + 150]
+                return (band.min(axis=2) > 240).mean() > 0.6
+            check(prompt_shown(picking) and not prompt_shown(plain), "the shape tab did not start the select-shape tool")
+            inside = (area[2] + area[0] // 3, area[3] + area[1] // 2)
+            d.x(["mousemove", "--sync", str(inside[0]), str(inside[1])])
+            d.idle()
+            d.x(["key", "Escape"])
+            d.idle()
+            ended = d.settle_after_change(picking, "r9-shape-ended.png")
+            check(not prompt_shown(ended), "Esc did not end the select-shape tool")
+        check(close_viewer(d, viewer, window) == 0, "replace: Alt+F4 did not end the viewer cleanly")
+    finally:
+        d.close()
+
+
+def entry_look(percent):
+    d = Desktop(96 * percent // 100)
+    try:
+        drawing = os.path.join(d.tmp, "example_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        viewer, window = start_viewer(d, drawing, timeout=120)
+        if not check(window is not None, f"entry {percent}%: no main window"):
+            viewer.kill()
+            return
+        d.settle(f"e{percent}-opened.png")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+f"])
+        entry = wait_for_window(d, ENTRY, timeout=30)
+        if check(entry is not None, f"entry {percent}%: Ctrl+F opened nothing"):
+            wait_for_window(d, WINDOW, timeout=30)
+            x, y, w, h = geometry(d, entry)
+            golden(d.settle(f"e{percent}-entry.png"), f"findentitywnd-screen-{percent}.png", (x, y, x + w, y + h))
+        check(close_viewer(d, viewer, window) == 0, f"entry {percent}%: Alt+F4 did not end the viewer cleanly")
+    finally:
+        d.close()
+
+
+steps = [run, lambda: look(100), lambda: look(150), replace_try, lambda: entry_look(100), lambda: entry_look(150)]
+if os.environ.get("NP_FIND_E2E_REPLACE_ONLY"):
+    steps = steps[3:]
 sys.exit(desktop_session.run_logged(lambda: [step() for step in steps], "find text"))
