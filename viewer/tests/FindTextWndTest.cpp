@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/UsageEvents.h"
 #include "app/windows/NormalMsgBox.h"
 #include "kit/db/DbText.h"
 #include "kit/runtime/OdError.h"
@@ -139,6 +140,33 @@ public:
         return CFindTextSearch::ReplaceInMatch(match, findText, replacement, matchCase, refreshOnly, entity, wholeText);
     }
 };
+
+// The usage events the window reports, as the online reporter would queue them.
+std::vector<std::wstring>& ReportedEvents() {
+    static std::vector<std::wstring> events;
+    return events;
+}
+
+class CRecordingReporter : public IUsageEventReporter {
+public:
+    bool QueueEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        ReportedEvents().push_back(action + L"/" + status + L"/" + text);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        return QueueEvent(action, status, text);
+    }
+};
+
+// The replace events of the window, counted from here on.
+std::size_t ReplaceEventsSoFar() {
+    static const bool installed = [] {
+        SetUsageEventReporterFactory([] { return std::make_unique<CRecordingReporter>(); });
+        return true;
+    }();
+    (void)installed;
+    return std::size_t(std::count(ReportedEvents().begin(), ReportedEvents().end(), L"replace_text/none/"));
+}
 
 struct TSeenBox {
     std::wstring title;
@@ -930,7 +958,9 @@ TEST_F(FindTextWndTest, ReplaceAllIsOneUndoStepAndTheListFollows) {
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"zz");
     td::PumpUntilIdle();
     std::shared_ptr<TSeenBox> seen = ReadNextBox();
+    const std::size_t events = ReplaceEventsSoFar();
     Click(wnd, wnd->Control(L"btnReplaceAll"));
+    EXPECT_EQ(ReplaceEventsSoFar(), events + 1) << "one usage event for the run";
     EXPECT_EQ(seen->shown, 0) << "a full success shows no box";
     ShowNormalMsgBox(nullptr, L"", L"", 0);  // the reader armed for it goes
     EXPECT_TRUE(wnd->ShownMatches().empty());
@@ -1003,7 +1033,9 @@ TEST_F(FindTextWndTest, AnAbortedReplaceAllLeavesTheDrawingAndTheListAsTheyWere)
     dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"GONE");
     td::PumpUntilIdle();
     std::shared_ptr<TSeenBox> seen = ReadNextBox();
+    const std::size_t events = ReplaceEventsSoFar();
     Click(wnd, wnd->Control(L"btnReplaceAll"));
+    EXPECT_EQ(ReplaceEventsSoFar(), events) << "no usage event for a run taken back";
     EXPECT_EQ(seen->shown, 1);
     EXPECT_EQ(seen->title, L"替换失败");
     OdDbTextPtr text = OdDbText::cast(id.safeOpenObject(OdDb::kForRead).get());
@@ -1152,6 +1184,113 @@ TEST_F(FindTextWndTest, EntryWindowLooksAsDesignedAt100And150Percent) {
         m_frame->GetDocFrame()->CloseAllDocuments(refused);
         td::PumpUntilIdle();
     }
+}
+
+// A word of the model's texts and multi-line texts (on shown layers) that no formatting code holds,
+// with the texts as they stand: "word" on the first line, then one line per text: kind, handle, raw.
+const char* kReplaceWordScript = R"(
+import ezdxf, sys, re
+doc = ezdxf.readfile(sys.argv[1])
+def shown(e):
+    layer = doc.layers.get(e.dxf.get('layer', '0'))
+    return layer is None or (layer.is_on() and not layer.is_frozen())
+texts = [e for e in doc.modelspace() if e.dxftype() in ('TEXT', 'MTEXT') and shown(e)]
+codes = ' '.join(' '.join(re.findall(r'\\[A-Za-z][^;\\]*;?', e.text)) for e in texts if e.dxftype() == 'MTEXT')
+word = ''
+for e in texts:
+    plain = e.dxf.text if e.dxftype() == 'TEXT' else e.plain_text()
+    for w in re.findall(r'[A-Za-z]{4,}', plain):
+        if w not in codes and 'QZX' not in w:
+            word = w
+            break
+    if word:
+        break
+print(word)
+)";
+
+// Compares a saved drawing with its original: every model text and multi-line text of the original
+// that held the word holds the new word in its place (raw contents, codes and all), the old word is
+// nowhere, and every other text is as it was. Prints "ok" or what differs.
+const char* kReplaceCheckScript = R"(
+import ezdxf, sys
+old = ezdxf.readfile(sys.argv[1])
+new = ezdxf.readfile(sys.argv[2])
+word, repl = sys.argv[3], sys.argv[4]
+def shown(doc, e):
+    layer = doc.layers.get(e.dxf.get('layer', '0'))
+    return layer is None or (layer.is_on() and not layer.is_frozen())
+def texts(doc):
+    out = {}
+    for e in doc.modelspace():
+        if e.dxftype() in ('TEXT', 'MTEXT') and shown(doc, e):
+            p = e.dxf.insert
+            out.setdefault((e.dxftype(), round(p.x, 3), round(p.y, 3)), []).append(e.text if e.dxftype() == 'MTEXT' else e.dxf.text)
+    return out
+a, b = texts(old), texts(new)
+bad = []
+for key, values in a.items():
+    wanted = sorted(v.replace(word, repl) for v in values)
+    got = sorted(b.get(key, []))
+    if wanted != got:
+        bad.append('%s: %r -> %r' % (key, values, got))
+left = sum(word in v for vs in b.values() for v in vs)
+print('ok' if not bad and not left else 'left %d; %s' % (left, '; '.join(bad[:3])))
+)";
+
+TEST_F(FindTextWndTest, ReplacingAWordInEveryDrawingSavesItWhereItWas) {
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    const std::filesystem::path folder = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
+    std::vector<std::filesystem::path> drawings;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".dwg" || ext == ".dxf")) {
+            drawings.push_back(entry.path());
+        }
+    }
+    std::sort(drawings.begin(), drawings.end());
+    int replaced = 0;
+    for (const std::filesystem::path& drawing : drawings) {
+        std::filesystem::path twin = drawing;
+        twin.replace_extension(".dxf");
+        if (!std::filesystem::exists(twin)) {
+            continue;
+        }
+        std::string word = RunPython(kReplaceWordScript, m_dir, "'" + twin.string() + "'");
+        while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) {
+            word.pop_back();
+        }
+        if (word.empty()) {
+            continue;
+        }
+        const std::filesystem::path copy = m_dir / ("copy-" + drawing.filename().string());
+        std::filesystem::copy_file(drawing, copy, std::filesystem::copy_options::overwrite_existing);
+        CFindTextWnd* wnd = OpenWindow(copy);
+        ASSERT_NE(wnd, nullptr) << drawing;
+        Tick(wnd, L"ckCaseSensitive", true);
+        Type(wnd, std::wstring(OdString::fromUtf8(word.c_str()).c_str()));
+        ASSERT_FALSE(wnd->ShownMatches().empty()) << drawing.filename() << " " << word;
+        Tick(wnd, L"ckEnableReplace", true);
+        dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"QZX");
+        td::PumpUntilIdle();
+        std::shared_ptr<TSeenBox> seen = ReadNextBox();
+        Click(wnd, wnd->Control(L"btnReplaceAll"));
+        if (seen->shown == 0) {
+            ShowNormalMsgBox(nullptr, L"", L"", 0);  // the reader armed for a box that did not come
+        }
+        std::wstring saved = (m_dir / ("saved-" + drawing.stem().string() + ".dxf")).wstring();
+        ASSERT_TRUE(m_view->SaveDrawing(saved, 33, 1)) << drawing;
+        const std::string check = RunPython(kReplaceCheckScript, m_dir,
+                                            "'" + twin.string() + "' '" + Utf8(saved) + "' '" + word + "' QZX");
+        EXPECT_EQ(check, "ok\n") << drawing.filename() << " '" << word << "'";
+        ++replaced;
+        CFindTextWnd::Close();
+        int refused = 0;
+        m_frame->GetDocFrame()->CloseAllDocuments(refused);
+        td::PumpUntilIdle();
+    }
+    EXPECT_GT(replaced, 3);
 }
 
 TEST_F(FindTextWndTest, LooksAsDesignedAt100And150Percent) {
