@@ -923,6 +923,11 @@ TEST_F(FindTextWndTest, ReplacingTheCurrentMatchDropsEveryMatchOfItsEntity) {
     text = nullptr;
     EXPECT_EQ(wnd->ShownMatches().size(), found.size() - 1);
     EXPECT_EQ(wnd->CurrentIndex(), std::min(at, int(found.size()) - 2)) << "the next match is current";
+    // The replaced match leaves the shown list only: the search's own list keeps it with its new text.
+    EXPECT_EQ(wnd->AllMatches().size(), found.size());
+    EXPECT_EQ(std::count_if(wnd->AllMatches().begin(), wnd->AllMatches().end(),
+                            [](const TTextMatchPtr& m) { return m->baseInfo->text == L"x x x"; }),
+              1);
     // The text of a block seen through three references: one replacement, all three leave the list.
     Type(wnd, L"BLKTEXT");
     ASSERT_EQ(wnd->ShownMatches().size(), 3u);
@@ -989,6 +994,26 @@ TEST_F(FindTextWndTest, ReplaceAllIsOneUndoStepAndTheListFollows) {
     Click(wnd, wnd->Control(L"btnReplaceAll"));
     OdDbMTextPtr mtext = OdDbMText::cast(mtextId.safeOpenObject(OdDb::kForRead).get());
     EXPECT_EQ(std::wstring(mtext->contents().str()), L"{\\C1;QQ1}\\PQQ2 X P \\S1/2;");
+}
+
+TEST_F(FindTextWndTest, AModelTextSeenThroughTwoViewportsIsReplacedOnce) {
+    CFindTextWnd* wnd = OpenFixture("Layout1");
+    NEED_FIXTURE(wnd);
+    Type(wnd, L"SEEN");
+    ASSERT_EQ(wnd->ShownMatches().size(), 2u);
+    const std::shared_ptr<TTextTypeEntityBaseInfo> base = wnd->ShownMatches()[0]->baseInfo;
+    Tick(wnd, L"ckEnableReplace", true);
+    dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"))->SetText(L"SEEN2");
+    td::PumpUntilIdle();
+    std::shared_ptr<TSeenBox> seen = ReadNextBox();
+    Click(wnd, wnd->Control(L"btnReplaceAll"));
+    if (seen->shown == 0) {
+        ShowNormalMsgBox(nullptr, L"", L"", 0);
+    }
+    OdDbTextPtr text = OdDbText::cast(base->objectId.safeOpenObject(OdDb::kForRead).get());
+    EXPECT_EQ(std::wstring(text->textString().str()), L"SEEN2") << "written once; the second match only refreshed";
+    EXPECT_EQ(base->text, L"SEEN2");
+    EXPECT_TRUE(wnd->ShownMatches().empty());
 }
 
 TEST_F(FindTextWndTest, ReplaceAllKeepsWhatItCouldNotReplaceAndSaysHowMany) {
