@@ -1238,6 +1238,23 @@ void CCadView::ShowFindTextWnd() {
     OpenSideWindow(ECadSideWindow::FindText, args);
 }
 
+void CCadView::ShowFindEntityWnd() {
+    if (!m_device) {
+        return;
+    }
+    AdvanceOperationStamp();
+    FlushAndCancel();
+    ICadViewWindowHost* host = GetCadViewWindowHost();
+    CXFrame* mine = m_sideWindows[int(ECadSideWindow::FindEntity)];
+    if (mine && mine == host->CurrentInstance(ECadSideWindow::FindEntity)) {
+        host->ShowAgain(ECadSideWindow::FindEntity, GetHostHwnd());
+        return;
+    }
+    TCadSideWindowArgs args;
+    args.offset = SideOffset(4);
+    OpenSideWindow(ECadSideWindow::FindEntity, args);
+}
+
 void CCadView::ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, bool checkRegistered) {
     if (checkRegistered && !IsRegistered(this)) {
         return;

@@ -263,6 +263,8 @@ public:
     void ShowXRefMgeWnd() override;
     // The layer manager beside the view: the open one shown again where it was, else a new one.
     void ShowLayerMgeWnd();
+    // The find entry window: shown again when it is this view's, else opened below the view's top.
+    void ShowFindEntityWnd();
     void AttachXRef(std::shared_ptr<TQZAddCadXRefParam> record) override;
     CViewOperateHint* GetOperateHint() override;
     CSelectEntityHint* GetSelectEntityHint() override;

@@ -177,9 +177,9 @@ void CCadViewContextMenu::Rebuild() {
     add(menu, middle, L"旋转", kCvmRotate, L"");
     add(menu, middle, L"打散", kCvmExplode, L"");
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
-    // Find, text and table extraction open windows that are not part of this build yet.
-    add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F")->SetEnable(false);
+    add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F");
     add(menu, middle, L"提取文字", kCvmExtractText, L"");
+    // Table extraction opens a window that is not part of this build yet.
     add(menu, middle, L"提取表格", kCvmExtractTable, L"")->SetEnable(false);
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
     add(menu, middle, L"关闭当前图层", kCvmHideLayer, L"");

@@ -277,6 +277,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_layer_manager:
             view->ShowLayerMgeWnd();
             return;
+        case dtc_find_text:
+            view->ShowFindTextWnd();
+            return;
         case dtc_find_block:
             view->ToggleSelectShape(nullptr, true);
             return;
@@ -378,7 +381,9 @@ void CMDIDocFrame::OnDocMenuCmd(DocMenuCmdType command) {
             }
             return;
         case DocMenuFind:
-            LogDebugLine(L"DocFrame: the find window is not built yet");
+            if (CCadView* view = m_active ? m_active->GetView() : nullptr) {
+                view->ShowFindEntityWnd();
+            }
             return;
     }
 }

@@ -66,9 +66,6 @@ int CDocMenuBar::BindControls() {
     if (CXButton* print = FindButton(L"btnPrint")) {
         print->SetEnable(false);  // printing has not landed
     }
-    if (CXButton* find = FindButton(L"btnFind")) {
-        find->SetEnable(false);
-    }
     SetCollected(false);
     return 1;
 }

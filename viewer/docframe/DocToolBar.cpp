@@ -508,7 +508,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_image_region:
         case dtc_image_all:
         case dtc_image_batch:
-        case dtc_find_text:
         case dtc_pdf_to_cad:
         case dtc_convert_version:
         case dtc_convert_format:

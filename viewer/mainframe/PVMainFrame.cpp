@@ -725,7 +725,10 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
             }
             return true;
         case 'F':
-            // The find window belongs to the drawing view's editor; without one the key does nothing.
+            // The find entry window of the drawing shown; without one the key does nothing.
+            if (active && !TextFieldHasFocus()) {
+                m_docFrame->OnDocMenuCmd(DocMenuFind);
+            }
             return true;
         case VK_TAB: {
             // Ctrl+Tab and Ctrl+Shift+Tab go through the open drawings in the order of their tabs.

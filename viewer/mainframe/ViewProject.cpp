@@ -50,6 +50,8 @@
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/panels/entityattr/CADEntityAttrWnd.h"
+#include "viewer/panels/find/FindEntityWnd.h"
+#include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {
@@ -141,6 +143,8 @@ void InstallViewerHosts() {
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
     InstallExportSuccessHost();
+    InstallFindTextWndHost();
+    InstallFindEntityWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
