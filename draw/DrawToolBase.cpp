@@ -2,6 +2,7 @@
 
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/win/WinUser.h"
+#include "view/ToolCfgWindows.h"
 #include "view/CursorManager.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/SnapManager.h"
@@ -21,10 +22,12 @@ CDrawToolBase::~CDrawToolBase() {
         m_hub->Unsubscribe(this);
     }
     // The settings window goes with the tool that opened it.
-    if (m_settingsWnd) {
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p)) {
+        cfg->Close();
+    } else if (m_settingsWnd) {
         m_settingsWnd->SetVisible(false);
-        m_settingsWnd = nullptr;
     }
+    m_settingsWnd = nullptr;
     m_firstInput.reset();
     if (m_snapManager) {
         m_snapManager->PopSnapContext(this);

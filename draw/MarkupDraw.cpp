@@ -416,7 +416,7 @@ bool CDFreeLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         m_listening = true;
     }
     if (ICadViewWndBase* wnd = ViewWnd()) {
-        m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, markup ? 1 : 0);
+        m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, markup ? L"手绘线标注" : L"手绘线", markup ? 1 : 0);
     }
     return true;
 }
@@ -525,7 +525,7 @@ bool CDDimensionRectDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam, 1);
     StartPlain(args, settings, FirstPrompt(), true);
     if (ICadViewWndBase* wnd = ViewWnd()) {
-        m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, 1);
+        m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, IsEllipse() ? L"椭圆标注" : L"矩形标注", 1);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "draw/ToolParamsForCfg.h"
 #include "edit/input/DrawParamInputWnd.h"
 #include "platform/win/WinUser.h"
+#include "view/ToolCfgWindows.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/tools/RubberBand.h"
 
@@ -74,7 +75,10 @@ bool CDPolylineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam);
     if (args.param && args.param->snapManager) {
         if (ICadViewWndBase* wnd = args.param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowPolylineCfgWnd(nullptr);
+            m_settingsWnd = wnd->ShowPolylineCfgWnd(m_polySettings);
+            if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+                cfg->SetNotifyHandler([this](int kind) { OnCfgWndChanged(kind); });
+            }
         }
     }
     StartCommon(args, m_polySettings, kFirstLabel, L"多段线：点击左键指定或输入起点，Esc退出");
@@ -137,6 +141,12 @@ void CDPolylineDraw::SyncSettingsFromPoint(const TPolylinePoint& point) {
     m_polySettings->m_segmentKind = point.bulge ? kArcSegment : kLineSegment;
     m_polySettings->m_startWidth = point.startWidth;
     m_polySettings->m_endWidth = point.endWidth;
+    // The settings window shows what the tool changed itself.
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+        cfg->UpdateSegmentTypeChecks();
+        cfg->ShowStartWidth();
+        cfg->ShowEndWidth();
+    }
 }
 
 double CDPolylineDraw::BulgeFor(size_t last, const OdGePoint3d& cursor) const {
@@ -293,6 +303,9 @@ void CDPolylineDraw::SetSegmentKind(int kind) {
     if (m_polySettings) {
         m_polySettings->m_segmentKind = kind;
     }
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+        cfg->UpdateSegmentTypeChecks();
+    }
 }
 
 void CDPolylineDraw::OnCfgWndChanged(int kind) {
@@ -393,7 +406,7 @@ bool CDSplineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam);
     if (args.param && args.param->snapManager) {
         if (ICadViewWndBase* wnd = args.param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, 0);
+            m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, L"样条线", 0);
         }
     }
     StartCommon(args, settings, kFirstLabel, L"样条线：点击左键指定或输入起点，Esc退出");

@@ -49,6 +49,7 @@
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
+#include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void InstallViewerHosts() {
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
+    InstallToolCfgWindowHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
