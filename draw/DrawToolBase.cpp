@@ -118,6 +118,12 @@ void CDrawToolBase::OnMouseLeave(UINT, WPARAM, LPARAM, int& handled) {
     }
 }
 
+void CDrawToolBase::ApplyLineSettings(CEntityHelperBase& preview) {
+    for (int id : {kMNPColor, kMNPLinetype, kMNPLineWeight, kMNPLinetypeScale}) {
+        ApplyLineSetting(preview, id);
+    }
+}
+
 bool CDrawToolBase::ApplyLineSetting(CEntityHelperBase& preview, int id) {
     if (!m_settings) {
         return false;

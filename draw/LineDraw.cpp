@@ -121,7 +121,7 @@ void CDLineDraw::MakePreview(const OdGePoint3d& first) {
     m_preview = std::make_shared<CLineEntityHelper>(m_drawParam, first, 1, 1);
     m_preview->Rebuild();
     if (m_settings) {
-        m_preview->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_preview);
     }
     m_preview->ShowInView();
 }
@@ -443,7 +443,7 @@ void CDArrowheadLineDraw::MakePreview() {
     m_preview = std::make_shared<CPolylineEntityHelper>(m_drawParam, OdDbObjectId(), 1, 1);
     m_preview->Rebuild();
     if (m_settings) {
-        m_preview->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_preview);
     }
 }
 

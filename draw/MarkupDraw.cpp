@@ -441,7 +441,7 @@ void CDFreeLineDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     m_stroke->Rebuild();
     m_stroke->m_polyline->setPlinegen(true);
     if (m_settings) {
-        m_stroke->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_stroke);
     }
     AddVertex(p);
     m_first = m_last = p;
@@ -563,7 +563,7 @@ void CDDimensionRectDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
         }
         Outline()->Rebuild();
         if (m_settings) {
-            Outline()->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*Outline());
         }
         if (const auto fill = FillColor()) {
             MakeFill(*fill);

@@ -106,7 +106,7 @@ void CDPolylineDraw::Begin(const OdGePoint3d& p) {
     m_preview = std::make_shared<CPolylineEntityHelper>(m_drawParam, OdDbObjectId(), 1, 1);
     m_preview->Rebuild();
     if (m_polySettings) {
-        m_preview->SetColor(m_polySettings->GetColor(0));
+        ApplyLineSettings(*m_preview);
         m_preview->m_polyline->setConstantWidth(std::fabs(m_polySettings->m_constantWidth));
     }
     m_points.clear();
@@ -494,7 +494,7 @@ void CDSplineDraw::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& handled) {
         m_preview = std::make_shared<CSplineEntityHelper>(m_drawParam, 1, 1, 1);
         m_preview->Rebuild();
         if (m_settings) {
-            m_preview->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*m_preview);
         }
     } else if (!q.isEqualTo(m_fitPoints.back(), OdGeTol(kTol))) {
         m_fitPoints.push_back(q);

@@ -59,7 +59,7 @@ protected:
         auto preview = std::make_shared<THelper>(m_drawParam, std::forward<TArgs>(args)...);
         preview->Rebuild();
         if (m_settings) {
-            preview->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*preview);
         }
         return preview;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "draw/ToolParams.h"
+#include "app/DebugLog.h"
 #include "ui/core/DpiScale.h"
 #include "view/MeasureNormalParamMge.h"
 
@@ -144,6 +145,8 @@ void CDrawPolylineCfgWnd::ShowWidth(int which) {
 void CDrawPolylineCfgWnd::SetWidth(int which, double width) {
     Width(which) = width;
     ShowWidth(which);
+    // The debug log tells which width the user set and to what, as the window shows it.
+    LogDebugLine(L"Polyline width %d set to %g", which, width);
     Notify(which + 1);
 }
 
