@@ -129,7 +129,7 @@ void CDrawArrowheadLineCfgWnd::StartTyping() {
     m_sizeEdit->SetVisible(true);
     m_sizeEdit->SetFocus(true);
     // The caret lands where the user pressed.
-    if (HWND edit = m_sizeEdit->GetHwnd()) {
+    if (HWND edit = m_sizeEdit->GetChildHwnd()) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(edit, &cursor);
@@ -141,7 +141,7 @@ void CDrawArrowheadLineCfgWnd::CommitArrowheadSize() {
     if (!m_sizeEdit) {
         return;
     }
-    HWND edit = m_sizeEdit->GetHwnd();
+    HWND edit = m_sizeEdit->GetChildHwnd();
     if (!edit || ::GetFocus() != edit) {
         if (m_sizeText) {
             m_sizeText->SetVisible(true);

@@ -6,6 +6,7 @@
 #include "view/ViewHostWindows.h"
 #include "viewer/panels/toolcfg/DrawArrowheadLineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawHatchClrCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLineNormalCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawPolylineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawSingleLineCfgWnd.h"
@@ -42,6 +43,8 @@ public:
                 return CDrawPolylineCfgWnd::Handle();
             case ECadSideWindow::HatchClrCfg:
                 return CDrawHatchClrCfgWnd::Handle();
+            case ECadSideWindow::LeaderDimCfg:
+                return CDrawLeaderDimCfgWnd::Handle();
             default:
                 return m_next->CurrentInstance(kind);
         }
@@ -78,6 +81,12 @@ public:
                                                  args.offset)
                            ? CadSideWindowPtr(CDrawHatchClrCfgWnd::Handle())
                            : nullptr;
+            case ECadSideWindow::LeaderDimCfg:
+                return CDrawLeaderDimCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
+                                                  args.hub,
+                                                  std::dynamic_pointer_cast<CDELeaderDimensionData>(args.toolRecord))
+                           ? CadSideWindowPtr(CDrawLeaderDimCfgWnd::Handle())
+                           : nullptr;
             default:
                 return m_next->Open(kind, args);
         }
@@ -95,6 +104,8 @@ public:
                 return ShowCurrent<CDrawPolylineCfgWnd>();
             case ECadSideWindow::HatchClrCfg:
                 return ShowCurrent<CDrawHatchClrCfgWnd>();
+            case ECadSideWindow::LeaderDimCfg:
+                return ShowCurrent<CDrawLeaderDimCfgWnd>();
             default:
                 return m_next->ShowAgain(kind, host);
         }
@@ -112,6 +123,8 @@ public:
                 return CDrawPolylineCfgWnd::Close();
             case ECadSideWindow::HatchClrCfg:
                 return CDrawHatchClrCfgWnd::Close();
+            case ECadSideWindow::LeaderDimCfg:
+                return CDrawLeaderDimCfgWnd::Close();
             default:
                 return m_next->CloseInstance(kind);
         }
@@ -126,6 +139,7 @@ void RegisterToolCfgWndClasses() {
     RegisterElementClass("CDrawArrowheadLineCfgWnd", &CreateWindowElement<CDrawArrowheadLineCfgWnd>);
     RegisterElementClass("CDrawPolylineCfgWnd", &CreateWindowElement<CDrawPolylineCfgWnd>);
     RegisterElementClass("CDrawHatchClrCfgWnd", &CreateWindowElement<CDrawHatchClrCfgWnd>);
+    RegisterElementClass("CDrawLeaderDimCfgWnd", &CreateWindowElement<CDrawLeaderDimCfgWnd>);
 }
 
 void InstallToolCfgWindowHost() {
