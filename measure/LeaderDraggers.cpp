@@ -395,7 +395,11 @@ CDrawCstmMLeaderDimDragger::CDrawCstmMLeaderDimDragger() : m_settings(MLeaderDim
 }
 
 CadSideWindowPtr CDrawCstmMLeaderDimDragger::OpenSettingsWindow(ICadViewWndBase* wnd) {
-    return wnd->ShowMLeaderDimCfgWnd(nullptr);
+    CadSideWindowPtr window = wnd->ShowMLeaderDimCfgWnd(m_settings);
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(window.p, IID_CDrawMLeaderDimCfgWnd)) {
+        cfg->SetNotifyHandler([this](int code) { OnCfgChanged(code, m_settings); });
+    }
+    return window;
 }
 
 void CDrawCstmMLeaderDimDragger::TakeSettings() {
@@ -463,7 +467,11 @@ CDrawCstmLTLeaderDimDragger::CDrawCstmLTLeaderDimDragger() : m_settings(LTLeader
 }
 
 CadSideWindowPtr CDrawCstmLTLeaderDimDragger::OpenSettingsWindow(ICadViewWndBase* wnd) {
-    return wnd->ShowLTLeaderDimCfgWnd(nullptr);
+    CadSideWindowPtr window = wnd->ShowLTLeaderDimCfgWnd(m_settings);
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(window.p, IID_CDrawLTLeaderDimCfgWnd)) {
+        cfg->SetNotifyHandler([this](int code) { OnCfgChanged(code, m_settings); });
+    }
+    return window;
 }
 
 void CDrawCstmLTLeaderDimDragger::TakeSettings() {

@@ -15,7 +15,9 @@
 #include "view/ToolCfgWindows.h"
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -43,6 +45,8 @@ protected:
             m_hub->Unsubscribe(this);
         }
         CDrawLeaderDimCfgWnd::Close();
+        CDrawMLeaderDimCfgWnd::Close();
+        CDrawLTLeaderDimCfgWnd::Close();
         ViewerTest::TearDown();
         UnregisterViewToolClasses();
         UnregisterDraggerBaseClasses();
@@ -277,15 +281,131 @@ TEST_F(LeaderCfgWndTest, TheViewHandsTheToolsRecordAndTheToolsHandlerOver) {
     SetCadViewWindowHost(nullptr);
 }
 
+TEST_F(LeaderCfgWndTest, MultiLeaderFixedAngleAlignmentAndShape) {
+    auto record = std::make_shared<CDEMLeaderDimensionData>();
+    CDrawMLeaderDimCfgWnd* wnd =
+        CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub, record);
+    td::PumpUntilIdle();
+    ASSERT_NE(wnd, nullptr);
+    std::vector<int> codes;
+    wnd->SetNotifyHandler([&](int code) { codes.push_back(code); });
+    // Off: unchecked, the list greyed and showing 90; checking takes 90.
+    EXPECT_EQ(wnd->GetFixedAngleCheck()->CheckValue, kUnchecked);
+    EXPECT_FALSE(wnd->GetFixedAnglePanel()->IsEnabled());
+    EXPECT_EQ(wnd->GetAngleList()->GetText(), L"90");
+    auto toggle = [&] {
+        CXCheckBox* box = wnd->GetFixedAngleCheck();
+        box->CheckValue = box->CheckValue == kChecked ? kUnchecked : kChecked;
+        wnd->OnControlEvent(400, box, 0);
+    };
+    auto pick = [&](CXComboBox* list, const wchar_t* text) {
+        list->SetText(text);
+        wnd->OnControlEvent(kComboTextChanged, list, 0);
+    };
+    toggle();
+    EXPECT_EQ(record->m_fixedAngleType, 4);
+    EXPECT_EQ(codes, std::vector<int>{3});
+    EXPECT_TRUE(wnd->GetFixedAnglePanel()->IsEnabled());
+    pick(wnd->GetAngleList(), L"45");
+    pick(wnd->GetAngleList(), L"60");
+    EXPECT_EQ(record->m_fixedAngleType, 3);
+    toggle();
+    EXPECT_EQ(record->m_fixedAngleType, 0);
+    EXPECT_EQ(wnd->GetAngleList()->GetText(), L"60") << "the angle stays shown";
+    toggle();
+    EXPECT_EQ(record->m_fixedAngleType, 3);
+    codes.clear();
+    pick(wnd->GetAlignList(), L"中间");
+    EXPECT_EQ(record->m_textAlignType, 1);
+    EXPECT_EQ(codes, std::vector<int>{2});
+    pick(wnd->GetHeadShapeList(), L"点");
+    EXPECT_EQ(record->m_headShapeType, 1);
+    EXPECT_EQ(codes, (std::vector<int>{2, 4}));
+    // A stored angle out of range shows and keeps 90, checked.
+    auto odd = std::make_shared<CDEMLeaderDimensionData>();
+    odd->m_fixedAngleType = 9;
+    odd->m_textAlignType = 5;
+    CDrawMLeaderDimCfgWnd* other =
+        CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub, odd);
+    td::PumpUntilIdle();
+    EXPECT_EQ(odd->m_fixedAngleType, 4);
+    EXPECT_EQ(other->GetFixedAngleCheck()->CheckValue, kChecked);
+    EXPECT_EQ(odd->m_textAlignType, 0);
+    EXPECT_EQ(other->GetAlignList()->GetText(), L"始端");
+}
+
+TEST_F(LeaderCfgWndTest, ConstructionNoteLinesAlignmentAndCirclePoint) {
+    auto record = std::make_shared<CDELTLeaderDimensionData>();
+    CDrawLTLeaderDimCfgWnd* wnd =
+        CDrawLTLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub, record);
+    td::PumpUntilIdle();
+    ASSERT_NE(wnd, nullptr);
+    std::vector<int> codes;
+    wnd->SetNotifyHandler([&](int code) { codes.push_back(code); });
+    CXEdit* note = wnd->GetNoteEdit();
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->GetChildHwnd());
+    EXPECT_EQ(note->GetText(), L"第一行\r\n第二行");
+    EXPECT_EQ(wnd->GetLineStartCheck()->CheckValue, kChecked);
+    EXPECT_EQ(wnd->GetCirclePointCheck()->CheckValue, kUnchecked);
+    EXPECT_EQ(wnd->GetTargetEdit(), note);
+
+    // Both lines superscripted: one code on one line.
+    SendMessageW(note->GetChildHwnd(), EM_SETSEL, 0, -1);
+    wnd->OnControlEvent(kButtonClick, FindElement(wnd->m_hWnd, L"btnSquare"), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(record->m_text, L"{\\A1;\\H0.5x;\\S第一行第二行^;}");
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 0);
+
+    // Enter starts a new line.
+    note->SetText(L"a");
+    td::PumpUntilIdle();
+    SendMessageW(note->GetChildHwnd(), EM_SETSEL, 1, 1);
+    SendMessageW(note->GetChildHwnd(), WM_CHAR, VK_RETURN, 0);
+    SendMessageW(note->GetChildHwnd(), WM_CHAR, 'b', 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(record->m_text, L"a\r\nb");
+
+    codes.clear();
+    CXCheckBox* circle = wnd->GetCirclePointCheck();
+    circle->CheckValue = kChecked;
+    wnd->OnControlEvent(400, circle, 0);
+    EXPECT_EQ(record->m_hasCirclePoint, 1);
+    circle->CheckValue = kUnchecked;
+    wnd->OnControlEvent(400, circle, 0);
+    EXPECT_EQ(record->m_hasCirclePoint, 0);
+    EXPECT_EQ(codes, (std::vector<int>{2, 2}));
+    codes.clear();
+    CXCheckBox* middle = wnd->GetLineEndMidCheck();
+    middle->CheckValue = kChecked;
+    wnd->OnControlEvent(400, middle, 0);
+    EXPECT_EQ(record->m_textAlignType, 1);
+    EXPECT_EQ(wnd->GetLineStartCheck()->CheckValue, kUnchecked);
+    EXPECT_EQ(codes, std::vector<int>{1});
+}
+
 TEST_F(LeaderCfgWndTest, LooksAsDesignedAt100And150Percent) {
     for (int percent : {100, 150}) {
         SetScale(percent);
-        CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
-        ASSERT_NE(wnd, nullptr);
-        const std::string name = "drawleaderdimcfg-" + std::to_string(percent);
-        np::ui::testing::ExpectWindowGoldenPicture(
-            wnd->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"), name);
+        const std::pair<std::string, CXWindow*> shots[] = {
+            {"drawleaderdimcfg", Open(std::make_shared<CDELeaderDimensionData>())},
+            {"drawmleaderdimcfg", CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
+                                                              std::make_shared<CDEMLeaderDimensionData>())},
+            {"drawltleaderdimcfg", CDrawLTLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
+                                                                std::make_shared<CDELTLeaderDimensionData>())},
+        };
+        td::PumpUntilIdle();
+        for (const auto& [base, wnd] : shots) {
+            ASSERT_NE(wnd, nullptr);
+            const std::string name = base + "-" + std::to_string(percent);
+            np::ui::testing::ExpectWindowGoldenPicture(
+                wnd->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"),
+                name);
+        }
         CDrawLeaderDimCfgWnd::Close();
+        CDrawMLeaderDimCfgWnd::Close();
+        CDrawLTLeaderDimCfgWnd::Close();
     }
     SetScale(100);
 }

@@ -6,7 +6,9 @@
 #include "view/ViewHostWindows.h"
 #include "viewer/panels/toolcfg/DrawArrowheadLineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawHatchClrCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLineNormalCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawPolylineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawSingleLineCfgWnd.h"
@@ -45,6 +47,10 @@ public:
                 return CDrawHatchClrCfgWnd::Handle();
             case ECadSideWindow::LeaderDimCfg:
                 return CDrawLeaderDimCfgWnd::Handle();
+            case ECadSideWindow::MLeaderDimCfg:
+                return CDrawMLeaderDimCfgWnd::Handle();
+            case ECadSideWindow::LTLeaderDimCfg:
+                return CDrawLTLeaderDimCfgWnd::Handle();
             default:
                 return m_next->CurrentInstance(kind);
         }
@@ -87,6 +93,18 @@ public:
                                                   std::dynamic_pointer_cast<CDELeaderDimensionData>(args.toolRecord))
                            ? CadSideWindowPtr(CDrawLeaderDimCfgWnd::Handle())
                            : nullptr;
+            case ECadSideWindow::MLeaderDimCfg:
+                return CDrawMLeaderDimCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
+                                                   args.hub,
+                                                   std::dynamic_pointer_cast<CDEMLeaderDimensionData>(args.toolRecord))
+                           ? CadSideWindowPtr(CDrawMLeaderDimCfgWnd::Handle())
+                           : nullptr;
+            case ECadSideWindow::LTLeaderDimCfg:
+                return CDrawLTLeaderDimCfgWnd::Show(
+                           args.host, args.view, args.device, args.editor, args.offset, args.hub,
+                           std::dynamic_pointer_cast<CDELTLeaderDimensionData>(args.toolRecord))
+                           ? CadSideWindowPtr(CDrawLTLeaderDimCfgWnd::Handle())
+                           : nullptr;
             default:
                 return m_next->Open(kind, args);
         }
@@ -106,6 +124,10 @@ public:
                 return ShowCurrent<CDrawHatchClrCfgWnd>();
             case ECadSideWindow::LeaderDimCfg:
                 return ShowCurrent<CDrawLeaderDimCfgWnd>();
+            case ECadSideWindow::MLeaderDimCfg:
+                return ShowCurrent<CDrawMLeaderDimCfgWnd>();
+            case ECadSideWindow::LTLeaderDimCfg:
+                return ShowCurrent<CDrawLTLeaderDimCfgWnd>();
             default:
                 return m_next->ShowAgain(kind, host);
         }
@@ -125,6 +147,10 @@ public:
                 return CDrawHatchClrCfgWnd::Close();
             case ECadSideWindow::LeaderDimCfg:
                 return CDrawLeaderDimCfgWnd::Close();
+            case ECadSideWindow::MLeaderDimCfg:
+                return CDrawMLeaderDimCfgWnd::Close();
+            case ECadSideWindow::LTLeaderDimCfg:
+                return CDrawLTLeaderDimCfgWnd::Close();
             default:
                 return m_next->CloseInstance(kind);
         }
@@ -140,6 +166,8 @@ void RegisterToolCfgWndClasses() {
     RegisterElementClass("CDrawPolylineCfgWnd", &CreateWindowElement<CDrawPolylineCfgWnd>);
     RegisterElementClass("CDrawHatchClrCfgWnd", &CreateWindowElement<CDrawHatchClrCfgWnd>);
     RegisterElementClass("CDrawLeaderDimCfgWnd", &CreateWindowElement<CDrawLeaderDimCfgWnd>);
+    RegisterElementClass("CDrawLTLeaderDimCfgWnd", &CreateWindowElement<CDrawLTLeaderDimCfgWnd>);
+    RegisterElementClass("CDrawMLeaderDimCfgWnd", &CreateWindowElement<CDrawMLeaderDimCfgWnd>);
 }
 
 void InstallToolCfgWindowHost() {
