@@ -2,10 +2,10 @@
 
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/win/WinUser.h"
-#include "view/ToolCfgWindows.h"
 #include "view/CursorManager.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/SnapManager.h"
+#include "view/ToolCfgWindows.h"
 #include "view/ViewOperateHint.h"
 
 TRubberBandOption StraightLineBandOptions() {

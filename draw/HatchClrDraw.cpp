@@ -12,8 +12,8 @@
 #include "kit/db/DbPolyline.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/win/WinUser.h"
-#include "view/ToolCfgWindows.h"
 #include "view/CursorManager.h"
+#include "view/ToolCfgWindows.h"
 #include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDHatchClrDraw, CQZDraggerBase)

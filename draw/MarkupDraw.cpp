@@ -416,7 +416,8 @@ bool CDFreeLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         m_listening = true;
     }
     if (ICadViewWndBase* wnd = ViewWnd()) {
-        m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, markup ? L"手绘线标注" : L"手绘线", markup ? 1 : 0);
+        m_settingsWnd =
+            wnd->ShowLineNormalCfgWnd(settings, markup ? L"手绘线标注" : L"手绘线", markup ? 1 : 0);
     }
     return true;
 }

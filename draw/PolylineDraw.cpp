@@ -6,8 +6,8 @@
 #include "draw/ToolParamsForCfg.h"
 #include "edit/input/DrawParamInputWnd.h"
 #include "platform/win/WinUser.h"
-#include "view/ToolCfgWindows.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/ToolCfgWindows.h"
 #include "view/tools/RubberBand.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDPolylineDraw, CQZDraggerBase)

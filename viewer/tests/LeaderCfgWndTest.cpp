@@ -102,9 +102,10 @@ TEST_F(LeaderCfgWndTest, TheToolRowInsertsItsCodesAtTheCaret) {
     struct Case {
         const wchar_t* button;
         std::wstring inserted;
-    } cases[] = {{L"btnDegree", L"%%d"},         {L"btnTolerance", L"%%p"},       {L"btnDiameter", L"%%c"},
-                 {L"btnPercent", L"%"},          {L"btnAngle", L"\u2220"},        {L"btnSteel1", L"{\\fSJQY;A}"},
-                 {L"btnSteel2", L"{\\fSJQY;B}"}, {L"btnSteel3", L"{\\fSJQY;C}"}, {L"btnSteel4", L"{\\fSJQY;D}"}};
+    } cases[] = {
+        {L"btnDegree", L"%%d"},         {L"btnTolerance", L"%%p"},      {L"btnDiameter", L"%%c"},
+        {L"btnPercent", L"%"},          {L"btnAngle", L"\u2220"},       {L"btnSteel1", L"{\\fSJQY;A}"},
+        {L"btnSteel2", L"{\\fSJQY;B}"}, {L"btnSteel3", L"{\\fSJQY;C}"}, {L"btnSteel4", L"{\\fSJQY;D}"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button, c.button + std::wcslen(c.button)));
         Select(top, L"a1b", 1, 2);  // the 1 selected: replaced
@@ -141,7 +142,8 @@ TEST_F(LeaderCfgWndTest, SuperscriptSubscriptAndNoSelection) {
         ASSERT_FALSE(m_codes.empty());
         EXPECT_EQ(m_codes.back(), 0);
     }
-    EXPECT_EQ(Selection(top).first, DWORD(std::wstring(L"H{\\H0.28x;2}").size())) << "the caret after the code";
+    EXPECT_EQ(Selection(top).first, DWORD(std::wstring(L"H{\\H0.28x;2}").size()))
+        << "the caret after the code";
 
     // Only a caret: the box says so, then the whole text is selected in the focused edit.
     Select(top, L"m2", 2, 2);
@@ -390,18 +392,20 @@ TEST_F(LeaderCfgWndTest, LooksAsDesignedAt100And150Percent) {
         SetScale(percent);
         const std::pair<std::string, CXWindow*> shots[] = {
             {"drawleaderdimcfg", Open(std::make_shared<CDELeaderDimensionData>())},
-            {"drawmleaderdimcfg", CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
-                                                              std::make_shared<CDEMLeaderDimensionData>())},
-            {"drawltleaderdimcfg", CDrawLTLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
-                                                                std::make_shared<CDELTLeaderDimensionData>())},
+            {"drawmleaderdimcfg",
+             CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
+                                         std::make_shared<CDEMLeaderDimensionData>())},
+            {"drawltleaderdimcfg",
+             CDrawLTLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
+                                          std::make_shared<CDELTLeaderDimensionData>())},
         };
         td::PumpUntilIdle();
         for (const auto& [base, wnd] : shots) {
             ASSERT_NE(wnd, nullptr);
             const std::string name = base + "-" + std::to_string(percent);
             np::ui::testing::ExpectWindowGoldenPicture(
-                wnd->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"),
-                name);
+                wnd->m_hWnd,
+                std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"), name);
         }
         CDrawLeaderDimCfgWnd::Close();
         CDrawMLeaderDimCfgWnd::Close();

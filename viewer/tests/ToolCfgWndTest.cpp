@@ -78,26 +78,28 @@ protected:
         m_ownHub->Subscribe(this, [this](int kind) { m_notices.push_back(kind); });
         return m_ownHub;
     }
-    std::shared_ptr<CDENormalLineParamForCfg> DrawingRecord(std::shared_ptr<CMeasureNormalParamMge> hub = {}) {
+    std::shared_ptr<CDENormalLineParamForCfg> DrawingRecord(
+        std::shared_ptr<CMeasureNormalParamMge> hub = {}) {
         return std::make_shared<CDENormalLineParamForCfg>(m_view->GetDatabase(), hub ? hub : m_hub);
     }
-    CDrawLineNormalCfgWnd* OpenLine(std::shared_ptr<CDELineBaseParam> record, const std::wstring& title, int mode) {
-        CDrawLineNormalCfgWnd* wnd = CDrawLineNormalCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40,
-                                                                 m_hub, std::move(record), title, mode);
+    CDrawLineNormalCfgWnd* OpenLine(std::shared_ptr<CDELineBaseParam> record, const std::wstring& title,
+                                    int mode) {
+        CDrawLineNormalCfgWnd* wnd = CDrawLineNormalCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr,
+                                                                 40, m_hub, std::move(record), title, mode);
         td::PumpUntilIdle();
         return wnd;
     }
     CDrawArrowheadLineCfgWnd* OpenArrow(int single, std::shared_ptr<CMeasureNormalParamMge> hub) {
-        CDrawArrowheadLineCfgWnd* wnd = CDrawArrowheadLineCfgWnd::Show(
-            m_frame->m_hWnd, m_view, nullptr, nullptr, 40, hub, DrawingRecord(hub), single ? L"单箭头" : L"双箭头",
-            single);
+        CDrawArrowheadLineCfgWnd* wnd =
+            CDrawArrowheadLineCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, hub,
+                                           DrawingRecord(hub), single ? L"单箭头" : L"双箭头", single);
         td::PumpUntilIdle();
         return wnd;
     }
     CDrawSingleLineCfgWnd* OpenSingle(std::shared_ptr<CDELineBaseParam> record,
                                       std::shared_ptr<CMeasureNormalParamMge> hub = {}) {
-        CDrawSingleLineCfgWnd* wnd = CDrawSingleLineCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40,
-                                                                 hub ? hub : m_hub, std::move(record), L"直线");
+        CDrawSingleLineCfgWnd* wnd = CDrawSingleLineCfgWnd::Show(
+            m_frame->m_hWnd, m_view, nullptr, nullptr, 40, hub ? hub : m_hub, std::move(record), L"直线");
         td::PumpUntilIdle();
         return wnd;
     }
@@ -264,9 +266,9 @@ TEST_F(ToolCfgWndTest, ShadowAndOffsetFollowTheScale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
         SetScale(c.percent);
-        CDrawPolylineCfgWnd* wnd = CDrawPolylineCfgWnd::Show(
-            m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
-            std::make_shared<CDEPolylineParamForCfg>(m_view->GetDatabase(), m_hub));
+        CDrawPolylineCfgWnd* wnd =
+            CDrawPolylineCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub,
+                                      std::make_shared<CDEPolylineParamForCfg>(m_view->GetDatabase(), m_hub));
         td::PumpUntilIdle();
         ASSERT_NE(wnd, nullptr);
         EXPECT_TRUE(wnd->ShadowEnabled);
@@ -334,12 +336,15 @@ TEST_F(ToolCfgWndTest, LineWindowFillRowModesAndRefreshes) {
         int mode;
         int id;
         bool refreshed;
-    } refreshes[] = {{1, kMNPCloudLineColor, true}, {1, kMNPColor, false}, {0, kMNPColor, true},
+    } refreshes[] = {{1, kMNPCloudLineColor, true},
+                     {1, kMNPColor, false},
+                     {0, kMNPColor, true},
                      {0, kMNPCloudLineColor, false}};
     for (const Refresh& r : refreshes) {
         SCOPED_TRACE(std::to_string(r.mode) + "/" + std::to_string(r.id));
-        auto record = r.mode ? std::shared_ptr<CDELineBaseParam>(std::make_shared<CDEDimLineParamForCfg>(db, m_hub, 0))
-                             : DrawingRecord();
+        auto record =
+            r.mode ? std::shared_ptr<CDELineBaseParam>(std::make_shared<CDEDimLineParamForCfg>(db, m_hub, 0))
+                   : DrawingRecord();
         CDrawLineNormalCfgWnd* w = OpenLine(record, L"t", r.mode);
         w->GetColorBox()->SetColor(OdCmColor::fromACI(250));
         const std::wstring planted = w->GetColorBox()->FaceText();
@@ -492,8 +497,10 @@ TEST_F(ToolCfgWndTest, PolylinePresetsTypedWidthsAndTheToolsOwnSwitch) {
         const wchar_t* text;
         double width;
         const wchar_t* shown;
-    } presets[] = {{L"当前视图1.00毫米", 2.5, L"2.5"}, {L"当前视图0.05毫米", 0.125, L"0.125"},
-                   {L"当前视图2.11毫米", 5.275, L"5.275"}, {L"别的", 0.0, L"0"}};
+    } presets[] = {{L"当前视图1.00毫米", 2.5, L"2.5"},
+                   {L"当前视图0.05毫米", 0.125, L"0.125"},
+                   {L"当前视图2.11毫米", 5.275, L"5.275"},
+                   {L"别的", 0.0, L"0"}};
     for (const Preset& p : presets) {
         SCOPED_TRACE(std::string(p.shown, p.shown + std::wcslen(p.shown)));
         calls.clear();
@@ -681,8 +688,8 @@ TEST_F(ToolCfgWndTest, LooksAsDesignedAt100And150Percent) {
             ASSERT_NE(wnd, nullptr);
             const std::string name = std::string(s.name) + "-" + std::to_string(percent);
             np::ui::testing::ExpectWindowGoldenPicture(
-                wnd->m_hWnd, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"),
-                name);
+                wnd->m_hWnd,
+                std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / (name + ".png"), name);
         }
         CloseAll();
     }

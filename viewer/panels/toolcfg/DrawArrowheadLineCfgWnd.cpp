@@ -26,12 +26,10 @@ float RoundToHundredths(double value) {
 
 }  // namespace
 
-CDrawArrowheadLineCfgWnd* CDrawArrowheadLineCfgWnd::Show(HWND host, ICadViewWndBase* view,
-                                                         std::shared_ptr<CVisualizeDevice> device,
-                                                         std::shared_ptr<ICadViewEditor> editor, int topOffset,
-                                                         std::shared_ptr<CMeasureNormalParamMge> hub,
-                                                         std::shared_ptr<CDELineBaseParam> record,
-                                                         const std::wstring& title, int single) {
+CDrawArrowheadLineCfgWnd* CDrawArrowheadLineCfgWnd::Show(
+    HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    std::shared_ptr<ICadViewEditor> editor, int topOffset, std::shared_ptr<CMeasureNormalParamMge> hub,
+    std::shared_ptr<CDELineBaseParam> record, const std::wstring& title, int single) {
     XPtr<CDrawArrowheadLineCfgWnd> window = TToolCfgWndInstance<CDrawArrowheadLineCfgWnd>::Begin();
     window->m_single = single ? 1 : 0;
     window->Attach(view, std::move(device), std::move(editor), std::move(hub), std::move(record));
@@ -112,7 +110,8 @@ void CDrawArrowheadLineCfgWnd::ShowAutoArrowheadSize(bool on) {
     if (m_autoSize) {
         m_autoSize->SetState(on ? kStatePushed : kStateNormal);
     }
-    for (CXFrame* control : {static_cast<CXFrame*>(m_larger.p), m_sizePanel.p, static_cast<CXFrame*>(m_smaller.p)}) {
+    for (CXFrame* control :
+         {static_cast<CXFrame*>(m_larger.p), m_sizePanel.p, static_cast<CXFrame*>(m_smaller.p)}) {
         if (control) {
             control->SetEnable(!on);
         }

@@ -22,7 +22,9 @@ public:
                                           std::shared_ptr<CDELineBaseParam> record, const std::wstring& title,
                                           int single);
     static void Close() { TToolCfgWndInstance<CDrawArrowheadLineCfgWnd>::Close(); }
-    static CDrawArrowheadLineCfgWnd* Current() { return TToolCfgWndInstance<CDrawArrowheadLineCfgWnd>::Current(); }
+    static CDrawArrowheadLineCfgWnd* Current() {
+        return TToolCfgWndInstance<CDrawArrowheadLineCfgWnd>::Current();
+    }
     static CXFrame* Handle() { return TToolCfgWndInstance<CDrawArrowheadLineCfgWnd>::Handle(); }
 
     bool IsCurrentOfClass() const override { return Current() == this; }

@@ -12,8 +12,8 @@ public:
     CDrawHatchClrCfgWnd() : CToolCfgWndBase(IID_CDrawHatchClrCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawHatchClrCfgWnd_Cls"; }
 
-    static CDrawHatchClrCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CDEHatchClrParam> record,
-                                     int topOffset);
+    static CDrawHatchClrCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                     std::shared_ptr<CDEHatchClrParam> record, int topOffset);
     static void Close() { TToolCfgWndInstance<CDrawHatchClrCfgWnd>::Close(); }
     static CDrawHatchClrCfgWnd* Current() { return TToolCfgWndInstance<CDrawHatchClrCfgWnd>::Current(); }
     static CXFrame* Handle() { return TToolCfgWndInstance<CDrawHatchClrCfgWnd>::Handle(); }

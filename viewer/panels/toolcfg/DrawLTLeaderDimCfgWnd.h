@@ -11,12 +11,15 @@ public:
     CDrawLTLeaderDimCfgWnd() : CLeaderCfgWndBase(IID_CDrawLTLeaderDimCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawLTLeaderDimCfgWnd_Cls"; }
 
-    static CDrawLTLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawLTLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                        std::shared_ptr<CVisualizeDevice> device,
                                         std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                         std::shared_ptr<CMeasureNormalParamMge> hub,
                                         std::shared_ptr<CDELTLeaderDimensionData> record);
     static void Close() { TToolCfgWndInstance<CDrawLTLeaderDimCfgWnd>::Close(); }
-    static CDrawLTLeaderDimCfgWnd* Current() { return TToolCfgWndInstance<CDrawLTLeaderDimCfgWnd>::Current(); }
+    static CDrawLTLeaderDimCfgWnd* Current() {
+        return TToolCfgWndInstance<CDrawLTLeaderDimCfgWnd>::Current();
+    }
     static CXFrame* Handle() { return TToolCfgWndInstance<CDrawLTLeaderDimCfgWnd>::Handle(); }
     bool IsCurrentOfClass() const override { return Current() == this; }
     void CloseClass() override { Close(); }

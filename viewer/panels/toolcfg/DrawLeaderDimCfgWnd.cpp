@@ -118,7 +118,8 @@ bool CDrawLeaderDimCfgWnd::OnOwnControl(int id, CXElement* sender, INT_PTR param
         return true;
     }
     for (int i = 0; i < 3; ++i) {
-        if (id == 400 && m_align[std::size_t(i)] && sender == static_cast<CXElement*>(m_align[std::size_t(i)].p)) {
+        if (id == 400 && m_align[std::size_t(i)] &&
+            sender == static_cast<CXElement*>(m_align[std::size_t(i)].p)) {
             PickAlignment(i);
             return true;
         }

@@ -13,7 +13,8 @@ public:
     CDrawLeaderDimCfgWnd() : CLeaderCfgWndBase(IID_CDrawLeaderDimCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawLeaderDimCfgWnd_Cls"; }
 
-    static CDrawLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                      std::shared_ptr<CVisualizeDevice> device,
                                       std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                       std::shared_ptr<CMeasureNormalParamMge> hub,
                                       std::shared_ptr<CDELeaderDimensionData> record);

@@ -11,7 +11,8 @@ public:
     CDrawLineNormalCfgWnd() : CToolCfgWndBase(IID_CDrawLineNormalCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawLineNormalCfgWnd_Cls"; }
 
-    static CDrawLineNormalCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawLineNormalCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                       std::shared_ptr<CVisualizeDevice> device,
                                        std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                        std::shared_ptr<CMeasureNormalParamMge> hub,
                                        std::shared_ptr<CDELineBaseParam> record, const std::wstring& title,

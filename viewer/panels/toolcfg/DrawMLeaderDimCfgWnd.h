@@ -11,7 +11,8 @@ public:
     CDrawMLeaderDimCfgWnd() : CLeaderCfgWndBase(IID_CDrawMLeaderDimCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawMLeaderDimCfgWnd_Cls"; }
 
-    static CDrawMLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawMLeaderDimCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                       std::shared_ptr<CVisualizeDevice> device,
                                        std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                        std::shared_ptr<CMeasureNormalParamMge> hub,
                                        std::shared_ptr<CDEMLeaderDimensionData> record);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "draw/ToolParams.h"
 #include "app/DebugLog.h"
+#include "draw/ToolParams.h"
 #include "ui/core/DpiScale.h"
 #include "view/MeasureNormalParamMge.h"
 

@@ -23,7 +23,8 @@ public:
     CDrawPolylineCfgWnd() : CToolCfgWndBase(IID_CDrawPolylineCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawPolylineCfgWnd_Cls"; }
 
-    static CDrawPolylineCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawPolylineCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                     std::shared_ptr<CVisualizeDevice> device,
                                      std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                      std::shared_ptr<CMeasureNormalParamMge> hub,
                                      std::shared_ptr<CDEPolylineParam> record);

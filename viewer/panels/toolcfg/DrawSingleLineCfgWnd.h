@@ -9,7 +9,8 @@ public:
     CDrawSingleLineCfgWnd() : CToolCfgWndBase(IID_CDrawSingleLineCfgWnd) {}
     const wchar_t* GetWndClassName() override { return L"QZQJ_DrawSingleLineCfgWnd_Cls"; }
 
-    static CDrawSingleLineCfgWnd* Show(HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
+    static CDrawSingleLineCfgWnd* Show(HWND host, ICadViewWndBase* view,
+                                       std::shared_ptr<CVisualizeDevice> device,
                                        std::shared_ptr<ICadViewEditor> editor, int topOffset,
                                        std::shared_ptr<CMeasureNormalParamMge> hub,
                                        std::shared_ptr<CDELineBaseParam> record, const std::wstring& title);

@@ -23,15 +23,24 @@ constexpr int kMoreCharacters = 11;
 
 const std::array<const wchar_t*, 12>& CLeaderCfgWndBase::ToolRowNames() {
     static const std::array<const wchar_t*, 12> names = {
-        L"btnSquare",  L"btnSquareRoot", L"btnDegree", L"btnTolerance", L"btnDiameter", L"btnPercent",
-        L"btnAngle",   L"btnSteel1",     L"btnSteel2", L"btnSteel3",    L"btnSteel4",   L"btnMoreSChar"};
+        L"btnSquare", L"btnSquareRoot", L"btnDegree", L"btnTolerance", L"btnDiameter", L"btnPercent",
+        L"btnAngle",  L"btnSteel1",     L"btnSteel2", L"btnSteel3",    L"btnSteel4",   L"btnMoreSChar"};
     return names;
 }
 
 std::wstring CLeaderCfgWndBase::InsertedText(int button) {
-    static const std::array<const wchar_t*, 12> texts = {
-        L"", L"", L"%%d", L"%%p", L"%%c", L"%", L"\u2220", L"{\\fSJQY;A}", L"{\\fSJQY;B}", L"{\\fSJQY;C}",
-        L"{\\fSJQY;D}", L""};
+    static const std::array<const wchar_t*, 12> texts = {L"",
+                                                         L"",
+                                                         L"%%d",
+                                                         L"%%p",
+                                                         L"%%c",
+                                                         L"%",
+                                                         L"\u2220",
+                                                         L"{\\fSJQY;A}",
+                                                         L"{\\fSJQY;B}",
+                                                         L"{\\fSJQY;C}",
+                                                         L"{\\fSJQY;D}",
+                                                         L""};
     return button >= 0 && button < 12 ? texts[std::size_t(button)] : L"";
 }
 
@@ -158,8 +167,9 @@ void CLeaderCfgWndBase::WrapSelection(bool superscript) {
         ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     }
     if (end <= start) {
-        ShowNormalMsgBox(m_hWnd, CStringW(L"无选中文字"),
-                         CStringW(superscript ? L"请先在文本框中选中需上标的文字" : L"请先在文本框中选中需下标的文字"), 0);
+        ShowNormalMsgBox(
+            m_hWnd, CStringW(L"无选中文字"),
+            CStringW(superscript ? L"请先在文本框中选中需上标的文字" : L"请先在文本框中选中需下标的文字"), 0);
         m_target->SetFocus(true);
         if (edit) {
             ::SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -174,7 +184,8 @@ void CLeaderCfgWndBase::WrapSelection(bool superscript) {
             part.erase(at, 2);
         }
     }
-    const std::wstring code = superscript ? L"{\\A1;\\H0.5x;\\S" + part + L"^;}" : L"{\\H0.28x;" + part + L"}";
+    const std::wstring code =
+        superscript ? L"{\\A1;\\H0.5x;\\S" + part + L"^;}" : L"{\\H0.28x;" + part + L"}";
     ::SendMessageW(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(code.c_str()));
     StoreEditText(m_target);
 }

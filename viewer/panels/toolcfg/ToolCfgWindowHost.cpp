@@ -8,8 +8,8 @@
 #include "viewer/panels/toolcfg/DrawHatchClrCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
-#include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLineNormalCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawPolylineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawSingleLineCfgWnd.h"
 
@@ -60,18 +60,18 @@ public:
         auto line = std::dynamic_pointer_cast<CDELineBaseParam>(args.toolRecord);
         switch (kind) {
             case ECadSideWindow::LineNormalCfg:
-                return CDrawLineNormalCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
-                                                   args.hub, line, args.title, args.flag)
+                return CDrawLineNormalCfgWnd::Show(args.host, args.view, args.device, args.editor,
+                                                   args.offset, args.hub, line, args.title, args.flag)
                            ? CadSideWindowPtr(CDrawLineNormalCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::SingleLineCfg:
-                return CDrawSingleLineCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
-                                                   args.hub, line, args.title)
+                return CDrawSingleLineCfgWnd::Show(args.host, args.view, args.device, args.editor,
+                                                   args.offset, args.hub, line, args.title)
                            ? CadSideWindowPtr(CDrawSingleLineCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::ArrowheadLineCfg:
-                return CDrawArrowheadLineCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
-                                                      args.hub, line, args.title, args.flag)
+                return CDrawArrowheadLineCfgWnd::Show(args.host, args.view, args.device, args.editor,
+                                                      args.offset, args.hub, line, args.title, args.flag)
                            ? CadSideWindowPtr(CDrawArrowheadLineCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::PolylineCfg:
@@ -88,15 +88,15 @@ public:
                            ? CadSideWindowPtr(CDrawHatchClrCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::LeaderDimCfg:
-                return CDrawLeaderDimCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
-                                                  args.hub,
-                                                  std::dynamic_pointer_cast<CDELeaderDimensionData>(args.toolRecord))
+                return CDrawLeaderDimCfgWnd::Show(
+                           args.host, args.view, args.device, args.editor, args.offset, args.hub,
+                           std::dynamic_pointer_cast<CDELeaderDimensionData>(args.toolRecord))
                            ? CadSideWindowPtr(CDrawLeaderDimCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::MLeaderDimCfg:
-                return CDrawMLeaderDimCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
-                                                   args.hub,
-                                                   std::dynamic_pointer_cast<CDEMLeaderDimensionData>(args.toolRecord))
+                return CDrawMLeaderDimCfgWnd::Show(
+                           args.host, args.view, args.device, args.editor, args.offset, args.hub,
+                           std::dynamic_pointer_cast<CDEMLeaderDimensionData>(args.toolRecord))
                            ? CadSideWindowPtr(CDrawMLeaderDimCfgWnd::Handle())
                            : nullptr;
             case ECadSideWindow::LTLeaderDimCfg:

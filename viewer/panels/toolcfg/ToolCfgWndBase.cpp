@@ -154,7 +154,8 @@ void CToolCfgWndBase::Observe(CXElement* element, int event) {
 }
 
 void CToolCfgWndBase::Attach(ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device,
-                             std::shared_ptr<ICadViewEditor> editor, std::shared_ptr<CMeasureNormalParamMge> hub,
+                             std::shared_ptr<ICadViewEditor> editor,
+                             std::shared_ptr<CMeasureNormalParamMge> hub,
                              std::shared_ptr<CDELineBaseParam> record) {
     m_view = view;
     m_device = std::move(device);
@@ -279,7 +280,8 @@ void CToolCfgWndBase::BuildLineRows(bool colorWithByLayerAndByBlock, const OdDbO
         m_linetypeBox->SetSelChangedHandler([this](OdDbObjectId id) { OnLinetypePicked(id); });
         std::vector<std::shared_ptr<TCadLineStyleCacheData>> styles;
         std::vector<OdDbObjectId> special;
-        if (std::shared_ptr<CCadLineStyleCacheMge> cache = m_view ? m_view->GetLineStyleCacheMge() : nullptr) {
+        if (std::shared_ptr<CCadLineStyleCacheMge> cache =
+                m_view ? m_view->GetLineStyleCacheMge() : nullptr) {
             cache->Build();
             cache->GetLineStyles(styles, 1);
             special = cache->GetSpecialLinetypeIds();
@@ -298,13 +300,15 @@ void CToolCfgWndBase::BuildLineRows(bool colorWithByLayerAndByBlock, const OdDbO
         m_lineWeightBox->SetSelChangedHandler([this](int w) { OnLineWeightPicked(w); });
         m_lineWeightBox->Create(m_lineWeightPanel.p);
         std::shared_ptr<CCadLayerCacheMge> layers = m_view ? m_view->GetLayerCacheMge() : nullptr;
-        m_lineWeightBox->ShowSample(layers && !sampleLayer.isNull() ? layers->GetLayerLineWeight(sampleLayer) : -3);
+        m_lineWeightBox->ShowSample(layers && !sampleLayer.isNull() ? layers->GetLayerLineWeight(sampleLayer)
+                                                                    : -3);
     }
     m_scalePanel = Bind(L"dpLineSacle");
     if (m_scalePanel && m_record) {
         m_scaleEdit = new CQZEditEx();
         SetUpEdit(m_scaleEdit.p);
-        m_scaleEdit->SetRealRange(std::make_shared<double>(kMinLineScale), std::make_shared<double>(kMaxLineScale));
+        m_scaleEdit->SetRealRange(std::make_shared<double>(kMinLineScale),
+                                  std::make_shared<double>(kMaxLineScale));
         m_scaleEdit->Create(m_scalePanel.p, CQZEditEx::kReal);
         m_scaleEdit->SetCursorType(3);
         m_scaleEdit->SetRealValue(m_record->GetLinetypeScale(0));
