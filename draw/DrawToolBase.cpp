@@ -5,6 +5,7 @@
 #include "view/CursorManager.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/SnapManager.h"
+#include "view/ToolCfgWindows.h"
 #include "view/ViewOperateHint.h"
 
 TRubberBandOption StraightLineBandOptions() {
@@ -21,10 +22,12 @@ CDrawToolBase::~CDrawToolBase() {
         m_hub->Unsubscribe(this);
     }
     // The settings window goes with the tool that opened it.
-    if (m_settingsWnd) {
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p)) {
+        cfg->Close();
+    } else if (m_settingsWnd) {
         m_settingsWnd->SetVisible(false);
-        m_settingsWnd = nullptr;
     }
+    m_settingsWnd = nullptr;
     m_firstInput.reset();
     if (m_snapManager) {
         m_snapManager->PopSnapContext(this);
@@ -112,6 +115,12 @@ void CDrawToolBase::OnMouseLeave(UINT, WPARAM, LPARAM, int& handled) {
     if (CInputHelperBase* input = CurrentInput(); input && input->GetPopup()) {
         input->GetPopup()->HideWhenCursorLeaves();
         handled = 1;
+    }
+}
+
+void CDrawToolBase::ApplyLineSettings(CEntityHelperBase& preview) {
+    for (int id : {kMNPColor, kMNPLinetype, kMNPLineWeight, kMNPLinetypeScale}) {
+        ApplyLineSetting(preview, id);
     }
 }
 

@@ -45,6 +45,9 @@ protected:
     // Restyles a preview for a colour, linetype, lineweight or linetype scale change (ids 18 to 21) from
     // the settings copy; false for the other ids.
     bool ApplyLineSetting(CEntityHelperBase& preview, int id);
+    // A new preview takes all four line settings: the kit's defaults give it only the current layer and
+    // linetype.
+    void ApplyLineSettings(CEntityHelperBase& preview);
     // The input helper whose window the mouse-leave hides; the first-point input by default.
     virtual CInputHelperBase* CurrentInput() const { return m_firstInput.get(); }
 

@@ -13,6 +13,7 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/win/WinUser.h"
 #include "view/CursorManager.h"
+#include "view/ToolCfgWindows.h"
 #include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDHatchClrDraw, CQZDraggerBase)
@@ -607,10 +608,12 @@ void CDHatchCClosedEntHelper::Reset(int& removed) {
 
 CDHatchClrDraw::~CDHatchClrDraw() {
     m_settings.reset();
-    if (m_settingsWnd) {
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p)) {
+        cfg->Close();
+    } else if (m_settingsWnd) {
         m_settingsWnd->SetVisible(false);
-        m_settingsWnd = nullptr;
     }
+    m_settingsWnd = nullptr;
     m_helper.reset();
     if (ICadViewWndBase* wnd = ViewWnd()) {
         if (CViewOperateHint* hint = wnd->GetOperateHint()) {
@@ -626,6 +629,9 @@ bool CDHatchClrDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
     m_settings = std::make_shared<CDEHatchClrParamForCfg>();
     if (ICadViewWndBase* wnd = ViewWnd()) {
         m_settingsWnd = wnd->ShowHatchClrCfgWnd(m_settings);
+        if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawHatchClrCfgWnd)) {
+            cfg->SetNotifyHandler([this](int kind) { OnCfgWndChanged(kind); });
+        }
     }
     CreateHelper();
     return true;

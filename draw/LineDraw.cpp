@@ -69,7 +69,7 @@ void CDLineDraw::StartWith(std::shared_ptr<TQZDraggerDrawParam> param,
     // Set before the first-point input exists, so the settings window opens first as the user expects.
     if (param && param->snapManager) {
         if (ICadViewWndBase* wnd = param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowSingleLineCfgWnd(nullptr, 0);
+            m_settingsWnd = wnd->ShowSingleLineCfgWnd(settings, L"直线");
         }
     }
     StartCommon(args, settings, kFirstLabel, startPrompt);
@@ -121,7 +121,7 @@ void CDLineDraw::MakePreview(const OdGePoint3d& first) {
     m_preview = std::make_shared<CLineEntityHelper>(m_drawParam, first, 1, 1);
     m_preview->Rebuild();
     if (m_settings) {
-        m_preview->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_preview);
     }
     m_preview->ShowInView();
 }
@@ -416,7 +416,7 @@ void CDArrowheadLineDraw::Start(int toolId, std::shared_ptr<TQZDraggerDrawParam>
         std::make_shared<CDENormalLineParamForCfg>(param ? param->database : OdDbDatabasePtr(), hub);
     if (param && param->snapManager) {
         if (ICadViewWndBase* wnd = param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowArrowheadLineCfgWnd(nullptr, 0, toolId == 146 ? 1 : 0);
+            m_settingsWnd = wnd->ShowArrowheadLineCfgWnd(settings, m_title, toolId == 146 ? 1 : 0);
         }
     }
     StartCommon(args, settings, kFirstLabel, m_title + L"：点击左键指定或输入起点，Esc退出");
@@ -443,7 +443,7 @@ void CDArrowheadLineDraw::MakePreview() {
     m_preview = std::make_shared<CPolylineEntityHelper>(m_drawParam, OdDbObjectId(), 1, 1);
     m_preview->Rebuild();
     if (m_settings) {
-        m_preview->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_preview);
     }
 }
 

@@ -416,7 +416,8 @@ bool CDFreeLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         m_listening = true;
     }
     if (ICadViewWndBase* wnd = ViewWnd()) {
-        m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, markup ? 1 : 0);
+        m_settingsWnd =
+            wnd->ShowLineNormalCfgWnd(settings, markup ? L"手绘线标注" : L"手绘线", markup ? 1 : 0);
     }
     return true;
 }
@@ -441,7 +442,7 @@ void CDFreeLineDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     m_stroke->Rebuild();
     m_stroke->m_polyline->setPlinegen(true);
     if (m_settings) {
-        m_stroke->SetColor(m_settings->GetColor(0));
+        ApplyLineSettings(*m_stroke);
     }
     AddVertex(p);
     m_first = m_last = p;
@@ -525,7 +526,7 @@ bool CDDimensionRectDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam, 1);
     StartPlain(args, settings, FirstPrompt(), true);
     if (ICadViewWndBase* wnd = ViewWnd()) {
-        m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, 1);
+        m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, IsEllipse() ? L"椭圆标注" : L"矩形标注", 1);
     }
     return true;
 }
@@ -563,7 +564,7 @@ void CDDimensionRectDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
         }
         Outline()->Rebuild();
         if (m_settings) {
-            Outline()->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*Outline());
         }
         if (const auto fill = FillColor()) {
             MakeFill(*fill);

@@ -7,6 +7,7 @@
 #include "edit/input/DrawParamInputWnd.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/ToolCfgWindows.h"
 #include "view/tools/RubberBand.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDPolylineDraw, CQZDraggerBase)
@@ -74,7 +75,10 @@ bool CDPolylineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam);
     if (args.param && args.param->snapManager) {
         if (ICadViewWndBase* wnd = args.param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowPolylineCfgWnd(nullptr);
+            m_settingsWnd = wnd->ShowPolylineCfgWnd(m_polySettings);
+            if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+                cfg->SetNotifyHandler([this](int kind) { OnCfgWndChanged(kind); });
+            }
         }
     }
     StartCommon(args, m_polySettings, kFirstLabel, L"多段线：点击左键指定或输入起点，Esc退出");
@@ -102,7 +106,7 @@ void CDPolylineDraw::Begin(const OdGePoint3d& p) {
     m_preview = std::make_shared<CPolylineEntityHelper>(m_drawParam, OdDbObjectId(), 1, 1);
     m_preview->Rebuild();
     if (m_polySettings) {
-        m_preview->SetColor(m_polySettings->GetColor(0));
+        ApplyLineSettings(*m_preview);
         m_preview->m_polyline->setConstantWidth(std::fabs(m_polySettings->m_constantWidth));
     }
     m_points.clear();
@@ -137,6 +141,12 @@ void CDPolylineDraw::SyncSettingsFromPoint(const TPolylinePoint& point) {
     m_polySettings->m_segmentKind = point.bulge ? kArcSegment : kLineSegment;
     m_polySettings->m_startWidth = point.startWidth;
     m_polySettings->m_endWidth = point.endWidth;
+    // The settings window shows what the tool changed itself.
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+        cfg->UpdateSegmentTypeChecks();
+        cfg->ShowStartWidth();
+        cfg->ShowEndWidth();
+    }
 }
 
 double CDPolylineDraw::BulgeFor(size_t last, const OdGePoint3d& cursor) const {
@@ -293,6 +303,9 @@ void CDPolylineDraw::SetSegmentKind(int kind) {
     if (m_polySettings) {
         m_polySettings->m_segmentKind = kind;
     }
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(m_settingsWnd.p, IID_CDrawPolylineCfgWnd)) {
+        cfg->UpdateSegmentTypeChecks();
+    }
 }
 
 void CDPolylineDraw::OnCfgWndChanged(int kind) {
@@ -393,7 +406,7 @@ bool CDSplineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
         args.param ? args.param->database : OdDbDatabasePtr(), args.measureParam);
     if (args.param && args.param->snapManager) {
         if (ICadViewWndBase* wnd = args.param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, 0);
+            m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, L"样条线", 0);
         }
     }
     StartCommon(args, settings, kFirstLabel, L"样条线：点击左键指定或输入起点，Esc退出");
@@ -481,7 +494,7 @@ void CDSplineDraw::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& handled) {
         m_preview = std::make_shared<CSplineEntityHelper>(m_drawParam, 1, 1, 1);
         m_preview->Rebuild();
         if (m_settings) {
-            m_preview->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*m_preview);
         }
     } else if (!q.isEqualTo(m_fitPoints.back(), OdGeTol(kTol))) {
         m_fitPoints.push_back(q);

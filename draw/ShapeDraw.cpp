@@ -72,6 +72,12 @@ double DrawingAngle(const OdGeVector3d& v) {
 
 // --- the stage frame ---
 
+std::wstring CDShapeDrawBase::CfgTitle() const {
+    const std::wstring prompt = StartPrompt();
+    const std::size_t colon = prompt.find(L'：');
+    return colon == std::wstring::npos ? prompt : prompt.substr(0, colon);
+}
+
 CDShapeDrawBase::~CDShapeDrawBase() {
     m_endInput.reset();
     m_lengthInput.reset();
@@ -83,7 +89,7 @@ bool CDShapeDrawBase::StartFromEditor(const TQZDraggerStartArgs& args) {
     // The settings window opens before the first-point input, as the user expects.
     if (args.param && args.param->snapManager) {
         if (ICadViewWndBase* wnd = args.param->snapManager->GetViewWnd()) {
-            m_settingsWnd = wnd->ShowLineNormalCfgWnd(nullptr, 0, 0);
+            m_settingsWnd = wnd->ShowLineNormalCfgWnd(settings, CfgTitle(), 0);
         }
     }
     StartCommon(args, settings, FirstLabel(), StartPrompt());

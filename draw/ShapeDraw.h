@@ -30,6 +30,8 @@ public:
 protected:
     virtual const wchar_t* FirstLabel() const = 0;
     virtual const wchar_t* StartPrompt() const = 0;
+    // The settings window's title: the tool's name, as its prompt begins.
+    std::wstring CfgTitle() const;
     // The first point was taken; the tool sets up stage 2.
     virtual void OnFirstPoint(const OdGePoint3d& p) = 0;
     virtual void OnStageMove() = 0;
@@ -57,7 +59,7 @@ protected:
         auto preview = std::make_shared<THelper>(m_drawParam, std::forward<TArgs>(args)...);
         preview->Rebuild();
         if (m_settings) {
-            preview->SetColor(m_settings->GetColor(0));
+            ApplyLineSettings(*preview);
         }
         return preview;
     }

@@ -10,6 +10,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbObjectId.h"
+#include "view/ToolCfgWindows.h"
 
 // Font, faces, colour and height of a text; with bold and italic the font name selects the text style.
 class CDETextBaseParam {
@@ -77,7 +78,7 @@ public:
 };
 
 // The arrow leader: texts above and below the line, their placement and the head shape.
-class CDELeaderDimensionData {
+class CDELeaderDimensionData : public TQZDrawToolParam {
 public:
     virtual ~CDELeaderDimensionData() = default;
     virtual void SetUpperText(const std::wstring& text) { m_upperText = text; }
@@ -92,7 +93,7 @@ public:
 };
 
 // The multi-leader: texts, their alignment, a fixed angle (1..4: 30, 45, 60, 90 degrees) and the head.
-class CDEMLeaderDimensionData {
+class CDEMLeaderDimensionData : public TQZDrawToolParam {
 public:
     virtual ~CDEMLeaderDimensionData() = default;
     virtual void SetUpperText(const std::wstring& text) { m_upperText = text; }
@@ -109,7 +110,7 @@ public:
 };
 
 // The construction-note leader: a note of CR LF separated lines, its placement and the circle point.
-class CDELTLeaderDimensionData {
+class CDELTLeaderDimensionData : public TQZDrawToolParam {
 public:
     virtual ~CDELTLeaderDimensionData() = default;
     virtual void SetText(const std::wstring& text) { m_text = text; }
@@ -126,7 +127,7 @@ public:
 
 // Colour, fill, linetype, lineweight and linetype scale of the line-like tools. The getters take a
 // refresh flag: the plain record ignores it, the settings copies reload the field first.
-class CDELineBaseParam {
+class CDELineBaseParam : public TQZDrawToolParam {
 public:
     virtual ~CDELineBaseParam() = default;
     virtual OdCmColor GetColor(int refresh);

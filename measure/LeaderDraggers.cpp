@@ -6,6 +6,7 @@
 #include "kit/db/DbSolid.h"
 #include "measure/CustomEntityType.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/ToolCfgWindows.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDrawCstmLeaderDimDragger, CDimensionDraggerBase)
 ODRX_CONS_DEFINE_MEMBERS(CDrawCstmMLeaderDimDragger, CDimensionDraggerBase)
@@ -341,7 +342,12 @@ CDrawCstmLeaderDimDragger::CDrawCstmLeaderDimDragger() : m_settings(LeaderDimSet
 }
 
 CadSideWindowPtr CDrawCstmLeaderDimDragger::OpenSettingsWindow(ICadViewWndBase* wnd) {
-    return wnd->ShowLeaderDimCfgWnd(nullptr);
+    // Tool and window work on the one settings record; the window names what it changed.
+    CadSideWindowPtr window = wnd->ShowLeaderDimCfgWnd(m_settings);
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(window.p, IID_CDrawLeaderDimCfgWnd)) {
+        cfg->SetNotifyHandler([this](int code) { OnCfgChanged(code, m_settings); });
+    }
+    return window;
 }
 
 void CDrawCstmLeaderDimDragger::TakeSettings() {
@@ -389,7 +395,11 @@ CDrawCstmMLeaderDimDragger::CDrawCstmMLeaderDimDragger() : m_settings(MLeaderDim
 }
 
 CadSideWindowPtr CDrawCstmMLeaderDimDragger::OpenSettingsWindow(ICadViewWndBase* wnd) {
-    return wnd->ShowMLeaderDimCfgWnd(nullptr);
+    CadSideWindowPtr window = wnd->ShowMLeaderDimCfgWnd(m_settings);
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(window.p, IID_CDrawMLeaderDimCfgWnd)) {
+        cfg->SetNotifyHandler([this](int code) { OnCfgChanged(code, m_settings); });
+    }
+    return window;
 }
 
 void CDrawCstmMLeaderDimDragger::TakeSettings() {
@@ -457,7 +467,11 @@ CDrawCstmLTLeaderDimDragger::CDrawCstmLTLeaderDimDragger() : m_settings(LTLeader
 }
 
 CadSideWindowPtr CDrawCstmLTLeaderDimDragger::OpenSettingsWindow(ICadViewWndBase* wnd) {
-    return wnd->ShowLTLeaderDimCfgWnd(nullptr);
+    CadSideWindowPtr window = wnd->ShowLTLeaderDimCfgWnd(m_settings);
+    if (IDrawToolCfgWnd* cfg = AsDrawToolCfgWnd(window.p, IID_CDrawLTLeaderDimCfgWnd)) {
+        cfg->SetNotifyHandler([this](int code) { OnCfgChanged(code, m_settings); });
+    }
+    return window;
 }
 
 void CDrawCstmLTLeaderDimDragger::TakeSettings() {

@@ -1398,12 +1398,13 @@ CadSideWindowPtr CCadView::ShowCloudLineCfgWnd(int mode) {
 
 namespace {
 TCadSideWindowArgs ToolArgs(std::shared_ptr<TQZDrawToolParam> record, int offset,
-                            std::shared_ptr<CMeasureNormalParamMge> hub, int options = 0, int flag = 0) {
+                            std::shared_ptr<CMeasureNormalParamMge> hub, const std::wstring& title = {},
+                            int flag = 0) {
     TCadSideWindowArgs args;
     args.toolRecord = std::move(record);
     args.offset = offset;
     args.hub = std::move(hub);
-    args.options = options;
+    args.title = title;
     args.flag = flag;
     return args;
 }
@@ -1427,21 +1428,21 @@ CadSideWindowPtr CCadView::ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolPara
     return OpenSideWindow(ECadSideWindow::LTLeaderDimCfg, ToolArgs(std::move(record), offset, m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
+CadSideWindowPtr CCadView::ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, const std::wstring& title,
                                                 int flag) {
     return OpenSideWindow(ECadSideWindow::LineNormalCfg,
-                          ToolArgs(std::move(record), SideOffset(4), m_hub, options, flag));
+                          ToolArgs(std::move(record), SideOffset(4), m_hub, title, flag));
 }
 
-CadSideWindowPtr CCadView::ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options) {
-    return OpenSideWindow(ECadSideWindow::SingleLineCfg,
-                          ToolArgs(std::move(record), SideOffset(4), m_hub, options));
+CadSideWindowPtr CCadView::ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
+                                                const std::wstring& title) {
+    return OpenSideWindow(ECadSideWindow::SingleLineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub, title));
 }
 
-CadSideWindowPtr CCadView::ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
-                                                   int flag) {
+CadSideWindowPtr CCadView::ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
+                                                   const std::wstring& title, int flag) {
     return OpenSideWindow(ECadSideWindow::ArrowheadLineCfg,
-                          ToolArgs(std::move(record), SideOffset(4), m_hub, options, flag));
+                          ToolArgs(std::move(record), SideOffset(4), m_hub, title, flag));
 }
 
 CadSideWindowPtr CCadView::ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) {

@@ -98,11 +98,11 @@ public:
     /* 44 */ virtual CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 45 */ virtual CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 46 */ virtual CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
-                                                           int options, int flag) = 0;
+                                                           const std::wstring& title, int flag) = 0;
     /* 47 */ virtual CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
-                                                           int options) = 0;
+                                                           const std::wstring& title) = 0;
     /* 48 */ virtual CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
-                                                              int options, int flag) = 0;
+                                                              const std::wstring& title, int flag) = 0;
     /* 49 */ virtual CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 50 */ virtual XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) = 0;
     /* 51 */ virtual CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) = 0;

@@ -56,6 +56,8 @@ struct TCadSideWindowArgs {
     std::shared_ptr<void> record;
     std::shared_ptr<TQZDrawToolParam> toolRecord;
     int mode = 0;
+    // The title the window shows, where the tool gives one.
+    std::wstring title;
     int options = 0;
     int flag = 0;
     ODCOLORREF color = 0;

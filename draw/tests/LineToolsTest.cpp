@@ -116,6 +116,26 @@ TEST_F(LineToolsTest, ThreeClicksAndARightClickCommitTwoLinesAndRestart) {
     EXPECT_TRUE(NewLines().empty()) << "one undo step";
 }
 
+TEST_F(LineToolsTest, NewLinesTakeTheCurrentColourLineweightAndScale) {
+    // The kit's entity defaults give a new line only the current layer and linetype; the rest comes
+    // from the tool's settings.
+    m_view.database->setSysVar(L"CECOLOR", OdDbFieldValue(std::int64_t(1)));
+    m_view.database->setSysVar(L"CELWEIGHT", OdDbFieldValue(std::int64_t(30)));
+    m_view.database->setSysVar(L"CELTSCALE", OdDbFieldValue(2.5));
+    CPVConfigMgr::GetInstance()->islinecontinuousdraw = 0;
+    m_editor->StartTool(144);
+    ASSERT_TRUE(Tool<CDLineDraw>());
+    Click(50, 50);
+    Click(150, 123);
+    const auto ids = ModelSpaceIds();
+    ASSERT_EQ(ids.size(), m_before + 1);
+    OdDbLinePtr line = OdDbLine::cast(ids.back().openObject().get());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->colorIndex(), 1);
+    EXPECT_EQ(int(line->lineWeight()), 30);
+    EXPECT_DOUBLE_EQ(line->linetypeScale(), 2.5);
+}
+
 TEST_F(LineToolsTest, WithoutContinuousDrawingTheSecondPointCommits) {
     CPVConfigMgr::GetInstance()->islinecontinuousdraw = 0;
     m_editor->StartTool(144);

@@ -119,9 +119,9 @@ public:
         leaderCfgAsks.push_back(125);
         return {};
     }
-    CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override { return {}; }
-    CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int) override { return {}; }
-    CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override {
+    CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam>, const std::wstring&, int) override { return {}; }
+    CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, const std::wstring&) override { return {}; }
+    CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, const std::wstring&, int) override {
         return {};
     }
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }

@@ -53,6 +53,7 @@
 #include "viewer/panels/find/FindEntityWnd.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
+#include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void InstallViewerHosts() {
     InstallExportSuccessHost();
     InstallFindTextWndHost();
     InstallFindEntityWndHost();
+    InstallToolCfgWindowHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""The arrow leader's settings window tried as a new user would, on an X desktop (Xvfb, xdotool) with a
+copy of example_2018.dwg: the arrow leader tool from the tool bar opens its window just below the view's
+hint bar; "20" typed as the upper text, the diameter code put before it with the tool row's button, the
+leader placed with two clicks and the drawing saved as DXF: ezdxf finds the leader's block with its first
+MTEXT holding "%%c20" and, on the block, the program's record of the kind "QzDbLeaderDimension". Screenshots go to
+build/leadercfg."""
+import os
+import re
+import shutil
+import sys
+
+import ezdxf
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_session  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden, start_viewer  # noqa: E402
+from screen_match import views  # noqa: E402
+
+ROOT, DATA = sys.argv[1], sys.argv[2]
+desktop_session.setup(ROOT, "leadercfg")
+
+# The tool bar's arrow leader button at 100 % on a 1600 x 1000 screen.
+LEADER_TOOL = (714, 96)
+# In the Save As dialog of this drawing, the type list's "DXF(ASCII)文件[R2018-R2022]" entry.
+DXF_ASCII_2018 = (980, 655)
+LEADER = "QZQJ_DrawLeaderDimCfgWnd_Cls"
+# Inside the window: the upper text and the tool row's diameter button.
+TOP_TEXT, DIAMETER = (187, 101), (124, 63)
+
+
+def geometry(d, window):
+    out = d.x(["getwindowgeometry", "--shell", window]).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+
+def click(d, point, button="1"):
+    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
+    d.idle()
+    d.x(["click", button])
+    d.idle()
+
+
+def at(origin, offset):
+    return origin[0] + offset[0], origin[1] + offset[1]
+
+
+def save_as_dxf(d, path):
+    """Save As from the tool bar, the DXF 2018 type, the name typed, Enter; True once the file is there."""
+    d.click(desktop_session.SAVE_AS_BUTTON)
+    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
+        return False
+    shown = d.settle("save-as-dialog.png")
+    d.click(desktop_session.TYPE_COMBO)
+    d.settle_after_change(shown, "save-as-types.png")
+    d.click(DXF_ASCII_2018)
+    d.settle("save-as-type-chosen.png")
+    d.click(desktop_session.NAME_FIELD)
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
+    d.settle("save-as-named.png")
+    d.x(["key", "Return"])
+    written = desktop_session.desktop_try.wait_for_file(path, desktop_session.SAVE_SECONDS)
+    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+    d.idle()
+    return written
+
+
+def run():
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "leader.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        viewer, window = start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
+            viewer.kill()
+            return
+        area = views(d.log())[-1]
+        d.settle("0-opened.png")
+        click(d, LEADER_TOOL)
+        cfg = d.wait_for_window(LEADER, timeout=30)
+        if not check(cfg is not None, "the arrow leader tool opened no settings window"):
+            return
+        shown = d.settle("1-leader-window.png")
+        x, y, w, h = geometry(d, cfg)
+        below = y - area[3]
+        print(f"leader window at {x},{y} {w}x{h}, {below} px below the view's top", flush=True)
+        check(8 < below < 80, f"the leader window is {below} px below the view's top, not just below the hint bar")
+        golden(shown, "leadercfg-screen-100.png", (x, y, x + w, y + h))
+
+        click(d, at((x, y), TOP_TEXT))
+        d.x(["key", "--clearmodifiers", "ctrl+a"])
+        d.x(["type", "--delay", "60", "20"])
+        d.x(["key", "Home"])
+        d.settle("2-typed.png")
+        click(d, at((x, y), DIAMETER))
+        d.settle("3-diameter.png")
+        click(d, (1100, 420))
+        click(d, (1300, 320))
+        d.settle("4-placed.png")
+        d.x(["key", "Escape"])
+        d.wait_gone(LEADER, 30)
+        d.settle("5-ended.png")
+
+        dxf = os.path.join(d.tmp, "leader.dxf")
+        if check(save_as_dxf(d, dxf), "Save As DXF wrote nothing"):
+            shutil.copyfile(dxf, os.path.join(desktop_session.OUT, "leader.dxf"))
+            doc = ezdxf.readfile(dxf)
+            found = []
+            for insert in doc.modelspace().query("INSERT"):
+                # The program's record lies on the block the reference shows.
+                block_record = doc.blocks[insert.dxf.name].block_record
+                if not block_record.has_xdata("QZPLANORA"):
+                    continue
+                record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
+                if "QzDbLeaderDimension" not in record:
+                    continue
+                texts = [m.text for m in doc.blocks[insert.dxf.name].query("MTEXT")]
+                found.append(texts)
+            print(f"leader blocks and their texts: {found}", flush=True)
+            check(len(found) == 1, f"{len(found)} leaders of the kind QzDbLeaderDimension, not 1")
+            check(bool(found) and bool(found[0]) and found[0][0] == "%%c20",
+                  f"the leader's first text is not %%c20: {found}")
+        close_viewer(d, viewer, window)
+    finally:
+        d.close()
+
+
+if __name__ == "__main__":
+    sys.exit(desktop_session.run_logged(run, "arrow leader settings window"))
