@@ -271,6 +271,8 @@ void addMissingTable(OdDbDatabase* db, OdDbField::Table kind, const wchar_t* nam
         return;
     info->errorsFound(1);
     info->printError(OdString(name), L"missing", L"present", L"created");
+    if (!info->fixErrors())
+        return;
     OdSmartPtr<Table> table = Table::createObject();
     db->setSymbolTableId(kind, db->addOdDbObject(table));
     info->errorsFixed(1);
@@ -297,8 +299,7 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
 
     // The tables and the records every drawing needs. A drawing recovered from a damaged file can
     // lack a table whose control object was lost: an empty one stands in, so that the rest is kept.
-    if (fix)
-        auditMissingTables(this, info);
+    auditMissingTables(this, info);
     if (!getBlockTableId().isNull() && getModelSpaceId().isNull()) {
         info->errorsFound(1);
         info->printError(odDbModelSpaceName(), L"missing", L"present", L"created");
