@@ -9,7 +9,9 @@
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/runtime/OdError.h"
 
@@ -42,6 +44,81 @@ void noteRepair(OdDbAuditInfo* audit, const std::string& what, const wchar_t* do
     audit->errorsFound(1);
     audit->printError(OdString(L"DWG"), OdString::fromUtf8(what), OdString(L"readable DWG"), OdString(done));
     audit->errorsFixed(1);
+}
+
+// The root dictionary is named by the header variables only: with them lost, the dictionary that
+// no other object owns and that holds the layouts (else the most entries) is taken for it.
+bool relinkRootDictionary(OdDbDatabase* db) {
+    if (!OdDbDictionary::cast(db->getNamedObjectsDictionaryId().openObject()).isNull())
+        return false;
+    OdDbObjectId best;
+    size_t bestScore = 0;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        OdDbDictionaryPtr dict = OdDbDictionary::cast(obj.get());
+        if (dict.isNull() || obj->isErased() || !obj->ownerId().isNull())
+            return;
+        const size_t score = dict->numEntries() + (dict->has(L"ACAD_LAYOUT") ? 1000000 : 0);
+        if (best.isNull() || score > bestScore) {
+            best = id;
+            bestScore = score;
+        }
+    });
+    if (best.isNull())
+        return false;
+    db->setNamedObjectsDictionaryId(best);
+    return true;
+}
+
+// From 2000 on the model space is shown through its layout: a drawing whose root dictionary, layout
+// dictionary or model layout did not survive gets them anew, so that it opens on its model.
+bool restoreModelLayout(OdDbDatabase* db) {
+    if (db->originalFileVersion() < OdDb::vAC15)
+        return false;
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    if (model.isNull())
+        return false;
+    OdDbLayoutPtr kept = OdDbLayout::cast(model->getLayoutId().openObject());
+    OdDbDictionaryPtr layouts = OdDbDictionary::cast(db->getLayoutDictionaryId().openObject());
+    if (!kept.isNull() && !layouts.isNull() && layouts->has(kept->objectId()))
+        return false;
+    OdDbDictionaryPtr nod = OdDbDictionary::cast(db->getNamedObjectsDictionaryId().openObject(OdDb::kForWrite));
+    if (nod.isNull()) {
+        nod = OdDbDictionary::createObject();
+        nod->setTreatElementsAsHard(true);
+        db->setNamedObjectsDictionaryId(db->addOdDbObject(nod.get()));
+    }
+    if (layouts.isNull()) {
+        // The dictionary that owns the surviving model layout, else a new one.
+        layouts = kept.isNull() ? OdDbDictionaryPtr() : OdDbDictionary::cast(kept->ownerId().openObject());
+        if (!layouts.isNull() && !layouts->isErased()) {
+            nod->setAtId(L"ACAD_LAYOUT", layouts->objectId());
+        } else {
+            OdDbDictionaryPtr fresh = OdDbDictionary::createObject();
+            nod->setAt(L"ACAD_LAYOUT", fresh);
+            layouts = fresh;
+        }
+    }
+    layouts->upgradeOpen();
+    if (!kept.isNull()) {
+        if (!layouts->has(kept->objectId())) {
+            const OdString name = kept->getLayoutName().isEmpty() ? OdString(L"Model") : kept->getLayoutName();
+            layouts->setAtId(name, kept->objectId());
+        }
+        return true;
+    }
+    // A "Model" layout that is still there is the audit's to link; one that is not is made.
+    if (!OdDbLayout::cast(layouts->getAt(L"Model").openObject()).isNull())
+        return true;
+    OdDbLayoutPtr layout = OdDbLayout::createObject();
+    layout->setLayoutName(L"Model");
+    layout->setTabOrder(0);
+    layout->setBlockTableRecordId(model->objectId());
+    layout->setFlag(OdDbPlotSettings::kModelType, true);
+    const OdDbObjectId id = layouts->setAt(L"Model", layout);
+    model->upgradeOpen();
+    model->setLayoutId(id);
+    return true;
 }
 
 // Entities whose block lost its list of them (a block record, or a link of an entity chain, that did
@@ -113,12 +190,21 @@ OdResult odDwgRecoverDatabase(OdDbDatabase* db, const std::uint8_t* data, std::s
         return res;
     }
     try {
+        if (relinkRootDictionary(db))
+            noteRepair(audit, "the root dictionary the header variables named was found among the objects",
+                       L"linked");
         if (size_t n = adoptEntities(db))
             noteRepair(audit, std::to_string(n) + " entities their block no longer listed were given back to it",
                        L"linked");
         // What the damage left inconsistent is mended by the audit.
         CFixingAudit fixing(audit);
         db->auditDatabase(&fixing);
+        // The audit may have had to make the model space itself: its layout comes after, and the
+        // audit looks once more at what that linked.
+        if (restoreModelLayout(db)) {
+            noteRepair(audit, "the model space lost its layout", L"made anew");
+            db->auditDatabase(&fixing);
+        }
         if (audit) {
             audit->errorsFound(fixing.numErrors());
             audit->errorsFixed(fixing.numFixes());

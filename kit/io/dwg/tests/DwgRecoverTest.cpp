@@ -16,6 +16,8 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -50,14 +52,14 @@ uint32_t rl(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Entities drawn from: those the model space and the layouts' blocks list.
+// Entities drawn from: those the blocks of the block table list (what is out of the table's reach is
+// lost to the user however much of it was read).
 size_t drawnEntities(OdDbDatabase* db) {
     size_t n = 0;
-    db->forEachObject([&](const OdDbObjectId& id) {
-        OdDbObjectPtr obj = id.openObject();
-        if (auto block = OdDbBlockTableRecord::cast(obj.get()); !block.isNull())
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject());
+    for (const OdDbObjectId& id : blocks ? blocks->recordIds() : OdDbObjectIdArray())
+        if (auto block = OdDbBlockTableRecord::cast(id.openObject()); !block.isNull())
             n += block->entityIds().size();
-    });
     return n;
 }
 
@@ -238,6 +240,12 @@ TEST_P(DwgRecover, DamagedCopiesGiveMostEntitiesAndNameTheirRepairs) {
         }
         // Recovery never adds entities the drawing did not have.
         EXPECT_LE(kept, all);
+        // The model space is shown through its layout: a drawing that had one keeps it.
+        if (!clean->getLayoutDictionaryId().isNull()) {
+            OdDbDictionaryPtr layouts = OdDbDictionary::cast(db->getLayoutDictionaryId().openObject());
+            ASSERT_FALSE(layouts.isNull());
+            EXPECT_TRUE(layouts->has(L"Model"));
+        }
         // Recovery and its audit leave nothing for a second audit.
         CListingAudit again;
         again.setFixErrors(true);
