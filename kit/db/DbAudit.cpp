@@ -263,12 +263,43 @@ void auditNonFinite(OdDbDatabase* db, OdDbAuditInfo* info) {
 
 }  // namespace
 
+namespace {
+
+template <class Table>
+void addMissingTable(OdDbDatabase* db, OdDbField::Table kind, const wchar_t* name, OdDbAuditInfo* info) {
+    if (!db->getSymbolTableId(kind).isNull())
+        return;
+    info->errorsFound(1);
+    info->printError(OdString(name), L"missing", L"present", L"created");
+    if (!info->fixErrors())
+        return;
+    OdSmartPtr<Table> table = Table::createObject();
+    db->setSymbolTableId(kind, db->addOdDbObject(table));
+    info->errorsFixed(1);
+}
+
+void auditMissingTables(OdDbDatabase* db, OdDbAuditInfo* info) {
+    addMissingTable<OdDbBlockTable>(db, OdDbField::kBlockTable, L"Block table", info);
+    addMissingTable<OdDbLayerTable>(db, OdDbField::kLayerTable, L"Layer table", info);
+    addMissingTable<OdDbTextStyleTable>(db, OdDbField::kTextStyleTable, L"Text style table", info);
+    addMissingTable<OdDbLinetypeTable>(db, OdDbField::kLinetypeTable, L"Linetype table", info);
+    addMissingTable<OdDbViewTable>(db, OdDbField::kViewTable, L"View table", info);
+    addMissingTable<OdDbUCSTable>(db, OdDbField::kUCSTable, L"UCS table", info);
+    addMissingTable<OdDbViewportTable>(db, OdDbField::kViewportTable, L"Viewport table", info);
+    addMissingTable<OdDbRegAppTable>(db, OdDbField::kRegAppTable, L"Registered application table", info);
+    addMissingTable<OdDbDimStyleTable>(db, OdDbField::kDimStyleTable, L"Dimension style table", info);
+}
+
+}  // namespace
+
 OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
     if (!info)
         return eInvalidInput;
     bool fix = info->fixErrors();
 
-    // The tables and the records every drawing needs.
+    // The tables and the records every drawing needs. A drawing recovered from a damaged file can
+    // lack a table whose control object was lost: an empty one stands in, so that the rest is kept.
+    auditMissingTables(this, info);
     if (!getBlockTableId().isNull() && getModelSpaceId().isNull()) {
         info->errorsFound(1);
         info->printError(odDbModelSpaceName(), L"missing", L"present", L"created");
@@ -383,6 +414,17 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
     for (const auto& id : homeless) {
         OdDbObjectPtr obj = id.openObject();
         info->errorsFound(1);
+        if (obj->isKindOf(OdDbBlockBegin::desc()) || obj->isKindOf(OdDbBlockEnd::desc())) {
+            // The markers of a block that is gone mark nothing: in model space they would be drawn
+            // as entities of their own.
+            info->printError(obj.get(), L"owner " + handleOf(obj->ownerId()), L"a live owner", L"erased");
+            if (fix) {
+                obj->upgradeOpen();
+                obj->erase();
+                info->errorsFixed(1);
+            }
+            continue;
+        }
         info->printError(obj.get(), L"owner " + handleOf(obj->ownerId()), L"a live owner", L"model space");
         if (fix) {
             // Off the list of the block it was in, if that is still there.

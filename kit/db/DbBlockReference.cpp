@@ -339,20 +339,19 @@ namespace {
 // inside itself is counted once (a cycle of two references each would otherwise double per level).
 thread_local std::vector<OdDbObjectId> t_extentsChain;
 
-struct ExtentsChainEntry {
-    bool entered = false;
-    explicit ExtentsChainEntry(const OdDbObjectId& id) {
-        if (std::find(t_extentsChain.begin(), t_extentsChain.end(), id) != t_extentsChain.end())
-            return;
-        t_extentsChain.push_back(id);
-        entered = true;
-    }
-    ~ExtentsChainEntry() {
-        if (entered)
-            t_extentsChain.pop_back();
-    }
-};
 }  // namespace
+
+OdDbExtentsChainGuard::OdDbExtentsChainGuard(const OdDbObjectId& block) {
+    if (std::find(t_extentsChain.begin(), t_extentsChain.end(), block) != t_extentsChain.end())
+        return;
+    t_extentsChain.push_back(block);
+    m_entered = true;
+}
+
+OdDbExtentsChainGuard::~OdDbExtentsChainGuard() {
+    if (m_entered)
+        t_extentsChain.pop_back();
+}
 
 void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMatrix3d& xform,
                                OdGeExtents3d& ext, int depth) {
@@ -366,8 +365,8 @@ void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMat
             continue;
         if (auto ref = OdDbBlockReference::cast(ent)) {
             OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());
-            const ExtentsChainEntry entry(ref->blockTableRecord());
-            if (block && entry.entered)
+            const OdDbExtentsChainGuard entry(ref->blockTableRecord());
+            if (block && entry.entered())
                 odDbAddTransformedExtents(block->entityIds(), xform * ref->blockTransform(), ext, depth + 1);
             for (const auto& attId : ref->attributeIds()) {
                 OdDbEntityPtr att = OdDbEntity::cast(attId.openObject());
@@ -401,8 +400,8 @@ void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMat
 OdResult OdDbBlockReference::getGeomExtents(OdGeExtents3d& extents) const {
     extents = OdGeExtents3d();
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockTableRecord().openObject());
-    const ExtentsChainEntry entry(blockTableRecord());
-    if (block && entry.entered)
+    const OdDbExtentsChainGuard entry(blockTableRecord());
+    if (block && entry.entered())
         odDbAddTransformedExtents(block->entityIds(), blockTransform(), extents);
     forEachAttribute([&](OdDbEntity* att) {
         OdGeExtents3d e;

@@ -103,6 +103,20 @@ private:
 };
 using OdDbBlockReferencePtr = OdSmartPtr<OdDbBlockReference>;
 
+// Marks a block as being measured on this thread while it lives: a block met again inside itself, through
+// references or dimensions, is not measured again (entered() is false for it).
+class OdDbExtentsChainGuard {
+public:
+    explicit OdDbExtentsChainGuard(const OdDbObjectId& block);
+    ~OdDbExtentsChainGuard();
+    OdDbExtentsChainGuard(const OdDbExtentsChainGuard&) = delete;
+    OdDbExtentsChainGuard& operator=(const OdDbExtentsChainGuard&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
+
 // Extents of entities under a transform, with entities that cannot take the transform exploded first
 // (shared by block references, dimensions and other block-based entities).
 void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMatrix3d& xform,

@@ -532,7 +532,9 @@ OdString OdDbDimension::measurementText() const {
 OdResult OdDbDimension::getGeomExtents(OdGeExtents3d& extents) const {
     extents = OdGeExtents3d();
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dimBlockId().openObject());
-    if (block)
+    // A damaged drawing's dimension block may hold the dimension itself (or one that comes back to it).
+    const OdDbExtentsChainGuard entry(dimBlockId());
+    if (block && entry.entered())
         odDbAddTransformedExtents(block->entityIds(), dimBlockTransform(), extents);
     if (!extents.isValidExtents()) {
         // No block yet: the defining points at least.

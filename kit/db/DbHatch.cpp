@@ -886,15 +886,17 @@ std::vector<OdGePoint2d> loopOutline(const OdDbHatch::Loop& l, double deviation)
                 continue;
             const OdGePoint2d& e = l.vertices[(i + 1) % n];
             double vx = e.x - a.x, vy = e.y - a.y, chord = std::hypot(vx, vy);
-            if (chord < 1e-12)
+            // An arc that leaves its chord by less than a hundred-millionth of it is drawn as the chord:
+            // its centre would lie so far off that the points on it lose all precision.
+            if (chord < 1e-12 || std::fabs(b) < 1e-8)
                 continue;
             double k = (1 - b * b) / (4 * b);
             OdGePoint2d c(a.x + vx / 2 - vy * k, a.y + vy / 2 + vx * k);
             double r = chord * (1 + b * b) / (4 * std::fabs(b));
             double sa = std::atan2(a.y - c.y, a.x - c.x), sweep = 4 * std::atan(b);
-            int m = std::clamp(
-                int(std::ceil(std::fabs(sweep) / (2 * std::acos(std::max(-1.0, 1 - deviation / r))))), 2,
-                256);
+            // Clamped before it becomes an int: a tiny step (a huge radius, a bulge near 0) gives infinity.
+            const double steps = std::ceil(std::fabs(sweep) / (2 * std::acos(std::max(-1.0, 1 - deviation / r))));
+            const int m = std::isnan(steps) ? 2 : int(std::clamp(steps, 2.0, 256.0));
             for (int j = 1; j < m; ++j) {
                 double t = sa + sweep * j / m;
                 out.emplace_back(c.x + r * std::cos(t), c.y + r * std::sin(t));

@@ -336,6 +336,43 @@ TEST_F(ThumbnailWorker, ADrawingCutShortGetsAPictureOfWhatItStillHolds) {
     EXPECT_GT(InkOf(png, 4).Count(), 20) << "the picture shows the drawing's first part";
 }
 
+// Damaged DWG files (cut short, bytes changed in the middle) refused by the strict read get a picture
+// of what the recovering read keeps of them. The damaged copies are made here from the shared drawings.
+TEST_F(ThumbnailWorker, DamagedDwgCopiesGetAPictureOfWhatIsLeft) {
+    struct TCase {
+        const char* drawing;
+        double keep;       // share of the file kept
+        bool flipMiddle;   // change a run of bytes half way in
+    };
+    const TCase cases[] = {{"example_2018.dwg", 0.75, false},
+                           {"example_2000.dwg", 0.50, false},
+                           {"example_2010.dwg", 0.90, false},
+                           {"example_2004.dwg", 1.0, true},
+                           {"example_r14.dwg", 1.0, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        std::ifstream whole(DrawingsDir() / c.drawing, std::ios::binary);
+        if (!whole) {
+            GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+        }
+        std::string bytes(std::istreambuf_iterator<char>(whole), {});
+        bytes.resize(static_cast<std::size_t>(bytes.size() * c.keep));
+        if (c.flipMiddle) {
+            for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) {
+                bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+            }
+        }
+        const fs::path drawing = m_dir / (std::string("damaged ") + c.drawing);
+        std::ofstream(drawing, std::ios::binary) << bytes;
+        const fs::path png = m_dir / (std::string(c.drawing) + ".png");
+        CResultBlock block;
+        ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 160, 120, block.Name()), 0);
+        EXPECT_EQ(block.Flag(), 0) << "the recovering read kept a drawing";
+        ASSERT_TRUE(fs::exists(png));
+        EXPECT_GT(InkOf(png, 4).Count(), 20) << "the picture shows what is left";
+    }
+}
+
 // A damaged drawing the recovering read opens with nothing left in it (cut just after the start of its
 // entities, or in its header) gets a picture like a sound empty drawing: blank, of the size asked for.
 TEST_F(ThumbnailWorker, ADrawingRecoveredEmptyGetsABlankPicture) {

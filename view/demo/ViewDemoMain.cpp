@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
     services->AddSearchFolders({GetExeDirPath(L"..\\bin\\Fonts"), GetExeDirPath(L"Fonts")});
     OdDbDatabasePtr db;
     try {
-        db = services->readFile(OdString(path));
+        // As the viewer reads: a damaged drawing the strict read refuses is recovered.
+        db = services->ReadOrRecoverFile(OdString(path));
     } catch (const OdError& error) {
         std::fprintf(stderr, "cannot read: %s\n", np::Utf8FromWide(error.description().c_str()).c_str());
         return 1;

@@ -85,6 +85,29 @@ std::vector<TCase> Cases() {
                  EXPECT_NE(std::find(ids.begin(), ids.end(), line), ids.end());
              };
          }},
+        {"layer table lost",
+         [](OdDbDatabase* db) -> std::function<void()> {
+             // As read from a damaged file whose layer table's control object did not survive.
+             db->setSymbolTableId(OdDbField::kLayerTable, OdDbObjectId());
+             return [db] {
+                 EXPECT_FALSE(OdDbSymbolTable::cast(db->getLayerTableId().openObject()).isNull());
+             };
+         }},
+        {"markers of a block that is gone",
+         [](OdDbDatabase* db) -> std::function<void()> {
+             // A block's begin and end markers left without their block: in model space they would
+             // be drawn as entities of their own.
+             OdDbEntityPtr begin = OdDbBlockBegin::createObject();
+             OdDbEntityPtr end = OdDbBlockEnd::createObject();
+             OdDbObjectId beginId = db->addOdDbObject(begin.get());
+             OdDbObjectId endId = db->addOdDbObject(end.get());
+             OdDbObjectId model = db->getModelSpaceId();
+             return [beginId, endId, model] {
+                 EXPECT_TRUE(beginId.isErased());
+                 EXPECT_TRUE(endId.isErased());
+                 EXPECT_TRUE(OdDbBlockTableRecord::cast(model.openObject())->entityIds().empty());
+             };
+         }},
         {"owner cycle",
          [](OdDbDatabase* db) -> std::function<void()> {
              OdDbObjectId first = Append(db->getModelSpaceId(), OdDbLine::createObject().get());

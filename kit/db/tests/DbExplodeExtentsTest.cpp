@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
@@ -180,6 +181,26 @@ TEST(DbBlockReference, NestedBlocksAndSelfReferenceAreSafe) {
     ASSERT_EQ(top->getGeomExtents(ext), eOk);
     EXPECT_NEAR(ext.minPoint().x, 15.0, kTol);
     EXPECT_NEAR(ext.maxPoint().x, 18.0, kTol);
+}
+
+// A damaged drawing's dimension whose block holds the dimension itself: its extents are those of the
+// block's other entities, and the walk ends (it ran until the stack overflowed).
+TEST(DbDimension, BlockHoldingTheDimensionItselfIsMeasuredOnce) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId blockId = makeBlock(db, L"*D1", OdGePoint3d());
+    OdDbAlignedDimensionPtr dim = OdDbAlignedDimension::createObject();
+    dim->setDimBlockId(blockId);
+    {
+        OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(blockId.openObject(OdDb::kForWrite));
+        OdDbLinePtr l = OdDbLine::createObject();
+        l->setEndPoint(OdGePoint3d(2, 0, 0));
+        b->appendOdDbEntity(l);
+        b->appendOdDbEntity(dim);
+    }
+    OdGeExtents3d ext;
+    ASSERT_EQ(dim->getGeomExtents(ext), eOk);
+    EXPECT_NEAR(ext.minPoint().x, 0.0, kTol);
+    EXPECT_NEAR(ext.maxPoint().x, 2.0, kTol);
 }
 
 // A reference with an attribute, inside a block: copies made for extents, explodes or a viewport's

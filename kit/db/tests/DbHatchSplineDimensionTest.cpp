@@ -91,6 +91,19 @@ TEST(DbHatch, AreaOfOuterLoopMinusHoleAndExtentsWithArcs) {
     EXPECT_EQ(h->transformBy(OdGeMatrix3d::scaling(OdGeScale3d(1, 2, 1))), eCannotScaleNonUniformly);
 }
 
+// A bulge so small that the arc's radius is astronomic (as a damaged file gives) measures as the straight
+// edge it nearly is: its count of arc steps was infinity converted to an int.
+TEST(DbHatch, ANearlyStraightBulgeMeasuresAsItsChord) {
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    ASSERT_EQ(h->appendLoop(OdDbHatch::kExternal, {{0, 0}, {4, 0}, {4, 2}, {0, 2}}, {1e-200, 0, 0, 0}), eOk);
+    OdGeExtents3d ext;
+    ASSERT_EQ(h->getGeomExtents(ext), eOk);
+    EXPECT_NEAR(ext.minPoint().x, 0.0, 1e-9);
+    EXPECT_NEAR(ext.minPoint().y, 0.0, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().x, 4.0, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().y, 2.0, 1e-9);
+}
+
 // A spline edge of a hatch's loop is drawn as its curve, whether it names its control points or only
 // the points it runs through: neither the control polygon's corner nor the straight lines between fit
 // points.

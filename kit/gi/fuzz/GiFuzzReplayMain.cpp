@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         odKitInitialize();
         std::filesystem::path dir = args[1];
         std::filesystem::create_directories(dir);
-        int n = 0;
+        int n = 0, written = 0;
         for (std::size_t i = 2; i < args.size(); ++i) {
             // A drawing the strict read refuses (or throws on) is seeded from what its recovery holds.
             OdDbDatabasePtr db = odDbCreateDatabase(false);
@@ -95,35 +96,47 @@ int main(int argc, char** argv) {
                     continue;
             }
             OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
-            // Each seed starts with the byte that picks its decoder.
+            if (!ms)
+                continue;
+            // Each seed starts with the byte that picks its decoder. A seed already in the folder (of
+            // an earlier call over other drawings) is kept: the names go on past it.
             auto seed = [&](GiFuzzDecoder decoder, const std::uint8_t* bytes, std::size_t size) {
                 std::vector<std::uint8_t> out(size + 1, std::uint8_t(decoder));
                 if (size > 0)
                     std::memcpy(out.data() + 1, bytes, size);
+                std::error_code error;
+                while (std::filesystem::exists(dir / ("seed" + std::to_string(n)), error))
+                    ++n;
                 save(dir / ("seed" + std::to_string(n++)), out);
+                ++written;
             };
-            for (const auto& id : ms->entityIds()) {
-                OdDbObjectPtr obj = id.openObject();
-                if (OdDbOle2Frame* ole = OdDbOle2Frame::cast(obj.get()).get())
-                    seed(kGiFuzzOleData, ole->data().data(), ole->data().size());
-                const OdDbProxyData* kept = obj ? odDbKeptDataOf(obj.get()) : nullptr;
-                if (!kept)
-                    continue;
-                const OdBinaryData g = odDbEntityGraphics(*kept);
-                if (!g.empty())
-                    seed(kGiFuzzProxyGraphics, g.data(), g.size());
-                OdResBufPtr groups = odDbKeptDxfGroups(obj.get(), *kept);
-                const std::string sat = odDbSatTextOfGroups(groups.get());
-                if (!sat.empty())
-                    seed(kGiFuzzSatText, reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size());
-                if (!kept->dwgData.empty() && OdDbEntity::cast(obj.get()))
-                    seed(kGiFuzzSatDwg, kept->dwgData.data(), kept->dwgData.size());
-                if (!kept->modelerData.empty())
-                    seed(kGiFuzzSab, kept->modelerData.data(), kept->modelerData.size());
+            try {
+                for (const auto& id : ms->entityIds()) {
+                    OdDbObjectPtr obj = id.openObject();
+                    if (OdDbOle2Frame* ole = OdDbOle2Frame::cast(obj.get()).get())
+                        seed(kGiFuzzOleData, ole->data().data(), ole->data().size());
+                    const OdDbProxyData* kept = obj ? odDbKeptDataOf(obj.get()) : nullptr;
+                    if (!kept)
+                        continue;
+                    const OdBinaryData g = odDbEntityGraphics(*kept);
+                    if (!g.empty())
+                        seed(kGiFuzzProxyGraphics, g.data(), g.size());
+                    OdResBufPtr groups = odDbKeptDxfGroups(obj.get(), *kept);
+                    const std::string sat = odDbSatTextOfGroups(groups.get());
+                    if (!sat.empty())
+                        seed(kGiFuzzSatText, reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size());
+                    if (!kept->dwgData.empty() && OdDbEntity::cast(obj.get()))
+                        seed(kGiFuzzSatDwg, kept->dwgData.data(), kept->dwgData.size());
+                    if (!kept->modelerData.empty())
+                        seed(kGiFuzzSab, kept->modelerData.data(), kept->modelerData.size());
+                }
+            } catch (const std::exception&) {
+                // A drawing whose objects will not open (the kit's errors too) gives the seeds it gave
+                // so far.
             }
         }
-        std::printf("%d seeds written to %s\n", n, dir.c_str());
-        return n > 0 ? 0 : 1;
+        std::printf("%d seeds written to %s\n", written, dir.c_str());
+        return written > 0 ? 0 : 1;
     }
     if (args.size() >= 2 && args[0] == "--seconds") {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::stol(args[1]));

@@ -45,6 +45,11 @@ public:
     // the records as releaseRecordsBefore() gives them up (before 2004, when they are the image).
     DwgError readView(const uint8_t* data, size_t size, DwgImageRelease release, bool verifyChecksums = true,
                       const DwgSideBySide& sideBySide = {});
+    // As read(), of a damaged file: what fails its checks is stepped over and named in `repairs`
+    // (see recoverDwgFileSections), lost header variables or classes leave defaults, and the object
+    // map keeps the entries that lead to their records, with every record the object area still
+    // holds found by searching it. Fails only when no object record is left.
+    DwgError recover(const uint8_t* data, size_t size, std::vector<std::string>& repairs);
 
     // Records at offsets below `offset` of the object area are opened no more: their memory goes back.
     void releaseRecordsBefore(uint64_t offset);

@@ -10,7 +10,9 @@
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTable.h"
+#include "kit/db/DbAuditInfo.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwg/db/DwgDatabaseRecover.h"
 #endif
 
 namespace kit::dwg {
@@ -73,6 +75,12 @@ int dwgFuzzOneInput(const uint8_t* data, size_t size) {
     // Once more with the objects decoded on the worker threads, however few there are.
     OdDbDatabasePtr aside = OdDbDatabase::createObject();
     odDwgReadDatabase(aside.get(), data, size, nullptr, nullptr, nullptr, DwgReadThreads::kAlways);
+    // And as a damaged file is opened: the recovering read, its search of the object area and the
+    // audit that mends what it kept.
+    OdDbDatabasePtr recovered = OdDbDatabase::createObject();
+    OdDbAuditInfo audit;
+    if (odDwgRecoverDatabase(recovered.get(), data, size, &audit) == eOk)
+        decodeTables(recovered.get());
 #endif
     return strict;
 }

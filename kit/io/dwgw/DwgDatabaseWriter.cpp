@@ -20,6 +20,7 @@
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/DwgTable.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwg/db/DwgDatabaseRecover.h"
 #include "kit/io/dwgw/DwgFileWriter.h"
 #include "kit/io/dwgw/DwgHeaderWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
@@ -27,6 +28,7 @@
 #include "kit/io/dwgw/DwgObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dxf/DxfWorkerParts.h"
+#include "kit/runtime/OdError.h"
 
 using namespace kit::dwg;
 
@@ -483,6 +485,14 @@ public:
                       const std::function<void(std::size_t, std::size_t)>& release, const OdString&,
                       OdDbAuditInfo* audit) override {
         return odDwgReadDatabaseView(db, data, size, release, audit);
+    }
+    OdResult recover(OdDbDatabase* db, const OdBinaryData& file, const OdString& path,
+                     OdDbAuditInfo* audit) override {
+        OdString message;
+        OdResult res = odDwgRecoverDatabase(db, file.data(), file.size(), audit, &message);
+        if (res != eOk)
+            throw OdError(res, OdString(path) + OdString(L": ") + message);
+        return eOk;
     }
     bool canWrite(OdDb::DwgVersion version) const override {
         DwgVersion release;

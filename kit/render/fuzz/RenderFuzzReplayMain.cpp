@@ -35,8 +35,12 @@ int main(int argc, char** argv) {
             const std::uintmax_t size = std::filesystem::file_size(args[i], error);
             if (error || size == 0 || size > kSeedLimit)
                 continue;
-            std::filesystem::copy_file(args[i], dir / ("seed" + std::to_string(n++)),
-                                       std::filesystem::copy_options::overwrite_existing, error);
+            // Seeds of an earlier call (xargs splits long lists) stay: the names go on past them.
+            int name = n;
+            while (std::filesystem::exists(dir / ("seed" + std::to_string(name)), error))
+                ++name;
+            if (std::filesystem::copy_file(args[i], dir / ("seed" + std::to_string(name)), error))
+                ++n;
         }
         std::printf("%d seeds written to %s\n", n, dir.c_str());
         return n > 0 ? 0 : 1;

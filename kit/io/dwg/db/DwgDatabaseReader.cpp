@@ -1,4 +1,5 @@
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwg/db/DwgDatabaseRecover.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1266,8 +1267,6 @@ OdResult Reader::run(OdString* message) {
 
 namespace kit::dwg {
 
-namespace {
-
 OdResult readDatabase(OdDbDatabase* db, DwgFile& file, DwgError e, OdDbAuditInfo* audit, OdString* message,
                       DwgReadReport* report, DwgReadThreads threads, const DwgSideBySide& sideBySide) {
     if (!e.ok()) {
@@ -1298,8 +1297,6 @@ OdResult readDatabase(OdDbDatabase* db, DwgFile& file, DwgError e, OdDbAuditInfo
         return eDwgNeedsRecovery;
     }
 }
-
-}  // namespace
 
 }  // namespace kit::dwg
 
@@ -1339,6 +1336,14 @@ public:
                       const std::function<void(std::size_t, std::size_t)>& release, const OdString&,
                       OdDbAuditInfo* audit) override {
         return odDwgReadDatabaseView(db, data, size, release, audit);
+    }
+    OdResult recover(OdDbDatabase* db, const OdBinaryData& file, const OdString& path,
+                     OdDbAuditInfo* audit) override {
+        OdString message;
+        OdResult res = odDwgRecoverDatabase(db, file.data(), file.size(), audit, &message);
+        if (res != eOk)
+            throw OdError(res, OdString(path) + OdString(L": ") + message);
+        return eOk;
     }
     bool canWrite(OdDb::DwgVersion) const override { return false; }
     OdResult write(const OdDbDatabase*, OdBinaryData&, OdDb::DwgVersion) override {

@@ -77,7 +77,15 @@ int main(int argc, char** argv) {
         std::filesystem::path dir = args[1];
         std::filesystem::create_directories(dir);
         std::mt19937_64 rng(1);
-        int n = 0;
+        int n = 0, written = 0;
+        // Seeds of an earlier call (xargs splits long lists) stay: the names go on past them.
+        auto next = [&] {
+            std::error_code error;
+            while (std::filesystem::exists(dir / ("seed" + std::to_string(n)), error))
+                ++n;
+            ++written;
+            return dir / ("seed" + std::to_string(n++));
+        };
         for (std::size_t i = 2; i < args.size(); ++i) {
             std::string ascii = Load(args[i]);
             std::vector<std::string> forms{ascii};
@@ -87,20 +95,19 @@ int main(int argc, char** argv) {
                 forms.push_back(doc.Write({.binary = true}));
             }
             for (const auto& form : forms) {
-                Save(dir / ("seed" + std::to_string(n++)), form);
+                Save(next(), form);
                 for (double f : {0.1, 0.5, 0.9}) {
-                    Save(dir / ("seed" + std::to_string(n++)),
-                         form.substr(0, static_cast<std::size_t>(form.size() * f)));
+                    Save(next(), form.substr(0, static_cast<std::size_t>(form.size() * f)));
                 }
                 for (int k = 0; k < 4; ++k) {
                     std::string flipped = form;
                     flipped[static_cast<std::size_t>(rng() % flipped.size())] ^=
                         static_cast<char>(1u << (rng() % 8));
-                    Save(dir / ("seed" + std::to_string(n++)), flipped);
+                    Save(next(), flipped);
                 }
             }
         }
-        std::printf("%d seeds in %s\n", n, dir.c_str());
+        std::printf("%d seeds in %s\n", written, dir.c_str());
         return 0;
     }
     long mutations = 0;
