@@ -144,6 +144,35 @@ bool ComposesToItsSurface(const Window& w) {
     return true;
 }
 
+// A picture of a whole top-level window for the caller to own, cleared unless `covered` (the window's
+// own surface is painted over all of it). A full-screen window's picture is eight megabytes: made anew
+// on every frame, the system hands out and clears its pages each time. The last one is kept and given
+// again once its previous owner is done with it.
+cairo_surface_t* WindowPicture(int width, int height, bool covered) {
+    static cairo_surface_t* kept = nullptr;  // Lock() held
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (kept && cairo_surface_get_reference_count(kept) == 1 && cairo_image_surface_get_width(kept) == width &&
+        cairo_image_surface_get_height(kept) == height) {
+        if (!covered) {
+            cairo_surface_flush(kept);
+            std::memset(cairo_image_surface_get_data(kept), 0,
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(kept)) * static_cast<std::size_t>(height));
+            cairo_surface_mark_dirty(kept);
+        }
+        return cairo_surface_reference(kept);
+    }
+    cairo_surface_t* fresh = NewSurface(width, height, 0);
+    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
+        return fresh;
+    }
+    if (kept) {
+        cairo_surface_destroy(kept);
+    }
+    kept = cairo_surface_reference(fresh);
+    return fresh;
+}
+
 // The picture of a window and its visible children, owned by the caller. `within`: the picture is
 // only drawn into its parent's before the lock is given up, so a window that composes to its own
 // surface gives that surface itself instead of a copy (the drawing view, a full window's worth of
@@ -154,7 +183,9 @@ cairo_surface_t* ComposeLocked(const Window& w, bool within = false) {
     }
     const int width = Width(w.rect);
     const int height = Height(w.rect);
-    cairo_surface_t* out = NewSurface(width, height, 0);
+    const bool covered = w.surface && cairo_image_surface_get_width(w.surface) == std::max(1, width) &&
+                         cairo_image_surface_get_height(w.surface) == std::max(1, height);
+    cairo_surface_t* out = within ? NewSurface(width, height, 0) : WindowPicture(width, height, covered);
     cairo_t* cr = cairo_create(out);
     if (w.surface) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -2,6 +2,7 @@
 #include "platform/core/Module.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/Compose.h"
 #include "platform/win/WinInternal.h"
 
 namespace np::win::testing {
@@ -118,6 +119,41 @@ TEST_F(Painting, NestedAndLeafChildrenComposeAsPaintedAndTheirClearPixelsShowWha
     for (const Case& c : cases) {
         EXPECT_EQ(img.At(c.x, c.y), Argb(c.colour)) << c.what;
     }
+}
+
+TEST_F(Painting, AWindowsPictureStillHeldIsNeverTheNextOnesAndAPictureGivenBackIsRedrawnWhole) {
+    SetNextHandler(Filler(RGB(255, 0, 0)));
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    SetNextHandler(nullptr);
+    test::PumpUntilIdle();
+    auto pixel = [](cairo_surface_t* s, int x, int y) {
+        cairo_surface_flush(s);
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s))[x];
+    };
+    auto paint = [w](COLORREF colour) {
+        HDC dc = GetDC(w);
+        RECT all{0, 0, 50, 50};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(w, dc);
+    };
+    cairo_surface_t* first = ComposeWindow(w);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pixel(first, 25, 25), Argb(RGB(255, 0, 0)));
+    paint(RGB(0, 0, 255));
+    cairo_surface_t* second = ComposeWindow(w);
+    EXPECT_NE(second, first) << "the first picture is still held";
+    EXPECT_EQ(pixel(first, 25, 25), Argb(RGB(255, 0, 0)));
+    EXPECT_EQ(pixel(second, 25, 25), Argb(RGB(0, 0, 255)));
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    paint(RGB(0, 255, 0));
+    cairo_surface_t* third = ComposeWindow(w);
+    EXPECT_EQ(pixel(third, 0, 0), Argb(RGB(0, 255, 0)));
+    EXPECT_EQ(pixel(third, 49, 49), Argb(RGB(0, 255, 0)));
+    cairo_surface_destroy(third);
 }
 
 TEST_F(Painting, GetDcDrawsOnTheClientArea) {
