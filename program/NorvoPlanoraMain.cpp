@@ -16,6 +16,7 @@
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"
 #include "online/UploadDumpMgr.h"
+#include "platform/core/HeapArenas.h"
 #include "platform/core/Module.h"
 #include "platform/core/Path.h"
 #include "platform/win/WinUser.h"
@@ -23,6 +24,8 @@
 #include "viewer/mainframe/ViewProject.h"
 
 int main(int argc, char** argv) {
+    // Two heaps: the loading and drawing threads of a large drawing would otherwise each keep one.
+    np::LimitHeapArenas(2);
     RegisterThumImgProject();
     RegisterViewProject();
     AddViewClassRegistration({L"RegisterEditClasses", [] { RegisterEditClasses(); }, [] { UnregisterEditClasses(); }});

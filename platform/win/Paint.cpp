@@ -35,6 +35,9 @@ int Height(const RECT& r) {
 
 cairo_surface_t* NewSurface(int w, int h, std::uint32_t fill) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    if (fill == 0 && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        return s;  // a new image surface starts cleared: a second clear costs a pass over every frame
+    }
     cairo_surface_flush(s);
     auto* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -125,10 +128,64 @@ void ApplyRegion(cairo_surface_t* s, HRGN region) {
     cairo_surface_mark_dirty(s);
 }
 
-cairo_surface_t* ComposeLocked(const Window& w) {
+// A window without visible children, region or layering composes to its own surface as it stands.
+bool ComposesToItsSurface(const Window& w) {
+    if (!w.surface || w.region || (w.exStyle & WS_EX_LAYERED) ||
+        cairo_image_surface_get_width(w.surface) != Width(w.rect) ||
+        cairo_image_surface_get_height(w.surface) != Height(w.rect)) {
+        return false;
+    }
+    for (HWND h : w.children) {
+        auto c = FindLocked(h);
+        if (c && (c->style & WS_VISIBLE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A picture of a whole top-level window for the caller to own, cleared unless `covered` (the window's
+// own surface is painted over all of it). A full-screen window's picture is eight megabytes: made anew
+// on every frame, the system hands out and clears its pages each time. The last one is kept and given
+// again once its previous owner is done with it.
+cairo_surface_t* WindowPicture(int width, int height, bool covered) {
+    static cairo_surface_t* kept = nullptr;  // Lock() held
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (kept && cairo_surface_get_reference_count(kept) == 1 && cairo_image_surface_get_width(kept) == width &&
+        cairo_image_surface_get_height(kept) == height) {
+        if (!covered) {
+            cairo_surface_flush(kept);
+            std::memset(cairo_image_surface_get_data(kept), 0,
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(kept)) * static_cast<std::size_t>(height));
+            cairo_surface_mark_dirty(kept);
+        }
+        return cairo_surface_reference(kept);
+    }
+    cairo_surface_t* fresh = NewSurface(width, height, 0);
+    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
+        return fresh;
+    }
+    if (kept) {
+        cairo_surface_destroy(kept);
+    }
+    kept = cairo_surface_reference(fresh);
+    return fresh;
+}
+
+// The picture of a window and its visible children, owned by the caller. `within`: the picture is
+// only drawn into its parent's before the lock is given up, so a window that composes to its own
+// surface gives that surface itself instead of a copy (the drawing view, a full window's worth of
+// pixels, on every frame).
+cairo_surface_t* ComposeLocked(const Window& w, bool within = false) {
+    if (within && ComposesToItsSurface(w)) {
+        return cairo_surface_reference(w.surface);
+    }
     const int width = Width(w.rect);
     const int height = Height(w.rect);
-    cairo_surface_t* out = NewSurface(width, height, 0);
+    const bool covered = w.surface && cairo_image_surface_get_width(w.surface) == std::max(1, width) &&
+                         cairo_image_surface_get_height(w.surface) == std::max(1, height);
+    cairo_surface_t* out = within ? NewSurface(width, height, 0) : WindowPicture(width, height, covered);
     cairo_t* cr = cairo_create(out);
     if (w.surface) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -143,7 +200,7 @@ cairo_surface_t* ComposeLocked(const Window& w) {
         if (!c || !(c->style & WS_VISIBLE)) {
             continue;
         }
-        cairo_surface_t* child = ComposeLocked(*c);
+        cairo_surface_t* child = ComposeLocked(*c, true);
         cairo_set_source_surface(cr, child, w.client.left + c->rect.left, w.client.top + c->rect.top);
         cairo_paint(cr);
         cairo_surface_destroy(child);
@@ -357,7 +414,7 @@ cairo_surface_t* ComposeArea(const RECT& area, HWND last) {
         if (!IntersectRect(&inter, &w->rect, &area)) {
             continue;
         }
-        cairo_surface_t* s = ComposeLocked(*w);
+        cairo_surface_t* s = ComposeLocked(*w, true);
         cairo_set_source_surface(cr, s, w->rect.left - area.left, w->rect.top - area.top);
         cairo_paint(cr);
         cairo_surface_destroy(s);

@@ -1216,25 +1216,23 @@ private:
         const int height = cairo_image_surface_get_height(s);
         Visual* visual = DefaultVisual(m_display, m_screen);
         const int depth = DefaultDepth(m_display, m_screen);
-        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-        const auto* data = cairo_image_surface_get_data(s);
+        // The composed picture is ours alone: X reads its rows in place, with their stride, instead of
+        // from a copy (two passes over a full window on every frame).
+        auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(s));
         const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(pixels.data() + static_cast<size_t>(y) * width, data + y * stride,
-                        static_cast<size_t>(width) * 4);
-        }
-        cairo_surface_destroy(s);
-        XImage* image = XCreateImage(m_display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, width * 4);
+        XImage* image = data ? XCreateImage(m_display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+                                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride)
+                             : nullptr;
         if (!image) {
+            cairo_surface_destroy(s);
             return;
         }
         GC gc = DefaultGC(m_display, m_screen);
         XPutImage(m_display, xw.xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
                   static_cast<unsigned>(height));
-        image->data = nullptr;  // the pixels belong to the vector
+        image->data = nullptr;  // the pixels belong to the surface
         XDestroyImage(image);
+        cairo_surface_destroy(s);
     }
 
     struct KeyInput {

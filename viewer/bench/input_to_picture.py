@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Hands-on speed of the real viewer window, input to finished picture, run by hand (never a test).
 
-    viewer/bench/input_to_picture.py [--build DIR] [--runs N] [--no-kit] [--viewer EXE] [drawing...]
+    viewer/bench/input_to_picture.py [--build DIR] [--runs N] [--opens N] [--no-kit] [--viewer EXE] [drawing...]
 
 Starts NorvoPlanora under an Xvfb of its own (1920 x 1080) on each drawing (default: the generated large
 drawing, 1,000,000 lines and 100,000 texts, written by kit_write_large_drawing, and the shared
 example_2018.dwg), sends input through XTest and times each step from the input to the last change of the
 screen (XDamage, through x_picture_probe): wheel step at extents and zoomed in x100, a 50-pixel pan drag
 step, click select, hover highlight, Esc. Per drawing also the start to the settled picture and the
-viewer's resident size. Beside the steps the kit's own figure of the same step
+viewer's resident size (medians of --opens fresh starts). Beside the steps the kit's own figure of the same step
 (kit_render_interactive_benchmark on the large drawing, in the same run). Medians of N runs (default 7);
 the machine's load is printed with them."""
 import argparse
@@ -28,6 +28,7 @@ QUIET_MS = 400  # the screen unchanged this long after a step counts as its fini
 BUDGETS = {  # end to end, ms
     "wheel step at extents": 100, "wheel step zoomed x100": 16, "pan step (50 px) at extents": 100,
     "pan step (50 px) zoomed x100": 16, "hover highlight": 16, "click select": 100,
+    "start to settled picture": 1000, "resident size (MB)": 400,
 }
 KIT_FIGURES = {  # the kit benchmark's name for the same step
     "wheel step at extents": "BM_WheelZoomStepAtExtents", "wheel step zoomed x100": "BM_WheelZoomStepZoomedTo1Percent",
@@ -98,8 +99,8 @@ def window_geometry(d, window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
-def run_drawing(build, drawing, runs, viewer_exe=None):
-    """Every step's times (ms) on one drawing, and the open figures."""
+def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
+    """Every step's times (ms) on one drawing, and the open figures (only those when open_only)."""
     d = Desktop()
     probe = Probe(d.env, build)
     results = {}
@@ -119,6 +120,10 @@ def run_drawing(build, drawing, runs, viewer_exe=None):
         start_ms = int(start * 1000) & 0xFFFFFFFF
         results["start to settled picture"] = [((last - start_ms) & 0xFFFFFFFF)]
         results["resident size (MB)"] = [resident_mb(viewer.pid)]
+        if open_only:
+            viewer.terminate()
+            viewer.wait(timeout=30)
+            return results
         x, y, w, h = window_geometry(d, window)
         # The middle of the drawing view (below the bars, left of nothing): the window's middle, a little low.
         cx, cy = x + w // 2, y + h // 2 + 40
@@ -201,6 +206,8 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--no-kit", action="store_true")
     parser.add_argument("--viewer", help="another NorvoPlanora to time (an earlier build, for before and after)")
+    parser.add_argument("--opens", type=int, default=1,
+                        help="open each drawing this many times for the open figures (a fresh viewer each)")
     parser.add_argument("drawings", nargs="*")
     args = parser.parse_args()
     drawings = args.drawings
@@ -216,6 +223,9 @@ def main():
     kit = {} if args.no_kit else kit_figures(args.build)
     for drawing in drawings:
         results = run_drawing(args.build, drawing, args.runs, args.viewer)
+        for _ in range(args.opens - 1):
+            for name, values in run_drawing(args.build, drawing, args.runs, args.viewer, open_only=True).items():
+                results[name] += values
         print(f"\n{os.path.basename(drawing)}  (median ms, end to end in the real window)")
         print(f"  {'step':34} {'median':>8} {'min':>7} {'max':>7} {'budget':>7} {'kit':>8}")
         for name, values in results.items():

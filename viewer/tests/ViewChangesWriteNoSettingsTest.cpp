@@ -1,9 +1,17 @@
-// A person zooming, panning and switching layouts in the viewer window writes nothing to the settings
-// folder: the sizes that follow the view change in memory and wait for the next save.
+// A person zooming, panning, clicking an entity to select it and switching layouts in the viewer window
+// writes nothing to the settings folder: the sizes that follow the view change in memory and wait for the
+// next save.
+#include <cmath>
+#include <string_view>
+
 #include "app/PVConfigMgr.h"
 #include "app/tests/FolderWriteWatch.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "edit/EditClasses.h"
+#include "edit/ops/EntityAttrModify.h"
+#include "edit/select/EntitySelector.h"
+#include "edit/select/SelectedEntities.h"
 #include "measure/MeasureClasses.h"
 #include "platform/core/Path.h"
 #include "view/CadDoc.h"
@@ -25,11 +33,13 @@ protected:
         RegisterViewToolClasses();
         RegisterEntityOperationClasses();
         RegisterMeasureClasses();
+        RegisterEditClasses();
         InstallCadEditorFactory();
         ViewerTest::SetUp();
     }
     void TearDown() override {
         ViewerTest::TearDown();
+        UnregisterEditClasses();
         UnregisterMeasureClasses();
         UnregisterEntityOperationClasses();
         UnregisterViewToolClasses();
@@ -56,6 +66,14 @@ protected:
         GetWindowRect(hwnd, &r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    // Where a drawing point shows on the screen.
+    static POINT ScreenOf(CCadView* view, const OdGePoint3d& world) {
+        OdGePoint3d p = world;
+        p.transformBy(view->GetActiveGsView()->worldToDeviceMatrix());
+        POINT pt{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
+        ClientToScreen(view->GetHwnd(), &pt);
+        return pt;
+    }
     static void Settle() {
         for (int i = 0; i < 10; ++i) {
             td::AdvanceClock(50);
@@ -64,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(ViewChangesWriteNoSettingsTest, WheelPanAndLayoutSwitchWriteNothingToTheSettingsFolder) {
+TEST_F(ViewChangesWriteNoSettingsTest, WheelPanClickSelectAndLayoutSwitchWriteNothingToTheSettingsFolder) {
     ShowMainWindow();
     CCadDoc* doc = OpenAndWait(WriteDrawing());
     ASSERT_NE(doc, nullptr);
@@ -102,11 +120,40 @@ TEST_F(ViewChangesWriteNoSettingsTest, WheelPanAndLayoutSwitchWriteNothingToTheS
              }
              td::Release(td::Button::Left);
          }},
+        {"click select",
+         [&] {
+             // The middle of the eleventh line, clicked with the modify tool, whose selection picks it.
+             auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get());
+             ASSERT_NE(editor, nullptr);
+             auto* modify = dynamic_cast<CDEntityAttrModify*>(editor->GetActiveDragger());
+             ASSERT_NE(modify, nullptr);
+             const POINT at = ScreenOf(view, OdGePoint3d(200, 125, 0));
+             td::MoveMouse(at.x, at.y);
+             Settle();  // the hover that the click takes is found after the pointer rests
+             td::Press(td::Button::Left);
+             td::Release(td::Button::Left);
+             td::PumpUntilIdle();
+             ASSERT_NE(modify->GetSelector()->GetSelection(), nullptr);
+             EXPECT_EQ(modify->GetSelector()->GetSelection()->Size(), 1u) << "the click picked the line";
+         }},
         {"layout switch", [&] { view->SwitchLayout(layouts[1]); }},
         {"back to the model", [&] { view->SwitchLayout(layouts[0]); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        if (std::string_view(step.name) == "click select") {
+            // The whole drawing in view and the tool started from its button before the click; only the
+            // click is watched.
+            auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get());
+            ASSERT_NE(editor, nullptr);
+            editor->ZoomExtents();
+            editor->StartTool(114);
+            Settle();
+        } else if (std::string_view(step.name) == "layout switch") {
+            auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get());
+            editor->StartTool(1);
+            Settle();
+        }
         const std::filesystem::path folder = std::filesystem::path(np::ResolvePath(CPVConfigMgr::GetFilePath())).parent_path();
         CFolderWriteWatch watch(folder);
         step.act();

@@ -3,7 +3,9 @@
 // finds nothing left.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockReference.h"
@@ -191,6 +193,67 @@ TEST_P(DbAuditRepair, FoundThenMendedThenClean) {
     db->auditDatabase(&fix);
     EXPECT_EQ(fix.numFixes(), fix.numErrors());
     check();
+    OdDbAuditInfo again;
+    db->auditDatabase(&again);
+    EXPECT_EQ(again.numErrors(), 0);
+}
+
+// Keeps the objects the audit names, in the order it names them.
+class CNamedObjects : public OdDbAuditInfo {
+public:
+    void printError(const OdDbObject* obj, const OdString& value, const OdString& validation,
+                    const OdString& defaultValue) override {
+        if (obj)
+            named.push_back(obj->objectId());
+        OdDbAuditInfo::printError(obj, value, validation, defaultValue);
+    }
+    using OdDbAuditInfo::printError;
+    std::vector<OdDbObjectId> named;
+};
+
+// A drawing large enough that the audit looks at its objects side by side: what it finds at the start,
+// in the middle and at the end of the drawing is all reported, in handle order, and mended.
+TEST(DbAuditLargeDrawing, FindingsAcrossTheWholeDrawingAreReportedInHandleOrderAndMended) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    const OdDbObjectId model = db->getModelSpaceId();
+    std::vector<OdDbObjectId> lines;
+    {
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(model.openObject(OdDb::kForWrite));
+        for (int i = 0; i < 60000; ++i) {
+            OdDbLinePtr line = OdDbLine::createObject();
+            line->setStartPoint(OdGePoint3d(i, 0, 0));
+            line->setEndPoint(OdGePoint3d(i, 1, 0));
+            lines.push_back(ms->appendOdDbEntity(line.get()));
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t notFinite[] = {3, 29999, 59998};
+    for (std::size_t i : notFinite) {
+        OdDbLine::cast(lines[i].openObject(OdDb::kForWrite))->setStartPoint(OdGePoint3d(nan, 0, 0));
+    }
+    // Two lines owning each other far into the drawing, beside thousands that share model space.
+    lines[40000].openObject(OdDb::kForWrite)->setOwnerId(lines[40001]);
+    lines[40001].openObject(OdDb::kForWrite)->setOwnerId(lines[40000]);
+
+    CNamedObjects find;
+    db->auditDatabase(&find);
+    EXPECT_EQ(find.numErrors(), 3 + 2 + 2);
+    EXPECT_EQ(find.numFixes(), 0);
+    const std::vector<OdDbObjectId> expected = {lines[3],  lines[29999], lines[59998], model,
+                                                model,     lines[40000], lines[40001]};
+    EXPECT_EQ(find.named, expected)
+        << "the numbers in handle order, then model space for the two lines it lists but does not own, then "
+           "those two as homeless";
+
+    CNamedObjects fix;
+    fix.setFixErrors(true);
+    db->auditDatabase(&fix);
+    EXPECT_EQ(fix.numFixes(), fix.numErrors());
+    for (std::size_t i : notFinite) {
+        EXPECT_TRUE(std::isfinite(OdDbLine::cast(lines[i].openObject())->startPoint().x)) << i;
+    }
+    EXPECT_EQ(lines[40000].openObject()->ownerId(), model);
+    EXPECT_EQ(lines[40001].openObject()->ownerId(), model);
     OdDbAuditInfo again;
     db->auditDatabase(&again);
     EXPECT_EQ(again.numErrors(), 0);

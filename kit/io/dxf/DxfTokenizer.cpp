@@ -269,6 +269,33 @@ const char* FindNewline(const char* p, std::size_t left) {
     return static_cast<const char*>(std::memchr(p, '\n', left));
 }
 
+// The first '\n' of `left` bytes, or null, as FindNewline; `nul` is set when a NUL byte comes before
+// it. The value lines of strings are searched this way: the check the binary form needs (no NUL in a
+// string) rides on the search for the line's end instead of reading the value again.
+const char* FindNewlineNoNul(const char* p, std::size_t left, bool& nul) {
+#if defined(__SSE2__)
+    for (; left >= 16; p += 16, left -= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto newlines =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+        if (newlines != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(newlines));
+            nul = nul || (nuls & ((1u << at) - 1)) != 0;
+            return p + at;
+        }
+        nul = nul || nuls != 0;
+    }
+#endif
+    for (; left > 0; ++p, --left) {
+        if (*p == '\n') {
+            return p;
+        }
+        nul = nul || *p == 0;
+    }
+    return nullptr;
+}
+
 // Hexadecimal digits to bytes, two digits a byte; false when a digit is not hexadecimal. Pictures and
 // proxy graphics make these groups a good part of many files: sixteen digits at a time.
 bool DecodeHex(const char* hex, std::size_t bytes, char* out) {
@@ -373,7 +400,10 @@ bool CDxfTokenizer::Next(TDxfGroupView& group) {
     if (m_binary) {
         return NextBinary(group);
     }
-    if (!FastAscii(group) && !NextAscii(group)) {
+    if (FastAscii(group)) {
+        return true;  // its strings hold no NUL
+    }
+    if (!NextAscii(group)) {
         return false;
     }
     // The binary form ends a string at its first NUL, so a NUL kept here would silently turn
@@ -501,7 +531,21 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
 
     const std::size_t valuePos = m_pos + eol + 1;
     const char* valueBegin = m_data.data() + valuePos;
-    const char* valueEnd = FindNewline(valueBegin, size - valuePos);
+    // Short values end within the sixteen bytes already loaded: the next line feed of the chunk, with
+    // the NUL bytes before it, is the end of the value line; else the search goes on after the chunk.
+    const unsigned afterCode = ~((2u << eol) - 1);
+    const unsigned nuls = afterCode & maskOf(_mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+    const unsigned later = newlines & afterCode;
+    bool nul = false;
+    const char* valueEnd = nullptr;
+    if (later != 0) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(later));
+        nul = (nuls & ((1u << at) - 1)) != 0;
+        valueEnd = p + at;
+    } else {
+        nul = nuls != 0;
+        valueEnd = FindNewlineNoNul(p + 16, size - m_pos - 16, nul);
+    }
     if (!valueEnd) {
         return false;
     }
@@ -513,6 +557,9 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
     switch (type) {
         case EDxfValueType::kString:
         case EDxfValueType::kHandle:
+            if (nul) {
+                return false;  // refused, with its message, by the general read
+            }
             group.text = value;
             break;
         case EDxfValueType::kDouble:

@@ -2,6 +2,7 @@
 #include "platform/core/Module.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/Compose.h"
 #include "platform/win/WinInternal.h"
 
 namespace np::win::testing {
@@ -79,6 +80,80 @@ TEST_F(Painting, ChildrenAreComposedOverTheirParent) {
     auto screen = test::CaptureScreen();
     EXPECT_EQ(screen.width, 1920);
     EXPECT_EQ(screen.At(50, 50), Argb(RGB(255, 0, 0)));
+}
+
+TEST_F(Painting, NestedAndLeafChildrenComposeAsPaintedAndTheirClearPixelsShowWhatLiesBelow) {
+    SetNextHandler(Filler(RGB(255, 0, 0)));
+    HWND parent = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    SetNextHandler(Filler(RGB(0, 255, 0)));
+    HWND middle = CreateRecorder(WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, parent);
+    SetNextHandler(Filler(RGB(0, 0, 255)));
+    CreateRecorder(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, middle);
+    SetNextHandler(Filler(RGB(255, 255, 0)));
+    HWND leaf = CreateRecorder(WS_CHILD | WS_VISIBLE, 60, 60, 20, 20, parent);
+    SetNextHandler(nullptr);
+    test::PumpUntilIdle();
+    {
+        // One clear pixel in the leaf's own picture.
+        Guard g(Lock());
+        auto w = FindLocked(leaf);
+        ASSERT_TRUE(w && w->surface);
+        cairo_surface_flush(w->surface);
+        auto* data = cairo_image_surface_get_data(w->surface);
+        const int stride = cairo_image_surface_get_stride(w->surface);
+        reinterpret_cast<std::uint32_t*>(data + 2 * stride)[2] = 0;
+        cairo_surface_mark_dirty(w->surface);
+    }
+    const auto img = test::CaptureWindow(parent);
+    struct Case {
+        int x, y;
+        COLORREF colour;
+        const char* what;
+    } cases[] = {
+        {5, 5, RGB(255, 0, 0), "the parent"},
+        {11, 11, RGB(0, 255, 0), "the child with a child"},
+        {17, 17, RGB(0, 0, 255), "the grandchild"},
+        {65, 65, RGB(255, 255, 0), "the leaf"},
+        {62, 62, RGB(255, 0, 0), "the parent through the leaf's clear pixel"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(img.At(c.x, c.y), Argb(c.colour)) << c.what;
+    }
+}
+
+TEST_F(Painting, AWindowsPictureStillHeldIsNeverTheNextOnesAndAPictureGivenBackIsRedrawnWhole) {
+    SetNextHandler(Filler(RGB(255, 0, 0)));
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    SetNextHandler(nullptr);
+    test::PumpUntilIdle();
+    auto pixel = [](cairo_surface_t* s, int x, int y) {
+        cairo_surface_flush(s);
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s))[x];
+    };
+    auto paint = [w](COLORREF colour) {
+        HDC dc = GetDC(w);
+        RECT all{0, 0, 50, 50};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(w, dc);
+    };
+    cairo_surface_t* first = ComposeWindow(w);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pixel(first, 25, 25), Argb(RGB(255, 0, 0)));
+    paint(RGB(0, 0, 255));
+    cairo_surface_t* second = ComposeWindow(w);
+    EXPECT_NE(second, first) << "the first picture is still held";
+    EXPECT_EQ(pixel(first, 25, 25), Argb(RGB(255, 0, 0)));
+    EXPECT_EQ(pixel(second, 25, 25), Argb(RGB(0, 0, 255)));
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    paint(RGB(0, 255, 0));
+    cairo_surface_t* third = ComposeWindow(w);
+    EXPECT_EQ(pixel(third, 0, 0), Argb(RGB(0, 255, 0)));
+    EXPECT_EQ(pixel(third, 49, 49), Argb(RGB(0, 255, 0)));
+    cairo_surface_destroy(third);
 }
 
 TEST_F(Painting, GetDcDrawsOnTheClientArea) {

@@ -24,6 +24,7 @@
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
+#include "kit/io/dxf/DxfTokenizer.h"
 
 namespace {
 
@@ -37,6 +38,25 @@ struct TFile {
 std::vector<TFile>& Files() {
     static std::vector<TFile> files;
     return files;
+}
+
+// The tokeniser alone: every group of the file split and its value converted, nothing kept.
+void BM_Tokenize(benchmark::State& state, const TFile* file) {
+    for (auto _ : state) {
+        dxf::CDxfTokenizer tokens(file->data);
+        dxf::TDxfGroupView group;
+        std::size_t groups = 0;
+        while (tokens.Next(group)) {
+            ++groups;
+        }
+        if (tokens.Error()) {
+            state.SkipWithError(tokens.Error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file->data.size()));
 }
 
 // The first half of a load: the file's groups read into the flat tables the database is built from.
@@ -202,7 +222,8 @@ int main(int argc, char** argv) {
     auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (const auto& f : Files()) {
         using TBench = void (*)(benchmark::State&, const TFile*);
-        const std::pair<std::string, TBench> kinds[] = {{"ReadDxf/", BM_ReadDxf},
+        const std::pair<std::string, TBench> kinds[] = {{"Tokenize/", BM_Tokenize},
+                                                        {"ReadDxf/", BM_ReadDxf},
                                                         {"ReadFile/", BM_ReadFile},
                                                         {"LoadDatabase/", BM_LoadDatabase},
                                                         {"LoadDatabaseInOrder/", BM_LoadDatabaseInOrder}};
@@ -222,7 +243,7 @@ int main(int argc, char** argv) {
     // order) and readFile from the file on disk, against ezdxf's warm readfile of the file, as the median
     // and the best of their runs (seven of ours, five of ezdxf's); the speed-ups compare readFile with
     // readfile, medians with medians and best with best.
-    std::printf("\n%-18s %5s %9s %8s %9s %9s %8s %9s %9s %8s %9s %8s %7s\n", "file", "MB", "groups ms", "db ms",
+    std::printf("\n%-18s %5s %8s %9s %8s %9s %9s %8s %9s %9s %8s %9s %8s %7s\n", "file", "MB", "tok MB/s", "groups ms", "db ms",
                 "in order", "readFile", "best ms", "ezdxf ms", "best ms", "file MB/s", "file ent/s", "speed-up",
                 "best");
     for (const auto& f : Files()) {
@@ -230,6 +251,7 @@ int main(int argc, char** argv) {
             auto it = reporter.m_times.find(name);
             return it == reporter.m_times.end() ? TTimes() : it->second;
         };
+        TTimes tok = at("Tokenize/" + f.name);
         TTimes doc = at("ReadDxf/" + f.name);
         TTimes db = at("LoadDatabase/" + f.name);
         TTimes inOrder = at("LoadDatabaseInOrder/" + f.name);
@@ -239,8 +261,8 @@ int main(int argc, char** argv) {
         }
         TTimes ref = EzdxfTimes(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        std::printf("%-18s %5.2f %9.2f %8.2f %9.2f %9.2f %8.2f %9.1f %9.1f %8.1f %9.0f %7.1fx %6.1fx\n",
-                    f.name.c_str(), mb, doc.median * 1e3, db.median * 1e3, inOrder.median * 1e3,
+        std::printf("%-18s %5.2f %8.0f %9.2f %8.2f %9.2f %9.2f %8.2f %9.1f %9.1f %8.1f %9.0f %7.1fx %6.1fx\n",
+                    f.name.c_str(), mb, tok.median > 0 ? mb / tok.median : 0.0, doc.median * 1e3, db.median * 1e3, inOrder.median * 1e3,
                     file.median * 1e3, file.best * 1e3, ref.median * 1e3, ref.best * 1e3, mb / file.median,
                     f.entities / file.median, ref.median > 0 ? ref.median / file.median : 0.0,
                     ref.best > 0 ? ref.best / file.best : 0.0);

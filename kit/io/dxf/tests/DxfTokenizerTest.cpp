@@ -131,6 +131,13 @@ TEST(DxfTokenizer, NulBytesAreRefusedOrKeptTheSameInBothForms) {
         {"0\nSECTION\n2\nENTITIES\n0\nLI\0NE\n"s, 6},
         {"0\nSECTION\n1\nAB\0CD\n"s, 4},
         {"0\nSECTION\n5\n1\0F\n"s, 4},
+        // With more of the file after them, where groups are read sixteen bytes at a time: the NUL
+        // within those bytes, at their last byte, past them, before a CR, and in the next value only.
+        {"0\nSECTION\n1\nAB\0CD\n999\nsome comment\n0\nEOF\n"s, 4},
+        {"0\nSECTION\n1\nABCDEFGHIJKLM\0\n0\nENDSEC\n0\nEOF\n"s, 4},
+        {"0\nSECTION\n1\nABCDEFGHIJKLMNOPQRSTUV\0XYZ\n0\nENDSEC\n0\nEOF\n"s, 4},
+        {"0\r\nSECTION\r\n  1\r\nABCDEFGHIJKLMNOPQRST\0\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"s, 4},
+        {"0\nSECTION\n1\nABC\n1\nX\0Y\n0\nENDSEC\n0\nEOF\n"s, 6},
     };
     for (const auto& [data, line] : refused) {
         TDxfError error;
