@@ -126,10 +126,10 @@ int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view) {
     return erased;
 }
 
-void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
+bool ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view) {
     if (!db || !hub) {
-        return;
+        return false;
     }
     const bool ok = RunRecordedChange(
         db,
@@ -163,6 +163,7 @@ void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr
         std::vector<OdDbEntityPtr> none;
         view->OnEntitiesChanged(none);
     }
+    return ok;
 }
 
 int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color) {

@@ -26,8 +26,9 @@ bool IsMeasureObject(const OdDbEntity* entity);
 int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view);
 
 // Gives every dimension of model space, of every layout and inside the definitions of inserted blocks
-// the hub's precision, text size and arrowhead size, in one recorded change.
-void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
+// the hub's precision, text size and arrowhead size, in one recorded change. False after a kit error,
+// which leaves every dimension as it was; true otherwise (also with nothing to change).
+bool ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view);
 
 // Gives the colour to the measure objects of model space on that layer (dimensions also for their

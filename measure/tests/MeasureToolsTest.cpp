@@ -11,6 +11,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbRadialDimension.h"
@@ -236,6 +237,39 @@ TEST_F(MeasureDrawingTest, AKitErrorChangesNoDimension) {
         EXPECT_EQ(TextSize(id), before);
         EXPECT_FALSE(OdDbObjectPtr(id.openObject())->xData(L"ACAD"));
     }
+}
+
+namespace {
+
+// Refuses the second dimension the change opens for writing, after the first one was written.
+class CRefuseSecondDimension : public OdDbDatabaseReactor {
+public:
+    void objectOpenedForModify(const OdDbDatabase*, const OdDbObject* object) override {
+        if (OdDbDimension::cast(object) && ++m_dimensions == 2) {
+            throw OdError(eNotApplicable);
+        }
+    }
+    int m_dimensions = 0;
+};
+
+}  // namespace
+
+TEST_F(MeasureDrawingTest, AKitErrorMidwayIsAnsweredAndLeavesEveryDimensionAsItWas) {
+    const double before = TextSize(m_msDim);
+    ASSERT_NE(before, double(m_view.hub->GetMeasureTextSize()));
+    OdSmartPtr<CRefuseSecondDimension> refuse(new CRefuseSecondDimension());
+    m_view.database->addReactor(refuse.get());
+    const bool ok = ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view);
+    m_view.database->removeReactor(refuse.get());
+    EXPECT_FALSE(ok);
+    EXPECT_GE(refuse->m_dimensions, 2) << "the first dimension was written before the error";
+    for (const OdDbObjectId& id : {m_msDim, m_plainDim, m_psDim, m_blockDim}) {
+        EXPECT_EQ(TextSize(id), before);
+    }
+    EXPECT_TRUE(ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view))
+        << "without the error the same change succeeds";
+    EXPECT_NEAR(TextSize(m_psDim), m_view.hub->GetMeasureTextSize(), 1e-6);
+    EXPECT_FALSE(ApplySettingsToAllMeasureDimensions(nullptr, m_view.hub, &m_view));
 }
 
 TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInTheSavedDrawing) {

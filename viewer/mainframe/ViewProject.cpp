@@ -49,6 +49,7 @@
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
+#include "viewer/panels/measure/MeasureWndHost.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void InstallViewerHosts() {
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
+    InstallMeasureWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
