@@ -21,6 +21,7 @@
 #include "platform/core/GlobalMemory.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
+#include "ui/controls/tests/ControlPictures.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
@@ -761,4 +762,52 @@ TEST_F(MeasureWndTest, WithTheMainWindowMinimisedTheBoxIsCentredOnTheWorkArea) {
     // The work area of the test monitor is 0,0 to 1920,1040.
     EXPECT_NEAR((box.left + box.right) / 2, 960, 1);
     EXPECT_NEAR((box.top + box.bottom) / 2, 520, 1);
+}
+
+// ---- the windows as they look ----
+
+TEST_F(MeasureWndTest, GoldenPictures) {
+    const std::filesystem::path golden = std::filesystem::path(NP_SOURCE_DIR) / "viewer/panels/tests/golden";
+    for (int scale : {100, 150}) {
+        SCOPED_TRACE(scale);
+        SetScale(scale);
+        const std::string tag = "_" + std::to_string(scale);
+        m_hub->SetMeasureAutoSize(nullptr, false);
+        m_hub->SetPrecision(nullptr, 2);
+        m_hub->SetMeasureTextSize(nullptr, 3.5f);
+        m_hub->SetMeasureArrowSize(5.0f);
+        for (int section = 0; section <= 3; ++section) {
+            CMeasureNormalCfgWnd* wnd = OpenNormal(section);
+            ASSERT_NE(wnd, nullptr);
+            const std::string name = "measurenormalcfgwnd_s" + std::to_string(section) + tag;
+            np::ui::testing::ExpectWindowGoldenPicture(wnd->m_hWnd, golden / (name + ".png"), name);
+            CMeasureNormalCfgWnd::Close();
+            td::PumpUntilIdle();
+        }
+        for (int kind : {1, 0}) {
+            CMeasureRegionCfgWnd* wnd = OpenRegion(kind);
+            ASSERT_NE(wnd, nullptr);
+            const std::string name = std::string("measureregioncfgwnd_") + (kind ? "area" : "perimeter") + tag;
+            np::ui::testing::ExpectWindowGoldenPicture(wnd->m_hWnd, golden / (name + ".png"), name);
+            CMeasureRegionCfgWnd::Close();
+            td::PumpUntilIdle();
+        }
+        for (int fill : {1, 0}) {
+            m_view->ShowMeasureCircleCfg(fill);
+            td::PumpUntilIdle();
+            CMeasureCircleCfgWnd* wnd = CMeasureCircleCfgWnd::Current();
+            ASSERT_NE(wnd, nullptr);
+            const std::string name = std::string("measurecirclecfgwnd_") + (fill ? "circle" : "hatch") + tag;
+            np::ui::testing::ExpectWindowGoldenPicture(wnd->m_hWnd, golden / (name + ".png"), name);
+            CMeasureCircleCfgWnd::Close();
+            td::PumpUntilIdle();
+        }
+        const std::string name = "measureresultwnd" + tag;
+        CShellBox::OnNextModalRun([&](HWND box) {
+            td::PumpUntilIdle();
+            np::ui::testing::ExpectWindowGoldenPicture(box, golden / (name + ".png"), name);
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        CMeasureResultWnd::Show(m_frame->m_hWnd, L"面积:12.3456㎡，周长:14.2000m");
+    }
 }
