@@ -177,20 +177,23 @@ int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, con
         db,
         [&] {
             changed = 0;
-            ForEachEntity(db->getModelSpaceId(), [&](const OdDbObjectId& id) {
-                OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
-                if (!e || e->layerId() != layerId || !IsMeasureObject(e.get())) {
-                    return;
-                }
-                OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
-                w->setColor(color);
-                if (OdDbDimension* d = OdDbDimension::cast(w.get()).get()) {
-                    SetDimensionOverrides(d, {TDimOverride::Int(176, index), TDimOverride::Int(177, index),
-                                              TDimOverride::Int(178, index)});
-                    odThrowIfFailed(d->recomputeDimBlock());
-                }
-                ++changed;
-            });
+            // The measure tools draw into the active layout: model space and every paper layout.
+            for (const OdDbObjectId& blockId : LayoutBlocks(db)) {
+                ForEachEntity(blockId, [&](const OdDbObjectId& id) {
+                    OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
+                    if (!e || e->layerId() != layerId || !IsMeasureObject(e.get())) {
+                        return;
+                    }
+                    OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
+                    w->setColor(color);
+                    if (OdDbDimension* d = OdDbDimension::cast(w.get()).get()) {
+                        SetDimensionOverrides(d, {TDimOverride::Int(176, index), TDimOverride::Int(177, index),
+                                                  TDimOverride::Int(178, index)});
+                        odThrowIfFailed(d->recomputeDimBlock());
+                    }
+                    ++changed;
+                });
+            }
         },
         L"Change dimension entity color error:%s",
         L"Change dimension entity color error: Unknown exception is caught...");

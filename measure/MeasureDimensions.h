@@ -31,7 +31,7 @@ int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view);
 bool ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view);
 
-// Gives the colour to the measure objects of model space on that layer (dimensions also for their
+// Gives the colour to the measure objects on that layer in model space and every layout (dimensions also for their
 // dimension lines, extension lines and text), as one recorded change. Answers how many changed, 0 for
 // none, -1 after a kit error (nothing changed then).
 int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color);

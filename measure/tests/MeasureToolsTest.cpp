@@ -299,21 +299,38 @@ TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInT
     fs::remove(dxf);
 }
 
+TEST_F(MeasureDrawingTest, ColouringACategoryReachesEveryLayoutInOneUndoStep) {
+    OdDbDatabase* db = m_view.database.get();
+    const int msBefore = OdDbEntity::cast(m_msDim.openObject().get())->colorIndex();
+    const int psBefore = OdDbEntity::cast(m_psDim.openObject().get())->colorIndex();
+    ASSERT_NE(msBefore, 6);
+    ASSERT_NE(psBefore, 6);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(6)), 2);
+    EXPECT_EQ(OdDbEntity::cast(m_msDim.openObject().get())->colorIndex(), 6);
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 6);
+    db->undo();
+    EXPECT_EQ(OdDbEntity::cast(m_msDim.openObject().get())->colorIndex(), msBefore) << "one undo takes both back";
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), psBefore);
+}
+
 TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
     OdDbDatabase* db = m_view.database.get();
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(1)), 1)
-        << "the model-space dimension only: the paper-space one and the line stay";
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(1)), 2)
+        << "the dimensions of model space and of the layout: the line stays";
     OdDbDimensionPtr d = OdDbDimension::cast(m_msDim.openObject().get());
     EXPECT_EQ(d->colorIndex(), 1);
     OdDbDimStyleTableRecordPtr style = d->effectiveStyle();
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRD), 1);
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRE), 1);
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 1);
-    EXPECT_NE(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 1);
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 1) << "the layout's measure too";
+    EXPECT_EQ(OdDbDimension::cast(m_psDim.openObject().get())->effectiveStyle()->fieldInt(
+                  OdDbDimStyleTableRecord::kDIMCLRT),
+              1);
     EXPECT_NE(OdDbEntity::cast(m_line.openObject().get())->colorIndex(), 1);
     // Earlier overrides of other variables are kept.
     ApplySettingsToAllMeasureDimensions(db, m_view.hub, nullptr);
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(5)), 1);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(5)), 2);
     style = OdDbDimension::cast(m_msDim.openObject().get())->effectiveStyle();
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 5);
     EXPECT_NEAR(style->dimtxt(), m_view.hub->GetMeasureTextSize(), 1e-6);
@@ -324,11 +341,12 @@ TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
     OdDbEntityPtr ref = OdDbEntity::cast(m_areaRef.safeOpenObject(OdDb::kForWrite).get());
     ref->setLayer(m_measureLayer);
     ref.release();
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(3)), 2);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(3)), 3);
     OdDbObjectId acad = db->symbolIdByName(OdDbField::kRegAppTable, L"ACAD");
     odThrowIfFailed(acad.safeOpenObject(OdDb::kForWrite)->erase());
     EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(4)), -1);
     EXPECT_EQ(OdDbEntity::cast(m_areaRef.openObject().get())->colorIndex(), 3) << "nothing changed";
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 3) << "in the layout neither";
 }
 
 TEST_F(MeasureToolsTest, TheAngleMeasureTakesTheVertexAndOnePointOnEachArm) {

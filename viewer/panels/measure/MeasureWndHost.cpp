@@ -4,6 +4,7 @@
 #include "ui/core/SkinLoader.h"
 #include "view/ViewHostWindows.h"
 #include "viewer/panels/measure/MeasureCircleCfgWnd.h"
+#include "viewer/panels/measure/MeasureLayerSelClrWnd.h"
 #include "viewer/panels/measure/MeasureNormalCfgWnd.h"
 #include "viewer/panels/measure/MeasureRegionCfgWnd.h"
 #include "viewer/panels/measure/MeasureResultWnd.h"
@@ -110,6 +111,8 @@ void InstallMeasureWndHost() {
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureRegionCfgWnd()); });
     RegisterElementClass("CMeasureCircleCfgWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureCircleCfgWnd()); });
+    RegisterElementClass("CMeasureLayerSelClrWnd",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CMeasureLayerSelClrWnd()); });
     RegisterElementClass("CMeasureResultWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureResultWnd()); });
     static CMeasureWndHost host(GetCadViewWindowHost());
