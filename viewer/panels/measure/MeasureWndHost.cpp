@@ -4,6 +4,8 @@
 #include "ui/core/SkinLoader.h"
 #include "view/ViewHostWindows.h"
 #include "viewer/panels/measure/MeasureCircleCfgWnd.h"
+#include "viewer/panels/measure/MeasureLayerMgeWnd.h"
+#include "viewer/panels/measure/MeasureLayerRow.h"
 #include "viewer/panels/measure/MeasureLayerSelClrWnd.h"
 #include "viewer/panels/measure/MeasureNormalCfgWnd.h"
 #include "viewer/panels/measure/MeasureRegionCfgWnd.h"
@@ -111,6 +113,13 @@ void InstallMeasureWndHost() {
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureRegionCfgWnd()); });
     RegisterElementClass("CMeasureCircleCfgWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureCircleCfgWnd()); });
+    RegisterElementClass("CMeasureLayerMgeWnd",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CMeasureLayerMgeWnd()); });
+    RegisterElementClass("CMLayerListItem",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CMLayerListItem()); });
+    SetMeasureLayerMgeRunner([](HWND host, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device) {
+        CMeasureLayerMgeWnd::Show(host, view, std::move(device));
+    });
     RegisterElementClass("CMeasureLayerSelClrWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureLayerSelClrWnd()); });
     RegisterElementClass("CMeasureResultWnd",
