@@ -7,6 +7,10 @@
 #include "app/windows/OperateHintBox.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabaseReactor.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XStatic.h"
@@ -197,6 +201,43 @@ TEST_F(MeasureLayerMgeWndTest, RenamingChecksTheOtherNamesAndAnEmptyTextRestores
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->LimitTextCount, 255);
         EXPECT_EQ(edit->RefusedChars.size(), 13u);
+    });
+}
+
+namespace {
+
+// Refuses every change of a layer record, as a drawing whose layer table cannot be written would.
+class CRefuseLayerChanges : public OdDbDatabaseReactor {
+public:
+    void objectOpenedForModify(const OdDbDatabase*, const OdDbObject* object) override {
+        if (OdDbLayerTableRecord::cast(object)) {
+            throw OdError(eNotApplicable);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasureLayerMgeWndTest, ARefusedRenameShowsTheCategorysNameAgainWithTheFailureBox) {
+    auto wall = m_layers->AddCustomMeasureLayer(L"墙体", OdCmColor::fromACI(3));
+    ASSERT_TRUE(wall);
+    Run([&](CMeasureLayerMgeWnd* wnd) {
+        wnd->List()->Relayout();
+        CMLayerListItem* row = wnd->List()->BuiltRow(IndexOf(wnd, wall->id));
+        ASSERT_NE(row, nullptr);
+        OdSmartPtr<CRefuseLayerChanges> refuse(new CRefuseLayerChanges());
+        m_view->GetDatabase()->addReactor(refuse.get());
+        std::wstring title;
+        ExpectBox(&title);
+        row->NameField()->TextValue = L"门窗";
+        row->NameField()->ChangedByUser = 1;
+        row->CommitRename();
+        td::PumpUntilIdle();
+        m_view->GetDatabase()->removeReactor(refuse.get());
+        EXPECT_EQ(title, L"更名失败");
+        EXPECT_EQ(m_layers->GetMeasureLayerName(wall->id), L"墙体");
+        EXPECT_EQ(row->NameField()->TextValue, L"墙体") << "the field shows the name the category kept";
+        EXPECT_EQ(row->Record()->name, L"墙体");
     });
 }
 
