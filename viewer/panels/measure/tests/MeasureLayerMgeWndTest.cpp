@@ -3,6 +3,8 @@
 // current mark, the recolour follow-up over model space and a layout, and the stored window size.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/PVConfigMgr.h"
 #include "app/windows/OperateHintBox.h"
 #include "kit/db/DbAlignedDimension.h"
@@ -407,6 +409,16 @@ TEST_F(MeasureLayerMgeWndTest, OnlyTheVisibleRowsPlusOneAreBuilt) {
         const int expected = (view + rowHeight - 1) / rowHeight + 1;
         EXPECT_EQ(int(wnd->List()->Rows().size()), expected);
         EXPECT_EQ(wnd->List()->Count(), 41);
+        // At the end the last row is built and shows fully inside the visible area.
+        wnd->ScrollFrame()->SetVScrollPos(INT_MAX);
+        td::PumpUntilIdle();
+        wnd->List()->Relayout();
+        CMLayerListItem* last = wnd->List()->BuiltRow(40);
+        ASSERT_NE(last, nullptr);
+        EXPECT_LE(int(wnd->List()->Rows().size()), expected);
+        const int bottom = last->GetRect().bottom + wnd->List()->GetRect().top;
+        EXPECT_LE(bottom, wnd->ScrollFrame()->GetViewport()->GetHeight());
+        EXPECT_GE(last->GetRect().top + wnd->List()->GetRect().top, 0);
     });
 }
 
