@@ -440,3 +440,36 @@ TEST_F(MeasureLayerMgeWndTest, GoldenPictures) {
         });
     }
 }
+
+TEST_F(MeasureLayerMgeWndTest, TheCurrentDefaultCategoryGivesTheCurrentCategoryMessage) {
+    Run([&](CMeasureLayerMgeWnd* wnd) {
+        ASSERT_EQ(m_layers->GetCurrentMeasureLayerId(), m_layers->GetDefaultMeasureLayerId());
+        std::wstring title;
+        ExpectBox(&title);
+        wnd->DeleteCategory(IndexOf(wnd, m_layers->GetDefaultMeasureLayerId()));
+        td::PumpUntilIdle();
+        EXPECT_EQ(title, L"当前分类不能删除");
+        EXPECT_EQ(wnd->List()->Count(), 1);
+    });
+}
+
+TEST_F(MeasureLayerMgeWndTest, ASearchTextChangedOnlyInCaseDoesNotSearchAgain) {
+    m_layers->AddCustomMeasureLayer(L"AB测量", OdCmColor::fromACI(4));
+    Run([&](CMeasureLayerMgeWnd* wnd) {
+        Click(wnd, L"dpSearchMLayer");
+        auto* edit = dynamic_cast<CXEdit*>(wnd->Control(L"edSearchMLayer"));
+        ASSERT_NE(edit, nullptr);
+        ::SetFocus(edit->GetChildHwnd());
+        td::TypeText(L"ab");
+        td::PumpUntilIdle();
+        ASSERT_EQ(wnd->List()->Count(), 1);
+        // A list changed behind the search's back stays as it is when only the case of the text changes.
+        wnd->List()->Clear();
+        edit->SetText(L"AB");
+        td::PumpUntilIdle();
+        EXPECT_EQ(wnd->List()->Count(), 0) << "no new search ran";
+        edit->SetText(L"A");
+        td::PumpUntilIdle();
+        EXPECT_EQ(wnd->List()->Count(), 1) << "another text searches again";
+    });
+}
