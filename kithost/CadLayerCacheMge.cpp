@@ -488,7 +488,7 @@ int CCadLayerCacheMge::EditOneLayer(const OdDbObjectId& id, const wchar_t* step,
     if (!record) {
         return 0;
     }
-    const bool done = Guarded(step, [&] { RecordedChange(m_db.get(), true, [&] { apply(record.get()); }); });
+    const bool done = Guarded(step, [&] { RecordedChange(m_db.get(), m_recordUndo, [&] { apply(record.get()); }); });
     record.release();
     if (!done) {
         return 0;
@@ -584,7 +584,7 @@ OdDbObjectId CCadLayerCacheMge::NewLayer(const std::wstring& name) {
         data = ReadLayerRecord(OdDbObjectId(), record.get());
         data->name = name;
         data->isXrefDependent = 0;
-        RecordedChange(m_db.get(), true, [&] { id = table->add(record.get()); });
+        RecordedChange(m_db.get(), m_recordUndo, [&] { id = table->add(record.get()); });
         data->id = id;
     });
     if (id.isNull()) {
@@ -853,7 +853,7 @@ int CCadLayerCacheMge::UpdateMeasureLayerXData(const OdDbObjectId& id, const wch
         return 0;
     }
     const bool done = Guarded(L"Set measure layer xdata error", [&] {
-        RecordedChange(m_db.get(), true, [&] { WriteMeasureLayerXData(record.get(), kindCode, mlname, current); });
+        RecordedChange(m_db.get(), m_recordUndo, [&] { WriteMeasureLayerXData(record.get(), kindCode, mlname, current); });
     });
     record.release();
     if (!done) {
@@ -888,10 +888,13 @@ OdDbObjectId CCadLayerCacheMge::GetDefaultMeasureLayerId(const std::shared_ptr<O
     if (!m.defaultId.isNull()) {
         return m.defaultId;
     }
+    const bool recordUndo = m_recordUndo;
+    m_recordUndo = false;
     m.defaultId = CreateMeasureLayer(kDefaultKind.code, kDefaultKind.word, true);
     if (!m.defaultId.isNull()) {
         SetLayerColor(m.defaultId, color ? *color : OdCmColor::fromACI(3));
     }
+    m_recordUndo = recordUndo;
     return m.defaultId;
 }
 

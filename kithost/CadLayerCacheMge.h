@@ -177,6 +177,8 @@ private:
     LayerList m_layers;
     LayerIndex m_index;
     std::unique_ptr<TMeasureState> m_measure;
+    // Off while the default measure category is made on first use: a read is no step the user undoes.
+    bool m_recordUndo = true;
 };
 
 // The measure-layer mark's text and its reading (also used by the tests and the viewer's checks).

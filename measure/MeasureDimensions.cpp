@@ -126,10 +126,10 @@ int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view) {
     return erased;
 }
 
-void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
+bool ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view) {
     if (!db || !hub) {
-        return;
+        return false;
     }
     const bool ok = RunRecordedChange(
         db,
@@ -163,6 +163,7 @@ void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr
         std::vector<OdDbEntityPtr> none;
         view->OnEntitiesChanged(none);
     }
+    return ok;
 }
 
 int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color) {
@@ -176,20 +177,23 @@ int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, con
         db,
         [&] {
             changed = 0;
-            ForEachEntity(db->getModelSpaceId(), [&](const OdDbObjectId& id) {
-                OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
-                if (!e || e->layerId() != layerId || !IsMeasureObject(e.get())) {
-                    return;
-                }
-                OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
-                w->setColor(color);
-                if (OdDbDimension* d = OdDbDimension::cast(w.get()).get()) {
-                    SetDimensionOverrides(d, {TDimOverride::Int(176, index), TDimOverride::Int(177, index),
-                                              TDimOverride::Int(178, index)});
-                    odThrowIfFailed(d->recomputeDimBlock());
-                }
-                ++changed;
-            });
+            // The measure tools draw into the active layout: model space and every paper layout.
+            for (const OdDbObjectId& blockId : LayoutBlocks(db)) {
+                ForEachEntity(blockId, [&](const OdDbObjectId& id) {
+                    OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
+                    if (!e || e->layerId() != layerId || !IsMeasureObject(e.get())) {
+                        return;
+                    }
+                    OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
+                    w->setColor(color);
+                    if (OdDbDimension* d = OdDbDimension::cast(w.get()).get()) {
+                        SetDimensionOverrides(d, {TDimOverride::Int(176, index), TDimOverride::Int(177, index),
+                                                  TDimOverride::Int(178, index)});
+                        odThrowIfFailed(d->recomputeDimBlock());
+                    }
+                    ++changed;
+                });
+            }
         },
         L"Change dimension entity color error:%s",
         L"Change dimension entity color error: Unknown exception is caught...");

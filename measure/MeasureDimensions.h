@@ -26,11 +26,12 @@ bool IsMeasureObject(const OdDbEntity* entity);
 int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view);
 
 // Gives every dimension of model space, of every layout and inside the definitions of inserted blocks
-// the hub's precision, text size and arrowhead size, in one recorded change.
-void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
+// the hub's precision, text size and arrowhead size, in one recorded change. False after a kit error,
+// which leaves every dimension as it was; true otherwise (also with nothing to change).
+bool ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view);
 
-// Gives the colour to the measure objects of model space on that layer (dimensions also for their
+// Gives the colour to the measure objects on that layer in model space and every layout (dimensions also for their
 // dimension lines, extension lines and text), as one recorded change. Answers how many changed, 0 for
 // none, -1 after a kit error (nothing changed then).
 int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color);

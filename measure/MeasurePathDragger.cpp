@@ -330,6 +330,12 @@ void CMeasurePathDragger::OnSettingChanged(int id) {
 
 // --- area ---
 
+CMeasureAreaDragger::~CMeasureAreaDragger() {
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureRegionCfgWnd();
+    }
+}
+
 const CMeasurePathDragger::TPathKind& CMeasureAreaDragger::Kind() const {
     static const TPathKind kind{109, L"CMeasureAreaDragger", L"测量面积", true, kAreaModeChanged};
     return kind;
@@ -369,6 +375,12 @@ std::unique_ptr<CCustomEntityTypeBase> CMeasureAreaDragger::Record(const TMeasur
 }
 
 // --- perimeter ---
+
+CMeasurePerimeterDragger::~CMeasurePerimeterDragger() {
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureRegionCfgWnd();
+    }
+}
 
 const CMeasurePathDragger::TPathKind& CMeasurePerimeterDragger::Kind() const {
     static const TPathKind kind{110, L"CMeasurePerimeterDragger", L"测量周长", true, kPerimeterModeChanged};
@@ -414,6 +426,12 @@ std::unique_ptr<CCustomEntityTypeBase> CMeasurePerimeterDragger::Record(const TM
 }
 
 // --- continuous length ---
+
+CMeasurePolylineDragger::~CMeasurePolylineDragger() {
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
+}
 
 const CMeasurePathDragger::TPathKind& CMeasurePolylineDragger::Kind() const {
     static const TPathKind kind{113, L"CMeasurePolylineDragger", L"连续测量", false, 0};

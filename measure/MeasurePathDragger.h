@@ -92,6 +92,7 @@ private:
 class CMeasureAreaDragger : public CMeasurePathDragger {
 public:
     ODRX_DECLARE_MEMBERS(CMeasureAreaDragger);
+    ~CMeasureAreaDragger() override;
 
 protected:
     const TPathKind& Kind() const override;
@@ -104,6 +105,7 @@ protected:
 class CMeasurePerimeterDragger : public CMeasurePathDragger {
 public:
     ODRX_DECLARE_MEMBERS(CMeasurePerimeterDragger);
+    ~CMeasurePerimeterDragger() override;
 
 protected:
     const TPathKind& Kind() const override;
@@ -117,6 +119,7 @@ protected:
 class CMeasurePolylineDragger : public CMeasurePathDragger {
 public:
     ODRX_DECLARE_MEMBERS(CMeasurePolylineDragger);
+    ~CMeasurePolylineDragger() override;
 
 protected:
     const TPathKind& Kind() const override;

@@ -319,6 +319,9 @@ void CMeasureHatchDragger::OnPick(const OdGePoint3d& point) {
 
 CMeasureCoordinateDragger::~CMeasureCoordinateDragger() {
     DropMeasurement();
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
 }
 
 std::vector<OdDbEntityPtr> CMeasureCoordinateDragger::Parts() const {
@@ -387,6 +390,9 @@ void CMeasureCoordinateDragger::DropMeasurement() {
 
 CMeasureArcLengthDragger::~CMeasureArcLengthDragger() {
     DropMeasurement();
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
 }
 
 void CMeasureArcLengthDragger::OnPick(const OdGePoint3d& point) {
@@ -456,6 +462,12 @@ bool CAutoMeasureDragger::CommitDimension(OdDbDimension* dimension) {
     }
     m_lastCommitted = helper.GetDimension()->objectId();
     return true;
+}
+
+CAutoMeasureDragger::~CAutoMeasureDragger() {
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
 }
 
 void CAutoMeasureDragger::OnPick(const OdGePoint3d& point) {

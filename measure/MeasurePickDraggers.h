@@ -140,6 +140,7 @@ private:
 class CAutoMeasureDragger : public CMeasurePickDragger {
 public:
     ODRX_DECLARE_MEMBERS(CAutoMeasureDragger);
+    ~CAutoMeasureDragger() override;
 
 protected:
     int ToolId() const override { return 111; }

@@ -5,6 +5,9 @@
 
 CMeasurePointsDragger::~CMeasurePointsDragger() {
     Drop();
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
 }
 
 bool CMeasurePointsDragger::StartFromEditor(const TQZDraggerStartArgs& args) {

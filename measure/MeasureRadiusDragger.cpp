@@ -20,6 +20,9 @@ constexpr double kPickPixels = 5.0;
 
 CMeasureRadiusDragger::~CMeasureRadiusDragger() {
     Drop();
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->CloseMeasureNormalCfgWnd();
+    }
 }
 
 bool CMeasureRadiusDragger::StartFromEditor(const TQZDraggerStartArgs& args) {

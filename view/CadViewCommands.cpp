@@ -64,7 +64,18 @@ void CCadView::ToolCommand(int toolId) {
 }
 
 void CCadView::MeasureToolCommand(int toolId) {
-    ToolCommand(toolId);
+    auto* editor = dynamic_cast<CCadEditor*>(m_editor.get());
+    if (!editor) {
+        return;
+    }
+    CloseToolWindows(true);
+    // A second click on the running tool's button stops it; the pan tool starts again.
+    if (editor->GetActiveToolId() == toolId && toolId != 1) {
+        FlushAndCancel();
+        return;
+    }
+    // Starting the tool also opens the settings window that belongs to it.
+    StartMeasureTool(toolId);
 }
 
 void CCadView::SetCurrentLayer(const OdDbObjectId& id) {

@@ -11,6 +11,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbRadialDimension.h"
@@ -238,6 +239,39 @@ TEST_F(MeasureDrawingTest, AKitErrorChangesNoDimension) {
     }
 }
 
+namespace {
+
+// Refuses the second dimension the change opens for writing, after the first one was written.
+class CRefuseSecondDimension : public OdDbDatabaseReactor {
+public:
+    void objectOpenedForModify(const OdDbDatabase*, const OdDbObject* object) override {
+        if (OdDbDimension::cast(object) && ++m_dimensions == 2) {
+            throw OdError(eNotApplicable);
+        }
+    }
+    int m_dimensions = 0;
+};
+
+}  // namespace
+
+TEST_F(MeasureDrawingTest, AKitErrorMidwayIsAnsweredAndLeavesEveryDimensionAsItWas) {
+    const double before = TextSize(m_msDim);
+    ASSERT_NE(before, double(m_view.hub->GetMeasureTextSize()));
+    OdSmartPtr<CRefuseSecondDimension> refuse(new CRefuseSecondDimension());
+    m_view.database->addReactor(refuse.get());
+    const bool ok = ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view);
+    m_view.database->removeReactor(refuse.get());
+    EXPECT_FALSE(ok);
+    EXPECT_GE(refuse->m_dimensions, 2) << "the first dimension was written before the error";
+    for (const OdDbObjectId& id : {m_msDim, m_plainDim, m_psDim, m_blockDim}) {
+        EXPECT_EQ(TextSize(id), before);
+    }
+    EXPECT_TRUE(ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view))
+        << "without the error the same change succeeds";
+    EXPECT_NEAR(TextSize(m_psDim), m_view.hub->GetMeasureTextSize(), 1e-6);
+    EXPECT_FALSE(ApplySettingsToAllMeasureDimensions(nullptr, m_view.hub, &m_view));
+}
+
 TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInTheSavedDrawing) {
     if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
@@ -265,21 +299,38 @@ TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInT
     fs::remove(dxf);
 }
 
+TEST_F(MeasureDrawingTest, ColouringACategoryReachesEveryLayoutInOneUndoStep) {
+    OdDbDatabase* db = m_view.database.get();
+    const int msBefore = OdDbEntity::cast(m_msDim.openObject().get())->colorIndex();
+    const int psBefore = OdDbEntity::cast(m_psDim.openObject().get())->colorIndex();
+    ASSERT_NE(msBefore, 6);
+    ASSERT_NE(psBefore, 6);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(6)), 2);
+    EXPECT_EQ(OdDbEntity::cast(m_msDim.openObject().get())->colorIndex(), 6);
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 6);
+    db->undo();
+    EXPECT_EQ(OdDbEntity::cast(m_msDim.openObject().get())->colorIndex(), msBefore) << "one undo takes both back";
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), psBefore);
+}
+
 TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
     OdDbDatabase* db = m_view.database.get();
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(1)), 1)
-        << "the model-space dimension only: the paper-space one and the line stay";
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(1)), 2)
+        << "the dimensions of model space and of the layout: the line stays";
     OdDbDimensionPtr d = OdDbDimension::cast(m_msDim.openObject().get());
     EXPECT_EQ(d->colorIndex(), 1);
     OdDbDimStyleTableRecordPtr style = d->effectiveStyle();
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRD), 1);
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRE), 1);
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 1);
-    EXPECT_NE(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 1);
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 1) << "the layout's measure too";
+    EXPECT_EQ(OdDbDimension::cast(m_psDim.openObject().get())->effectiveStyle()->fieldInt(
+                  OdDbDimStyleTableRecord::kDIMCLRT),
+              1);
     EXPECT_NE(OdDbEntity::cast(m_line.openObject().get())->colorIndex(), 1);
     // Earlier overrides of other variables are kept.
     ApplySettingsToAllMeasureDimensions(db, m_view.hub, nullptr);
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(5)), 1);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(5)), 2);
     style = OdDbDimension::cast(m_msDim.openObject().get())->effectiveStyle();
     EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 5);
     EXPECT_NEAR(style->dimtxt(), m_view.hub->GetMeasureTextSize(), 1e-6);
@@ -290,11 +341,12 @@ TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
     OdDbEntityPtr ref = OdDbEntity::cast(m_areaRef.safeOpenObject(OdDb::kForWrite).get());
     ref->setLayer(m_measureLayer);
     ref.release();
-    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(3)), 2);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(3)), 3);
     OdDbObjectId acad = db->symbolIdByName(OdDbField::kRegAppTable, L"ACAD");
     odThrowIfFailed(acad.safeOpenObject(OdDb::kForWrite)->erase());
     EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(4)), -1);
     EXPECT_EQ(OdDbEntity::cast(m_areaRef.openObject().get())->colorIndex(), 3) << "nothing changed";
+    EXPECT_EQ(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 3) << "in the layout neither";
 }
 
 TEST_F(MeasureToolsTest, TheAngleMeasureTakesTheVertexAndOnePointOnEachArm) {

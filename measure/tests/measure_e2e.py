@@ -41,6 +41,7 @@ SAVE_AS_BUTTON = (1449, 58)
 TYPE_COMBO = (1037, 670)
 DXF_2018_ENTRY = (1037, 872)  # the seventh entry of the type list
 NAME_FIELD = (720, 670)
+RESULT_OK = (299, 171)  # "确定" of the result box, from its top left corner
 
 # The trapezoid's corners in the drawing (yellow, layer "Tavolo 2"), as ezdxf reads them from the DXF twin.
 TRAPEZOID_LAYER = "Tavolo 2"
@@ -198,6 +199,12 @@ def main():
         d.move((bottom_right[0] + 60, bottom_right[1]))
         d.shot("area-picking.png")
         d.key("Return")
+        # The finished area shows its result box; its OK closes it.
+        box = d.wait_for_window("QZQJ_MeasureResultWnd_Cls", timeout=20)
+        if check(box is not None, "no result box after the area"):
+            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", box]).stdout.split())
+            d.click((int(values["X"]) + RESULT_OK[0], int(values["Y"]) + RESULT_OK[1]))
+            check(d.wait_gone("QZQJ_MeasureResultWnd_Cls", 10), "the result box stayed after OK")
         d.click(PAN_BUTTON)  # the pan tool takes over from the area tool
         d.move(aside)
         png = d.settle("measured.png")

@@ -54,6 +54,7 @@
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 #include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
+#include "viewer/panels/measure/MeasureWndHost.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void InstallViewerHosts() {
     InstallFindTextWndHost();
     InstallFindEntityWndHost();
     InstallToolCfgWindowHost();
+    InstallMeasureWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {

@@ -627,12 +627,18 @@ TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     ASSERT_EQ(m_editor->GetActiveToolId(), 102);
     m_docs->OnDocMenuCmd(DocMenuUndo);
     EXPECT_EQ(m_editor->GetActiveToolId(), 1);
-    EXPECT_EQ(FrozenStates(db), frozen);
+    // The tool's measure window made the default measure category, a layer after the drawing's own.
+    auto own = [&db, n = before.size()] {
+        std::vector<bool> states = FrozenStates(db);
+        states.resize(std::min(states.size(), n));
+        return states;
+    };
+    EXPECT_EQ(own(), frozen);
     m_docs->OnDocToolCmd(dtc_zoom_window, 0, {});
     ASSERT_EQ(m_editor->GetActiveToolId(), 2);
     // The zoom window (2) is outside the drawing tools: undo cancels it and undoes.
     m_docs->OnDocMenuCmd(DocMenuUndo);
-    EXPECT_EQ(FrozenStates(db), before);
+    EXPECT_EQ(own(), before);
 }
 
 // Ctrl+Z and Ctrl+Y typed in the drawing reach the main window (the view passes them on) and undo and
