@@ -216,8 +216,17 @@ def run():
         leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
         check(not leftovers, f"temporary files left: {leftovers}")
         draws_as_the_sheet(written, drawing)
-        # A box telling of the result, when one shows, goes with Esc before the next drawing comes.
-        d.x(["key", "Escape"])
+        # The box telling of the result goes with its close button before the next drawing comes.
+        box = d.wait_for_window("QZQJ_ExportSuccessBox_Cls", timeout=30)
+        if check(box is not None, "no success box after the layout was written"):
+            d.shot("5-success-box.png")
+            geometry = d.x(["getwindowgeometry", "--shell", box]).stdout
+            pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+            close = (int(pos["X"]) + int(pos["WIDTH"]) - 21, int(pos["Y"]) + 20)
+            d.move(close)
+            d.idle()
+            d.click(close)
+            check(d.wait_gone("QZQJ_ExportSuccessBox_Cls", 20), "the success box did not close")
         d.idle()
 
         # The written drawing opened beside the first one, and saved from the viewer as DXF.
