@@ -189,6 +189,7 @@ def main():
         for c in corners:
             d.click(c, pause=0.5)
         d.key("Return", pause=1.0)
+        desktop_session.answer_measure_result(d, "area")
         d.click(PAN_BUTTON, pause=1.0)
         d.move(aside)
         png = d.settle("area.png")

@@ -353,3 +353,18 @@ def open_by_dialog(d, window, path):
         time.sleep(0.3)
     return check(not d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip(),
                  "the open dialog stayed open")
+
+
+def answer_measure_result(d, label):
+    """The result box a finished area or perimeter measure shows: its "确定" pressed (from the box's top
+    left corner at 100 %), and the box gone. True when it came and went."""
+    box = d.wait_for_window("QZQJ_MeasureResultWnd_Cls", timeout=20)
+    if not check(box is not None, f"{label}: no result box after the measure"):
+        return False
+    geometry = d.x(["getwindowgeometry", "--shell", box]).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    ok = (int(values["X"]) + 299, int(values["Y"]) + 171)
+    d.move(ok)
+    d.idle()
+    d.click(ok)
+    return check(d.wait_gone("QZQJ_MeasureResultWnd_Cls", 10), f"{label}: the result box stayed after OK")

@@ -262,7 +262,7 @@ def measure_part():
         for corner in TRAPEZOID:
             snap_click(d, to_screen(corner))
         d.x(["key", "Return"])
-        time.sleep(1)
+        desktop_session.answer_measure_result(d, "measure")
         click(d, PAN_BUTTON)
         d.x(["mousemove", "700", "900"])
         d.settle("6-measured.png")
