@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "app/DebugLog.h"
 #include "app/InstallInfo.h"
@@ -32,6 +33,13 @@
 #include "ui/services/UITask.h"
 
 namespace {
+
+using SaveDialog = std::function<std::wstring(HWND owner, const std::wstring& folder, int* writable)>;
+
+SaveDialog& SaveDialogOverride() {
+    static SaveDialog dialog;
+    return dialog;
+}
 
 CExportTextWnd*& CurrentWindow() {
     static CExportTextWnd* current = nullptr;
@@ -288,7 +296,9 @@ void CExportTextWnd::ExportToFile() {
     }
     int writable = 1;
     const std::wstring path =
-        ShowSaveFileDialog(m_owner, folder, L"导出文字", {L"txt"}, L"选择保存路径", true, &writable);
+        SaveDialogOverride()
+            ? SaveDialogOverride()(m_owner, folder, &writable)
+            : ShowSaveFileDialog(m_owner, folder, L"导出文字", {L"txt"}, L"选择保存路径", true, &writable);
     if (path.empty()) {
         if (writable == 0) {
             ShowNormalMsgBox(m_owner, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。",
@@ -730,6 +740,11 @@ void CExportTextWnd::Show(HWND owner, OdDbDatabasePtr database, OdGsViewPtr view
     HWND parent = BoxOwner(owner);
     wnd->Create(parent, &r, nullptr, WS_POPUP, WS_EX_TOOLWINDOW);
     wnd->RunModal(parent, std::move(database), std::move(view), std::move(region));
+}
+
+void SetExportTextSaveDialog(
+    std::function<std::wstring(HWND owner, const std::wstring& folder, int* writable)> dialog) {
+    SaveDialogOverride() = std::move(dialog);
 }
 
 void RegisterExportTextWnd() {

@@ -2,6 +2,7 @@
 // view), one per line, to read, edit, copy or save as a UTF-8 text file.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,5 +130,10 @@ private:
     std::vector<OdDbObjectId> m_addedIds;
     std::vector<OdDbObjectId> m_changedIds;
 };
+
+// The save dialog the window asks with (folder proposed; out: 0 when the folder picked is not writable)
+// → the chosen path, empty when none. Tests put a stand-in here; null restores the program's dialog.
+void SetExportTextSaveDialog(
+    std::function<std::wstring(HWND owner, const std::wstring& folder, int* writable)> dialog);
 
 void RegisterExportTextWnd();

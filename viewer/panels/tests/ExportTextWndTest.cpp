@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/windows/ShellBox.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -21,8 +22,10 @@
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/io/KitStartup.h"
 #include "kithost/KitViewHelpers.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/Path.h"
 #include "platform/core/Utf8.h"
+#include "ui/controls/XEdit.h"
 #include "ui/services/UITask.h"
 #include "view/CadViewWndBase.h"
 #include "viewer/panels/find/ExportTextWnd.h"
@@ -396,6 +399,117 @@ TEST(ExportTextWalk, ATableGivesTheTextsOfItsCells) {
     }
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"test"), 2) << np::Utf8FromWide(text);
     EXPECT_GE(std::count(lines.begin(), lines.end(), L"xx"), 5) << np::Utf8FromWide(text);
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (::OpenClipboard(nullptr)) {
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                text = chars;
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+    }
+    return text;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[128] = {};
+    ::GetClassNameW(hwnd, name, 128);
+    return name;
+}
+
+class ExportTextSaveTest : public ExportTextWindowTest {
+protected:
+    void TearDown() override {
+        SetExportTextSaveDialog(nullptr);
+        ExportTextWindowTest::TearDown();
+    }
+    // Runs the window over a drawing of one text; `act` works in it once it is filled.
+    void WithWindow(const std::function<void(CExportTextWnd*)>& act) {
+        MakeHost();
+        TextDrawing d;
+        d.Add(TextDrawing::Text(L"门窗表", 20, 150));
+        WhenShown(L"QZQJ_ExportTextWnd_Cls", [&](HWND h) {
+            auto* wnd = dynamic_cast<CExportTextWnd*>(WindowObject(h));
+            ASSERT_NE(wnd, nullptr);
+            ASSERT_TRUE(WaitForText(wnd));
+            act(wnd);
+            ClickElement(h, L"BtnClose");
+        });
+        CExportTextWnd::Show(m_host->m_hWnd, d.db, OdGsViewPtr(d.View()), nullptr);
+    }
+    // The classes of the boxes that come up while fn runs (each closed as it shows).
+    static std::vector<std::wstring> BoxesDuring(const std::function<void()>& fn, int expected) {
+        std::vector<std::wstring> seen;
+        for (int i = 0; i < expected; ++i) {
+            CShellBox::OnNextModalRun([&seen](HWND box) {
+                seen.push_back(ClassOf(box));
+                ::SendMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            });
+        }
+        fn();
+        return seen;
+    }
+};
+
+TEST_F(ExportTextSaveTest, SavingReportsEachOutcomeAndTheWindowStays) {
+    const fs::path dir = fs::path(m_runtime) / "out";
+    fs::create_directories(dir);
+    const fs::path target = dir / "texts.txt";
+    std::ofstream(target, std::ios::binary) << "an earlier, longer file";
+    WithWindow([&](CExportTextWnd* wnd) {
+        // A folder without write permission: the notice, nothing written.
+        SetExportTextSaveDialog([](HWND, const std::wstring&, int* writable) {
+            *writable = 0;
+            return std::wstring();
+        });
+        EXPECT_EQ(BoxesDuring([&] { wnd->ExportToFile(); }, 1),
+                  std::vector<std::wstring>{L"QZQJ_NormalMsgBox_Cls"});
+        // A cancel: nothing at all.
+        SetExportTextSaveDialog([](HWND, const std::wstring&, int*) { return std::wstring(); });
+        wnd->ExportToFile();
+        // A write that cannot be made: the failure box, no success box, the old file as it was.
+        SetExportTextSaveDialog([&](HWND, const std::wstring&, int*) {
+            return np::WidePath((dir / "gone" / "texts.txt").string());
+        });
+        EXPECT_EQ(BoxesDuring([&] { wnd->ExportToFile(); }, 1),
+                  std::vector<std::wstring>{L"QZQJ_NormalMsgBox_Cls"});
+        EXPECT_EQ(FileBytes(target), "an earlier, longer file");
+        // A good one: the success box, the file replaced, the window still there for another try.
+        SetExportTextSaveDialog(
+            [&](HWND, const std::wstring&, int*) { return np::WidePath(target.string()); });
+        EXPECT_EQ(BoxesDuring([&] { wnd->ExportToFile(); }, 1),
+                  std::vector<std::wstring>{L"QZQJ_ExportSuccessBox_Cls"});
+        EXPECT_EQ(FileBytes(target), "\xEF\xBB\xBF\xE9\x97\xA8\xE7\xAA\x97\xE8\xA1\xA8");
+        EXPECT_TRUE(::IsWindow(wnd->m_hWnd));
+        EXPECT_EQ(CExportTextWnd::Current(), wnd);
+    });
+}
+
+TEST_F(ExportTextSaveTest, CopyTakesTheBoxAsEditedAndNothingWhenItIsEmpty) {
+    WithWindow([&](CExportTextWnd* wnd) {
+        wnd->Edit()->SetText(L"改过的文字");
+        wnd->Copy();
+        EXPECT_EQ(ClipboardText(), L"改过的文字");
+        wnd->Edit()->SetText(L"");
+        wnd->Copy();
+        EXPECT_EQ(ClipboardText(), L"改过的文字");
+        // An empty box saves nothing either: no dialog is asked.
+        bool asked = false;
+        SetExportTextSaveDialog([&](HWND, const std::wstring&, int*) {
+            asked = true;
+            return std::wstring();
+        });
+        wnd->ExportToFile();
+        EXPECT_FALSE(asked);
+    });
 }
 
 }  // namespace
