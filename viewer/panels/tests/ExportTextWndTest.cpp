@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include "app/windows/ShellBox.h"
 #include "kit/db/DbAttribute.h"
@@ -510,6 +512,112 @@ TEST_F(ExportTextSaveTest, CopyTakesTheBoxAsEditedAndNothingWhenItIsEmpty) {
         wnd->ExportToFile();
         EXPECT_FALSE(asked);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Every text ezdxf finds anywhere in a drawing (single-line texts, attributes, multi-line plain texts,
+// the texts of every block), one line of a text per output line after "ALL"; after "SHOWN" the
+// single-line texts placed directly in the active layout on a layer that is on.
+const char kEzdxfTexts[] = R"(
+import ezdxf, re, sys
+doc = ezdxf.readfile(sys.argv[1])
+codes = {'%%d': '\u00b0', '%%D': '\u00b0', '%%p': '\u00b1', '%%P': '\u00b1', '%%c': '\u2300', '%%C': '\u2300'}
+def clean(t):
+    for k, v in codes.items():
+        t = t.replace(k, v)
+    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), t)
+found = []
+for layout in [doc.modelspace()] + list(doc.layouts) + list(doc.blocks):
+    for e in layout:
+        kind = e.dxftype()
+        if kind in ('TEXT', 'ATTRIB', 'ATTDEF'):
+            found.append(e.dxf.text)
+        elif kind == 'MTEXT':
+            found.append(e.plain_text())
+        elif kind == 'INSERT':
+            found.extend(a.dxf.text for a in e.attribs)
+off = {l.dxf.name for l in doc.layers if l.is_off()}
+active = doc.modelspace() if doc.header.get('$TILEMODE', 1) else doc.layouts.active_layout()
+print('ALL')
+for t in found:
+    for line in clean(t).replace('\r\n', '\n').split('\n'):
+        print(line)
+print('SHOWN')
+for e in active.query('TEXT'):
+    if e.dxf.layer not in off and e.dxf.text.strip():
+        print(clean(e.dxf.text))
+)";
+
+TEST(ExportTextWalk, EveryLineIsATextEzdxfFindsAndEveryShownTextComesOut) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    const fs::path drawings = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(drawings)) {
+        GTEST_SKIP() << "shared drawings missing";
+    }
+    odKitInitialize();
+    const fs::path script =
+        fs::temp_directory_path() / ("np-export-ezdxf-" + std::to_string(::getpid()) + ".py");
+    std::ofstream(script) << kEzdxfTexts;
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(drawings)) {
+        if (entry.path().extension() != ".dxf") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        std::string out;
+        if (FILE* p = ::popen(
+                ("/usr/bin/python3 '" + script.string() + "' '" + entry.path().string() + "' 2>/dev/null")
+                    .c_str(),
+                "r")) {
+            char buf[4096];
+            while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) {
+                out.append(buf, n);
+            }
+            if (::pclose(p) != 0) {
+                continue;  // a drawing ezdxf cannot read says nothing here
+            }
+        }
+        std::set<std::wstring> all, shown;
+        std::set<std::wstring>* into = nullptr;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "ALL") {
+                into = &all;
+            } else if (line == "SHOWN") {
+                into = &shown;
+            } else if (into) {
+                into->insert(np::WideFromUtf8(line));
+            }
+        }
+        TextDrawing d;
+        d.db = odDbCreateDatabase(false);
+        if (d.db->readFile(OdString(np::WidePath(entry.path().string()))) != eOk) {
+            continue;
+        }
+        const std::wstring text = d.Extract();
+        std::set<std::wstring> exported;
+        for (std::size_t start = 0; start <= text.size() && !text.empty();) {
+            std::size_t end = text.find_first_of(L"\r\n", start);
+            end = end == std::wstring::npos ? text.size() : end;
+            exported.insert(text.substr(start, end - start));
+            start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+        }
+        for (const std::wstring& line : exported) {
+            EXPECT_TRUE(line.empty() || all.count(line))
+                << "not a text of the drawing: " << np::Utf8FromWide(line);
+        }
+        for (const std::wstring& single : shown) {
+            EXPECT_TRUE(exported.count(single)) << "a shown text is missing: " << np::Utf8FromWide(single);
+        }
+        ++checked;
+    }
+    fs::remove(script);
+    EXPECT_GT(checked, 5);
 }
 
 }  // namespace
