@@ -38,3 +38,7 @@ void LogDebugLine(const wchar_t* format, ...) {
 void np_test::ResetDebugDataState() {
     g_debugData.store(-1);
 }
+
+void np_test::ForceDebugDataState(bool present) {
+    g_debugData.store(present ? 1 : 0);
+}

@@ -10,4 +10,7 @@ void LogDebugLine(const wchar_t* format, ...);
 namespace np_test {
 // Forgets the cached marker test so tests can check both states in one process.
 void ResetDebugDataState();
+// Sets the cached marker test without touching the marker, for tests that only need the log on
+// (the marker beside the shared test executable is another test's subject).
+void ForceDebugDataState(bool present);
 }  // namespace np_test

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "app/DebugLog.h"
-#include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Process.h"
@@ -83,19 +82,14 @@ TEST(CompareParam, UnusableBlocksGiveNothing) {
 // A block that lacks a field says which kind of fault it was in the debug log.
 TEST(CompareParam, AMissingTimeIsLogged) {
     namespace fs = std::filesystem;
-    const fs::path marker = fs::path(ToNativePath(GetExeDirPath(nullptr))) / "debug.data";
-    const fs::path sink = fs::temp_directory_path() / ("np_cmpparam_" + std::to_string(GetCurrentProcessId()) + ".txt");
-    const bool hadMarker = fs::exists(marker);
-    std::ofstream(marker).close();
+    const fs::path sink =
+        fs::temp_directory_path() / ("np_cmpparam_" + std::to_string(GetCurrentProcessId()) + ".txt");
     np::SetDebugOutputSink(np::DebugSink::File, sink.string());
-    np_test::ResetDebugDataState();
-    EXPECT_FALSE(ParseCompareParam(Encode(
-        R"({"SrcCadFile1":"a","RealCadFile1":"a","Cad1Wnd":"1","SrcCadFile2":"b","RealCadFile2":"b",)"
-        R"("Cad2Wnd":"2","Sign":"00"})")));
+    np_test::ForceDebugDataState(true);
+    EXPECT_FALSE(ParseCompareParam(
+        Encode(R"({"SrcCadFile1":"a","RealCadFile1":"a","Cad1Wnd":"1","SrcCadFile2":"b","RealCadFile2":"b",)"
+               R"("Cad2Wnd":"2","Sign":"00"})")));
     np::SetDebugOutputSink(np::DebugSink::Stderr);
-    if (!hadMarker) {
-        fs::remove(marker);
-    }
     np_test::ResetDebugDataState();
     std::ifstream in(sink, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,9 +12,8 @@
 
 // A per-type manager's factory: the new manager holding the entity, or null when the entity (with its
 // annotation record) is not of that manager's type.
-using EntityAttrChildFactory = std::shared_ptr<CEntityAttrMgeBase> (*)(OdDbEntityPtr entity,
-                                                                       std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                                       EntityAttrEventCallback callback);
+using EntityAttrChildFactory = std::shared_ptr<CEntityAttrMgeBase> (*)(
+    OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom, EntityAttrEventCallback callback);
 
 struct TEntityAttrFactoryRow {
     const wchar_t* manager;
@@ -31,8 +30,12 @@ public:
     ~CAllEntityAttrMge() override;
 
     void SetMode(int mode) override;
-    void SetAttrEventCallback(EntityAttrEventCallback callback) override { m_eventCallback = std::move(callback); }
-    void SetRefreshCallback(EntityAttrRefreshCallback callback) override { m_refreshCallback = std::move(callback); }
+    void SetAttrEventCallback(EntityAttrEventCallback callback) override {
+        m_eventCallback = std::move(callback);
+    }
+    void SetRefreshCallback(EntityAttrRefreshCallback callback) override {
+        m_refreshCallback = std::move(callback);
+    }
     int AddEntities(const std::vector<OdDbObjectId>& ids) override;
     void RemoveEntities(const std::vector<OdDbObjectId>& ids) override;
     int AddEntity(OdDbObjectId id, std::shared_ptr<CCustomEntityTypeBase> custom) override;
@@ -51,7 +54,8 @@ public:
     void SetLayer(const OdDbObjectId& id) override;
     void SetLinetypeScale(double scale) override;
 
-    void OnChildEvent(EntityAttrEvent event, OdDbEntityPtr entity, std::shared_ptr<CEntAttrEventBaseParam> param);
+    void OnChildEvent(EntityAttrEvent event, OdDbEntityPtr entity,
+                      std::shared_ptr<CEntAttrEventBaseParam> param);
     std::shared_ptr<CEntityAttrMgeBase> CreateChildManager(OdDbEntityPtr entity,
                                                            std::shared_ptr<CCustomEntityTypeBase> custom);
 

@@ -52,7 +52,8 @@ public:
     void RefreshEntityTypes();
 
     UINT OnControlEvent(int id, CXElement* sender, INT_PTR param);
-    void OnAttrEvent(EntityAttrEvent event, OdDbEntityPtr entity, std::shared_ptr<CEntAttrEventBaseParam> param);
+    void OnAttrEvent(EntityAttrEvent event, OdDbEntityPtr entity,
+                     std::shared_ptr<CEntAttrEventBaseParam> param);
     void OnItemEvent(CCEntityAttrItemBase* item, CADEntityAttrItemEvent event);
     void OnGroupExpandChanged(int expanded);
     void OnFollowMove(RECT mainWindow);
@@ -74,7 +75,8 @@ private:
     void ShowEntityType(const std::shared_ptr<TEntityAttrData>& type);
     void CreateSeparator(int width, CCEntityAttrGroup* group);
     XPtr<CCEntityAttrGroup> CreateGroup(int width, int rowHeight, const TEntityAttrGroupData& group);
-    XPtr<CCEntityAttrItemBase> CreateItem(int width, int rowHeight, const std::shared_ptr<TEntityAttrFieldData>& field);
+    XPtr<CCEntityAttrItemBase> CreateItem(int width, int rowHeight,
+                                          const std::shared_ptr<TEntityAttrFieldData>& field);
     void UpdateByLayerSamples();
     void RelayoutList();
     void OnRedrawTimer();

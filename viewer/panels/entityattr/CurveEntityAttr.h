@@ -29,11 +29,13 @@ protected:
 
 class CLineEntityAttr : public CCurveEntityAttrBase {
 public:
-    CLineEntityAttr(const OdDbEntity* e, EntityAttrEventCallback cb) : CCurveEntityAttrBase(e, std::move(cb), false) {}
+    CLineEntityAttr(const OdDbEntity* e, EntityAttrEventCallback cb)
+        : CCurveEntityAttrBase(e, std::move(cb), false) {}
 };
 class CArcEntityAttr : public CCurveEntityAttrBase {
 public:
-    CArcEntityAttr(const OdDbEntity* e, EntityAttrEventCallback cb) : CCurveEntityAttrBase(e, std::move(cb), false) {}
+    CArcEntityAttr(const OdDbEntity* e, EntityAttrEventCallback cb)
+        : CCurveEntityAttrBase(e, std::move(cb), false) {}
     double GetArcLength() const { return m_length; }
 };
 class CSplineEntityAttr : public CCurveEntityAttrBase {
@@ -88,10 +90,7 @@ protected:
 
 class CLineEntAttrMge : public CCurveEntAttrMgeBase<CLineEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
@@ -102,10 +101,7 @@ protected:
 
 class CArcEntAttrMge : public CCurveEntAttrMgeBase<CArcEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
@@ -117,10 +113,7 @@ protected:
 
 class CSplineEntAttrMge : public CCurveEntAttrMgeBase<CSplineEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
@@ -131,10 +124,7 @@ protected:
 
 class CEllipseEntAttrMge : public CCurveEntAttrMgeBase<CEllipseEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
@@ -145,10 +135,7 @@ protected:
 
 class CCircleEntAttrMge : public CCurveEntAttrMgeBase<CCircleEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
@@ -162,10 +149,7 @@ protected:
 
 class CPolylineEntAttrMge : public CCurveEntAttrMgeBase<CPolylineEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     void OnEntityModified(std::shared_ptr<CEntityAttrBase> record, QZObjectRactorType type) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;

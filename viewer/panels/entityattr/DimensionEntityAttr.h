@@ -115,8 +115,7 @@ class OdDbArcDimension;
 
 class CAlignedDimEntAttrMge : public CMeasuredDimEntAttrMge<CAlignedDimEntAttr, OdDbAlignedDimension> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
 
 protected:
     CString TypeTitle() const override { return L"对齐长度标注"; }
@@ -124,8 +123,7 @@ protected:
 
 class CRotatedDimEntAttrMge : public CMeasuredDimEntAttrMge<CRotatedDimEntAttr, OdDbRotatedDimension> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
 
 protected:
     CString TypeTitle() const override { return L"线性长度标注"; }
@@ -133,8 +131,7 @@ protected:
 
 class CArcLenDimEntAttrMge : public CMeasuredDimEntAttrMge<CArcLenDimEntAttr, OdDbArcDimension> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
 
 protected:
     CString TypeTitle() const override { return L"弧长标注"; }
@@ -144,8 +141,7 @@ protected:
 // Kinds without statistics, not watched: records of the plain dimension record.
 class C2LineAngularDimEntAttrMge : public CDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     std::shared_ptr<CDimensionEntityAttrBase> CreateDimAttr(const OdDbDimension* dimension) override;
 
 protected:
@@ -154,8 +150,7 @@ protected:
 
 class C3PointAngularDimEntAttrMge : public CDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     std::shared_ptr<CDimensionEntityAttrBase> CreateDimAttr(const OdDbDimension* dimension) override;
 
 protected:
@@ -164,8 +159,7 @@ protected:
 
 class CDiametricDimEntAttrMge : public CDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     std::shared_ptr<CDimensionEntityAttrBase> CreateDimAttr(const OdDbDimension* dimension) override;
 
 protected:
@@ -175,8 +169,7 @@ protected:
 // Radius dimensions, the jogged ones of large arcs among them.
 class CRadialDimEntAttrMge : public CDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     static std::shared_ptr<CEntityAttrMgeBase> CreateForLarge(OdDbEntityPtr entity,
                                                               std::shared_ptr<CCustomEntityTypeBase> custom,
                                                               EntityAttrEventCallback callback);
@@ -189,8 +182,7 @@ protected:
 // Any other dimension: one entry per class, titled after its first dimension's class.
 class COtherDimEntAttrMge : public CDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     std::shared_ptr<CDimensionEntityAttrBase> CreateDimAttr(const OdDbDimension* dimension) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
 };

@@ -90,8 +90,8 @@ void AddDistinctString(std::vector<CString>& list, const CString& text);
 
 // A field whose getter and setter call members of the manager through its reference.
 template <class CB, class Mge, class Value, class Arg>
-std::shared_ptr<CB> BindAttrCB(Mge* manager, void (Mge::*getter)(std::vector<Value>&), void (Mge::*setter)(Arg),
-                               bool withSetter = true) {
+std::shared_ptr<CB> BindAttrCB(Mge* manager, void (Mge::*getter)(std::vector<Value>&),
+                               void (Mge::*setter)(Arg), bool withSetter = true) {
     auto cb = std::make_shared<CB>();
     const TEntityAttrMgeRef ref(manager);
     cb->getter = [ref, getter](std::vector<Value>& list) {
@@ -116,7 +116,9 @@ public:
     explicit CSameTypeEntAttrMgeBase(bool watchReactor = false);
     ~CSameTypeEntAttrMgeBase() override;
 
-    void SetAttrEventCallback(EntityAttrEventCallback callback) override { m_eventCallback = std::move(callback); }
+    void SetAttrEventCallback(EntityAttrEventCallback callback) override {
+        m_eventCallback = std::move(callback);
+    }
     int AddEntities(const std::vector<OdDbObjectId>&) override { return 0; }
     void RemoveEntities(const std::vector<OdDbObjectId>&) override {}
     int AddEntity(OdDbObjectId id, std::shared_ptr<CCustomEntityTypeBase> custom) override;

@@ -9,6 +9,17 @@
 
 #include "viewer/panels/entityattr/EntityAttrMgeBase.h"
 
+// The factory table's maker every per-type manager declares, and with it the record maker of a manager
+// that keeps one record per entity.
+#define NP_ENT_ATTR_MGE_CREATE                                                                       \
+    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity,                          \
+                                                      std::shared_ptr<CCustomEntityTypeBase> custom, \
+                                                      EntityAttrEventCallback callback);
+#define NP_TYPED_ENT_ATTR_MGE_FACTORY                  \
+    NP_ENT_ATTR_MGE_CREATE                             \
+    std::shared_ptr<CEntityAttrBase> CreateEntityAttr( \
+        OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom) override;
+
 namespace entityattr_detail {
 
 std::shared_ptr<TEntityAttrFieldData> MakeField(const wchar_t* name, int kind);

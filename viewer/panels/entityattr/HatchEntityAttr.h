@@ -29,10 +29,7 @@ protected:
 
 class CHatchEntAttrMge : public CTypedEntAttrMge<CHatchEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
 

@@ -9,7 +9,8 @@ class CCELeaderDimensionType;
 
 class CCstmLeaderDimEntAttr : public CCustomDimEntAttrBase {
 public:
-    CCstmLeaderDimEntAttr(const OdDbBlockReference* reference, const std::shared_ptr<CCELeaderDimensionType>& type,
+    CCstmLeaderDimEntAttr(const OdDbBlockReference* reference,
+                          const std::shared_ptr<CCELeaderDimensionType>& type,
                           EntityAttrEventCallback callback);
     // Null when the block has no such text.
     const std::shared_ptr<CString>& GetText1() const { return m_text1; }
@@ -26,10 +27,9 @@ private:
 
 class CCstmLeaderDimEntAttrMge : public CCstmDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(const OdDbBlockReference* reference,
-                                                            const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
+    NP_ENT_ATTR_MGE_CREATE
+    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(
+        const OdDbBlockReference* reference, const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
     void RemoveCustomAttr(OdDbObjectId id) override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
 

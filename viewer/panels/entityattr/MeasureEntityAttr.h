@@ -90,7 +90,8 @@ private:
 
 class CMeasurePerimeterDEntAttr : public CCustomDimEntAttrBase {
 public:
-    CMeasurePerimeterDEntAttr(const OdDbBlockReference* r, const std::shared_ptr<CCEMeasurePerimeterType>& type,
+    CMeasurePerimeterDEntAttr(const OdDbBlockReference* r,
+                              const std::shared_ptr<CCEMeasurePerimeterType>& type,
                               EntityAttrEventCallback cb);
     double GetPerimeter() const { return m_perimeter; }
 
@@ -116,14 +117,16 @@ public:
     void OnEntityRemoved(OdDbObjectId id) override;
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
-    virtual std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(const OdDbBlockReference* reference,
-                                                                    const std::shared_ptr<CCustomEntityTypeBase>& custom);
+    virtual std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(
+        const OdDbBlockReference* reference, const std::shared_ptr<CCustomEntityTypeBase>& custom);
     virtual void RemoveCustomAttr(OdDbObjectId id) { (void)id; }
 
     void GetDimColors(std::vector<OdCmColor>& list);
     void GetTextColors(std::vector<OdCmColor>& list);
     void GetTextSizes(std::vector<double>& list) { Distinct(list, &CCustomDimEntAttrBase::GetTextSize); }
-    void GetTextRotations(std::vector<double>& list) { Distinct(list, &CCustomDimEntAttrBase::GetTextRotation); }
+    void GetTextRotations(std::vector<double>& list) {
+        Distinct(list, &CCustomDimEntAttrBase::GetTextRotation);
+    }
     void SetDimColor(const OdCmColor& color);
     void SetTextColor(const OdCmColor& color);
     void SetTextSize(double size);
@@ -140,8 +143,8 @@ protected:
 template <class Record, class TypeRecord>
 class CMeasureKindEntAttrMge : public CCstmDimEntAttrMgeBase {
 public:
-    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(const OdDbBlockReference* reference,
-                                                            const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
+    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(
+        const OdDbBlockReference* reference, const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
     void RemoveCustomAttr(OdDbObjectId id) override;
     const std::vector<std::shared_ptr<Record>>& KindRecords() const { return m_kind; }
 
@@ -163,9 +166,10 @@ protected:
 
 // Makes the manager of the record's cstype (exact) for a block reference, holding it; null otherwise.
 template <class Mge, class TypeRecord>
-std::shared_ptr<CEntityAttrMgeBase> CreateCustomEntAttrMge(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                           EntityAttrEventCallback callback, const wchar_t* cstype,
-                                                           int showTextItems) {
+std::shared_ptr<CEntityAttrMgeBase> CreateCustomEntAttrMge(OdDbEntityPtr entity,
+                                                           std::shared_ptr<CCustomEntityTypeBase> custom,
+                                                           EntityAttrEventCallback callback,
+                                                           const wchar_t* cstype, int showTextItems) {
     if (!custom || custom->GetType() != cstype || !TypeRecord::Cast(custom)) {
         return nullptr;
     }
@@ -178,10 +182,10 @@ std::shared_ptr<CEntityAttrMgeBase> CreateCustomEntAttrMge(OdDbEntityPtr entity,
     return manager->AddEntity(entity->objectId(), std::move(custom)) > 0 ? manager : nullptr;
 }
 
-class CMeasureCircleDEntAttrMge : public CMeasureKindEntAttrMge<CMeasureCircleDEntAttr, CCEMeasureCircleType> {
+class CMeasureCircleDEntAttrMge
+    : public CMeasureKindEntAttrMge<CMeasureCircleDEntAttr, CCEMeasureCircleType> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
     void GetPerimeters(std::vector<double>& list) { Total(list, &CMeasureCircleDEntAttr::GetPerimeter); }
     void GetAreas(std::vector<double>& list) { Total(list, &CMeasureCircleDEntAttr::GetArea); }
@@ -192,8 +196,7 @@ protected:
 
 class CMeasureHatchDEntAttrMge : public CMeasureKindEntAttrMge<CMeasureHatchDEntAttr, CCEMeasureHatchType> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
     void GetPerimeters(std::vector<double>& list) { Total(list, &CMeasureHatchDEntAttr::GetPerimeter); }
     void GetAreas(std::vector<double>& list) { Total(list, &CMeasureHatchDEntAttr::GetArea); }
@@ -204,8 +207,7 @@ protected:
 
 class CMeasureAreaDEntAttrMge : public CMeasureKindEntAttrMge<CMeasureAreaDEntAttr, CCEMeasureAreaType> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
     void GetPerimeters(std::vector<double>& list) { Total(list, &CMeasureAreaDEntAttr::GetPerimeter); }
     void GetAreas(std::vector<double>& list) { Total(list, &CMeasureAreaDEntAttr::GetArea); }
@@ -217,8 +219,7 @@ protected:
 class CMeasurePerimeterDEntAttrMge
     : public CMeasureKindEntAttrMge<CMeasurePerimeterDEntAttr, CCEMeasurePerimeterType> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
     void GetPerimeters(std::vector<double>& list) { Total(list, &CMeasurePerimeterDEntAttr::GetPerimeter); }
 
@@ -226,10 +227,10 @@ protected:
     CString TypeTitle() const override { return L"测量周长"; }
 };
 
-class CMeasurePolylineDEntAttrMge : public CMeasureKindEntAttrMge<CMeasurePolylineDEntAttr, CCEMeasurePolylineType> {
+class CMeasurePolylineDEntAttrMge
+    : public CMeasureKindEntAttrMge<CMeasurePolylineDEntAttr, CCEMeasurePolylineType> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
+    NP_ENT_ATTR_MGE_CREATE
     void AddTypeGroups(std::vector<std::shared_ptr<TEntityAttrGroupData>>& groups) override;
     void GetLengths(std::vector<double>& list) { Total(list, &CMeasurePolylineDEntAttr::GetLength); }
 
@@ -240,10 +241,9 @@ protected:
 // Coordinate marks keep no statistics: plain records, no list of their own.
 class CMeasureCoordinateDEntAttrMge : public CCstmDimEntAttrMgeBase {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(const OdDbBlockReference* reference,
-                                                            const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
+    NP_ENT_ATTR_MGE_CREATE
+    std::shared_ptr<CCustomDimEntAttrBase> CreateCustomAttr(
+        const OdDbBlockReference* reference, const std::shared_ptr<CCustomEntityTypeBase>& custom) override;
 
 protected:
     CString TypeTitle() const override { return L"测坐标"; }

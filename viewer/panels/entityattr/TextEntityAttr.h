@@ -20,7 +20,8 @@ struct TTextKitCalls {
 
 class CTextEntityAttrBase : public CEntityAttrBase {
 public:
-    CTextEntityAttrBase(const OdDbEntity* entity, EntityAttrEventCallback callback, const TTextKitCalls& calls);
+    CTextEntityAttrBase(const OdDbEntity* entity, EntityAttrEventCallback callback,
+                        const TTextKitCalls& calls);
     const OdDbObjectId& GetTextStyle() const { return m_textStyle; }
     const CString& GetText() const { return m_text; }
     double GetHeight() const { return m_height; }
@@ -88,18 +89,12 @@ public:
 
 class CTextEntAttrMge : public CTextEntAttrMgeBase<CTextEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
 };
 
 class CMTextEntAttrMge : public CTextEntAttrMgeBase<CMTextEntityAttr> {
 public:
-    static std::shared_ptr<CEntityAttrMgeBase> Create(OdDbEntityPtr entity, std::shared_ptr<CCustomEntityTypeBase> custom,
-                                                      EntityAttrEventCallback callback);
-    std::shared_ptr<CEntityAttrBase> CreateEntityAttr(OdDbEntityPtr entity,
-                                                      std::shared_ptr<CCustomEntityTypeBase> custom) override;
+    NP_TYPED_ENT_ATTR_MGE_FACTORY
     std::shared_ptr<TEntityAttrData> GetTypeAttrData() override;
 };
