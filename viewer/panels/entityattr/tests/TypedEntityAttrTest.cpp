@@ -2,7 +2,14 @@
 // tolerance of equal values, refusals, and the reactor that follows grip edits of curves.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/DbArc.h"
@@ -119,7 +126,8 @@ TEST_F(TypedEntityAttrTest, WidthsWithinTheToleranceShowOneValueAndAnEqualOneWri
     } cases[] = {{1.0 + 1e-11, 1}, {1.0 + 1e-9, 2}};
     for (const TCase& c : cases) {
         auto manager = Manager({Polyline(1.0), Polyline(c.second)});
-        EXPECT_EQ(DoubleValues(FindField(EntriesOf(*manager).front(), L"全局线宽")).size(), c.values) << c.second;
+        EXPECT_EQ(DoubleValues(FindField(EntriesOf(*manager).front(), L"全局线宽")).size(), c.values)
+            << c.second;
     }
     auto manager = Manager({Polyline(1.0)});
     m_db->clearUndo();
@@ -162,7 +170,8 @@ TEST_F(TypedEntityAttrTest, RefusedRadiiAndWidthsAreLoggedAndRolledBack) {
     EXPECT_DOUBLE_EQ(Read<OdDbCircle>(circle)->radius(), 2.0);
     EXPECT_DOUBLE_EQ(Read<OdDbPolyline>(polyline)->getConstantWidth(), 1.0);
     EXPECT_EQ(DoubleValues(FindField(EntryNamed(*manager, L"圆"), L"半径")), std::vector<double>{2.0});
-    EXPECT_EQ(DoubleValues(FindField(EntryNamed(*manager, L"多段线"), L"全局线宽")), std::vector<double>{1.0});
+    EXPECT_EQ(DoubleValues(FindField(EntryNamed(*manager, L"多段线"), L"全局线宽")),
+              std::vector<double>{1.0});
     EXPECT_NE(Log().find("Change entity attr error:name:AcDbCircle["), std::string::npos) << Log();
     EXPECT_NE(Log().find("Change entity attr error:name:AcDbPolyline["), std::string::npos) << Log();
     // The circle never reaches the kit; the polyline's refusal still tells the panel.
@@ -253,6 +262,46 @@ TEST_F(TypedEntityAttrTest, APolylineLoopWithABulgeMeasuresItsArcAndItsClosingSe
     EXPECT_NEAR(DoubleValues(FindField(EntriesOf(*manager).front(), L"长度")).front(), 5 * kPi + 10, 1e-9);
 }
 
+// The panel's boundary length of hatches of every boundary kind, written and measured by ezdxf (its
+// path tools flatten each loop finely): line, arc, ellipse and spline edges, clockwise arcs, bulges,
+// a hole, and an empty first loop that must not hide the loops after it.
+TEST_F(TypedEntityAttrTest, HatchLengthsEqualThoseEzdxfsPathToolsCompute) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    const std::filesystem::path dxf =
+        std::filesystem::temp_directory_path() / ("np-hatch-lengths-" + std::to_string(::getpid()) + ".dxf");
+    const std::string command = std::string("/usr/bin/python3 '") + NP_SOURCE_DIR +
+                                "/viewer/panels/entityattr/tests/hatch_lengths.py' '" + dxf.string() + "'";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) {
+            out.append(buf, n);
+        }
+        ASSERT_EQ(::pclose(p), 0) << out;
+    }
+    std::map<std::string, double> reference;
+    std::istringstream lines(out);
+    for (std::string handle; lines >> handle;) {
+        lines >> reference[handle];
+    }
+    ASSERT_EQ(reference.size(), 7u) << out;
+    m_db = odDbCreateDatabase(false);
+    ASSERT_EQ(m_db->readFile(OdString::fromUtf8(dxf.string())), eOk);
+    std::filesystem::remove(dxf);
+    for (const auto& [handle, length] : reference) {
+        const OdDbObjectId id = m_db->getOdDbObjectId(OdDbHandle(std::stoull(handle, nullptr, 16)));
+        ASSERT_FALSE(id.isNull()) << handle;
+        auto manager = Manager({id});
+        auto entry = EntryNamed(*manager, L"填充");
+        ASSERT_TRUE(entry) << handle;
+        // ezdxf's paths carry arcs as cubic Bézier curves, which run up to about 1e-4 longer than the arcs.
+        EXPECT_NEAR(DoubleValues(FindField(entry, L"长度")).front(), length, length * 2e-4)
+            << "hatch " << handle;
+    }
+}
+
 TEST_F(TypedEntityAttrTest, ATransparencyWritesItsLowByteAndTheSameValueWritesNothing) {
     const OdDbObjectId id = Hatch({{{0, 0}, {10, 0}, {10, 10}}});
     auto manager = Manager({id});
@@ -313,7 +362,8 @@ TEST_F(TypedEntityAttrTest, ADefinitionThatDoesNotOpenShowsNoneAndRemovalsTakeOn
     EXPECT_EQ(EntryNamed(*manager, L"图块")->count, 2);
     manager->RemoveEntity(a);
     EXPECT_EQ(EntryNamed(*manager, L"图块")->count, 1);
-    EXPECT_EQ(StringValues(FindField(EntryNamed(*manager, L"图块"), L"块名称")), std::vector<std::wstring>{L"Kept"});
+    EXPECT_EQ(StringValues(FindField(EntryNamed(*manager, L"图块"), L"块名称")),
+              std::vector<std::wstring>{L"Kept"});
 }
 
 TEST_F(TypedEntityAttrTest, ABlockRecordWritesItsAngleAsGiven) {
@@ -339,7 +389,8 @@ TEST_F(TypedEntityAttrTest, TextsOfBothKindsAndTheirEdits) {
     for (const auto& e : EntriesOf(*manager)) {
         entries.emplace_back(e->name.Str(), e->count);
     }
-    EXPECT_EQ(entries, (std::vector<std::pair<std::wstring, int>>{{L"全部", 4}, {L"单行文本", 3}, {L"多行文本", 1}}));
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::wstring, int>>{{L"全部", 4}, {L"单行文本", 3}, {L"多行文本", 1}}));
     auto single = EntryNamed(*manager, L"单行文本");
     EXPECT_EQ(StringValues(FindField(single, L"文字内容")).size(), 3u);
     EXPECT_EQ(StringValues(FindField(EntryNamed(*manager, L"多行文本"), L"文字内容")),
