@@ -3,8 +3,9 @@
 of example_2018.dwg: the line tool from the tool bar opens its window 8 px from the main window's left and
 4 px below the view's top, and moving the main window moves it by as much; red and 0.30 mm are picked in
 it (the lineweight question answered by switching lineweights on) and a line drawn; then the polyline
-tool, "当前视图1.00毫米" as start width and a polyline; saved as DXF, ezdxf finds the line red at 0.30 mm,
-$CECOLOR 1 and the polyline's first start width as the window set it; the view, zoomed to the whole
+tool, "当前视图1.00毫米" as start width and a polyline whose last segment is an arc (key A while drawing,
+which checks the window's arc box); saved as DXF, ezdxf finds the line red at 0.30 mm, $CECOLOR 1, the
+polyline's first start width as the window set it and its bulge on the arc only; the view, zoomed to the whole
 drawing, matches the kit's rendering of the saved file. Screenshots go to build/linecfg."""
 import os
 import re
@@ -12,6 +13,8 @@ import shutil
 import sys
 
 import ezdxf
+import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
@@ -153,8 +156,17 @@ def run():
         shown_width = float(widths[-1]) if widths else None
         print(f"start width set to {shown_width}", flush=True)
 
-        for point in ((1100, 750), (1300, 800), (1450, 700)):
+        for point in ((1100, 750), (1300, 800)):
             click(d, point)
+        px, py, pw, ph = geometry(d, poly)
+        window_box = (px, py, px + pw, py + ph)
+        line_mode = np.asarray(Image.open(d.settle("12a-line-mode.png")).convert("RGB").crop(window_box)).astype(int)
+        # A typed at the view switches the tool to arcs, and the tool checks the window's arc box.
+        d.x(["key", "a"])
+        d.idle()
+        arc_mode = np.asarray(Image.open(d.settle("12b-arc-mode.png")).convert("RGB").crop(window_box)).astype(int)
+        check((np.abs(arc_mode - line_mode).max(axis=2) > 48).any(), "key A changed nothing in the polyline window")
+        click(d, (1450, 700))
         click(d, (1450, 700), "3")
         d.x(["key", "Escape"])
         d.wait_gone(POLYLINE, 30)
@@ -178,6 +190,8 @@ def run():
                 print(f"the polyline's first start width: {first[2]}", flush=True)
                 check(abs(first[2] - shown_width) <= 1e-6 * max(1.0, shown_width),
                       f"the polyline's first start width is {first[2]}, the window set {shown_width}")
+                bulges = [round(v[4], 6) for v in polylines[0].get_points("xyseb")]
+                check(bulges[0] == 0 and bulges[1] != 0, f"the bulges are {bulges}: the arc segment after key A is missing")
             d.settle("15-saved.png")
             compare(whole, dxf, "Model", area, "the whole drawing after both tools")
         close_viewer(d, viewer, window)
