@@ -6,13 +6,16 @@
 #include <cmath>
 
 #include "app/PVConfigMgr.h"
+#include "draw/HatchClrDraw.h"
 #include "draw/ToolParamsForCfg.h"
+#include "edit/EditClasses.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/core/DpiScale.h"
 #include "ui/draw/SDImage.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/SnapManager.h"
 #include "view/ToolCfgWindows.h"
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
@@ -33,6 +36,11 @@ protected:
     void SetUp() override {
         RegisterDraggerBaseClasses();
         RegisterViewToolClasses();
+        // The snap manager, made with each view as in the program, is how a started tool finds its view.
+        if (!odrxIsClassRegistered(kSnapManagerClassName)) {
+            RegisterEditClasses();
+        }
+        RegisterHatchToolClasses();
         InstallCadEditorFactory();
         ViewerTest::SetUp();
         CPVConfigMgr* config = CPVConfigMgr::GetInstance();
@@ -58,6 +66,7 @@ protected:
         }
         CloseAll();
         ViewerTest::TearDown();
+        UnregisterHatchToolClasses();
         UnregisterViewToolClasses();
         UnregisterDraggerBaseClasses();
     }
@@ -590,6 +599,32 @@ TEST_F(ToolCfgWndTest, ColourFillBoundaryColourAndOpacity) {
     wnd->GetClosedEntCheck()->CheckValue = kUnchecked;
     wnd->OnControlEvent(400, wnd->GetClosedEntCheck(), 0);
     EXPECT_TRUE(calls.empty()) << "the checked one again changes nothing";
+}
+
+// The colour fill tool started in the view: the window it opens is connected to it, and a region mode
+// chosen there (code 0) switches the tool's own way of finding the boundary.
+TEST_F(ToolCfgWndTest, ColourFillWindowsModeReachesTheRunningTool) {
+    InstallToolCfgWindowHost();
+    auto* editor = dynamic_cast<CCadEditor*>(m_view->GetEditor().get());
+    ASSERT_NE(editor, nullptr);
+    m_view->ToolCommand(158);
+    td::PumpUntilIdle();
+    auto* tool = dynamic_cast<CDHatchClrDraw*>(editor->GetActiveDragger());
+    ASSERT_NE(tool, nullptr);
+    CDrawHatchClrCfgWnd* wnd = CDrawHatchClrCfgWnd::Current();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_NE(dynamic_cast<CDHatchCPolygonIncArcHelper*>(tool->GetHelper()), nullptr);
+    wnd->GetClosedEntCheck()->CheckValue = kChecked;
+    wnd->OnControlEvent(400, wnd->GetClosedEntCheck(), 0);
+    EXPECT_EQ(tool->GetSettings()->m_regionMode, 1);
+    EXPECT_NE(dynamic_cast<CDHatchCClosedEntHelper*>(tool->GetHelper()), nullptr);
+    wnd->GetPolygonCheck()->CheckValue = kChecked;
+    wnd->OnControlEvent(400, wnd->GetPolygonCheck(), 0);
+    EXPECT_NE(dynamic_cast<CDHatchCPolygonIncArcHelper*>(tool->GetHelper()), nullptr);
+    editor->CancelTool();
+    td::PumpUntilIdle();
+    EXPECT_EQ(CDrawHatchClrCfgWnd::Current(), nullptr) << "the tool's end closes its window";
+    SetCadViewWindowHost(nullptr);
 }
 
 // --- the single line window ---
