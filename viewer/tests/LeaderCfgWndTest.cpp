@@ -8,13 +8,18 @@
 #include "app/PVConfigMgr.h"
 #include "app/windows/ShellBox.h"
 #include "draw/ToolParamsForCfg.h"
+#include "edit/EditClasses.h"
+#include "measure/LeaderDraggers.h"
+#include "measure/MeasureClasses.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/SnapManager.h"
 #include "view/ToolCfgWindows.h"
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
@@ -30,6 +35,12 @@ protected:
     void SetUp() override {
         RegisterDraggerBaseClasses();
         RegisterViewToolClasses();
+        // The snap manager, made with each view as in the program, is how a started tool finds its view.
+        if (!odrxIsClassRegistered(kSnapManagerClassName)) {
+            RegisterEditClasses();
+        }
+        RegisterEntityOperationClasses();
+        RegisterMeasureClasses();
         InstallCadEditorFactory();
         ViewerTest::SetUp();
         m_frame = ShowMainWindow();
@@ -48,6 +59,8 @@ protected:
         CDrawMLeaderDimCfgWnd::Close();
         CDrawLTLeaderDimCfgWnd::Close();
         ViewerTest::TearDown();
+        UnregisterMeasureClasses();
+        UnregisterEntityOperationClasses();
         UnregisterViewToolClasses();
         UnregisterDraggerBaseClasses();
     }
@@ -283,6 +296,44 @@ TEST_F(LeaderCfgWndTest, TheViewHandsTheToolsRecordAndTheToolsHandlerOver) {
     SetCadViewWindowHost(nullptr);
 }
 
+// The arrow leader started in the view opens its window, and every change made there reaches the values
+// the tool's preview is drawn with.
+TEST_F(LeaderCfgWndTest, TheRunningArrowLeaderFollowsEachChangeOfItsWindow) {
+    InstallToolCfgWindowHost();
+    m_view->ToolCommand(123);
+    td::PumpUntilIdle();
+    auto* editor = dynamic_cast<CCadEditor*>(m_view->GetEditor().get());
+    ASSERT_NE(editor, nullptr);
+    auto* tool = dynamic_cast<CDrawCstmLeaderDimDragger*>(editor->GetActiveDragger());
+    ASSERT_NE(tool, nullptr);
+    CDrawLeaderDimCfgWnd* wnd = CDrawLeaderDimCfgWnd::Current();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(wnd->GetLeaderRecord(), tool->GetSettings());
+
+    Select(wnd->GetTopEdit(), L"20", 0, 0);
+    Press(wnd, L"btnDiameter");
+    EXPECT_EQ(tool->GetCurrent().m_upperText, L"%%c20");
+    const int alignment = tool->GetCurrent().m_textAlignType;
+    Check(wnd, alignment == 1 ? 0 : 1);
+    EXPECT_NE(tool->GetCurrent().m_textAlignType, alignment);
+    if (tool->GetCurrent().m_textAlignType != 1) {
+        Check(wnd, 1);  // the middle, where the lower text is edited
+    }
+    wnd->GetBottomEdit()->SetText(L"H=3");
+    wnd->OnControlEvent(kEditEventChange, wnd->GetBottomEdit(), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(tool->GetCurrent().m_lowerText, L"H=3");
+    CXComboBox* shapes = wnd->GetHeadShapeList();
+    shapes->SetText(L"十字");
+    wnd->OnControlEvent(kComboTextChanged, shapes, 0);
+    EXPECT_EQ(tool->GetCurrent().m_headShapeType, 2);
+
+    editor->CancelTool();
+    td::PumpUntilIdle();
+    EXPECT_EQ(CDrawLeaderDimCfgWnd::Current(), nullptr) << "the tool's end closes its window";
+    SetCadViewWindowHost(nullptr);
+}
+
 TEST_F(LeaderCfgWndTest, MultiLeaderFixedAngleAlignmentAndShape) {
     auto record = std::make_shared<CDEMLeaderDimensionData>();
     CDrawMLeaderDimCfgWnd* wnd =
@@ -334,6 +385,36 @@ TEST_F(LeaderCfgWndTest, MultiLeaderFixedAngleAlignmentAndShape) {
     EXPECT_EQ(other->GetFixedAngleCheck()->CheckValue, kChecked);
     EXPECT_EQ(odd->m_textAlignType, 0);
     EXPECT_EQ(other->GetAlignList()->GetText(), L"始端");
+}
+
+// A construction note typed in one run of its tool is what the next run of the tool offers, in the same
+// process, and what the running tool draws with.
+TEST_F(LeaderCfgWndTest, ALaterRunOfTheConstructionNoteShowsTheLastText) {
+    InstallToolCfgWindowHost();
+    auto* editor = dynamic_cast<CCadEditor*>(m_view->GetEditor().get());
+    ASSERT_NE(editor, nullptr);
+    m_view->ToolCommand(125);
+    td::PumpUntilIdle();
+    auto* tool = dynamic_cast<CDrawCstmLTLeaderDimDragger*>(editor->GetActiveDragger());
+    ASSERT_NE(tool, nullptr);
+    CDrawLTLeaderDimCfgWnd* wnd = CDrawLTLeaderDimCfgWnd::Current();
+    ASSERT_NE(wnd, nullptr);
+    wnd->GetNoteEdit()->SetText(L"防水层\r\n二道");
+    wnd->OnControlEvent(kEditEventChange, wnd->GetNoteEdit(), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(tool->GetCurrent().m_text, L"防水层\r\n二道");
+    editor->CancelTool();
+    td::PumpUntilIdle();
+    EXPECT_EQ(CDrawLTLeaderDimCfgWnd::Current(), nullptr);
+
+    m_view->ToolCommand(125);
+    td::PumpUntilIdle();
+    wnd = CDrawLTLeaderDimCfgWnd::Current();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(wnd->GetNoteEdit()->GetText(), L"防水层\r\n二道");
+    editor->CancelTool();
+    td::PumpUntilIdle();
+    SetCadViewWindowHost(nullptr);
 }
 
 TEST_F(LeaderCfgWndTest, ConstructionNoteLinesAlignmentAndCirclePoint) {
