@@ -38,10 +38,16 @@ TWorkerList& Workers() {
 // The owner hears once that the worker is gone: as a failed load while the load is unanswered, else as
 // a failed result, so that it does not wait for a renderer that went silent.
 void TellOwnerOfFailure(const pcp::State& state, const pcp::Call& call) {
-    if (!state->loadAnswered && state->pendingLoadDone) {
-        CPCPCadRender::DoneCallback done = std::move(state->pendingLoadDone);
-        state->pendingLoadDone = nullptr;
-        state->loadAnswered = true;
+    CPCPCadRender::DoneCallback done;
+    {
+        std::lock_guard<std::mutex> hold(state->queueLock);
+        if (!state->loadAnswered) {
+            done = std::move(state->pendingLoadDone);
+            state->pendingLoadDone = nullptr;
+            state->loadAnswered = true;
+        }
+    }
+    if (done) {
         done(0);
         return;
     }
@@ -168,12 +174,22 @@ void CPCPCadRender::Load(DoneCallback done, int dpi) {
         std::lock_guard<std::mutex> hold(Workers().lock);
         Workers().threads.push_back(m_data->worker->GetData());
     }
+    if (!m_data->worker || m_data->stopFlag) {
+        return;
+    }
+    {
+        // Until the load answers, a worker that ends on a kit error answers for it.
+        std::lock_guard<std::mutex> hold(m_data->queueLock);
+        m_data->loadAnswered = false;
+        m_data->pendingLoadDone = done;
+    }
     PostCall(0, 0, 0, [done = std::move(done), dpi](const pcp::State& state, const pcp::Call&) {
-        state->loadAnswered = false;
-        state->pendingLoadDone = done;
         const int loaded = state->database ? 1 : pcp::LoadDrawing(state, dpi);
-        state->loadAnswered = true;
-        state->pendingLoadDone = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(state->queueLock);
+            state->loadAnswered = true;
+            state->pendingLoadDone = nullptr;
+        }
         if (done) {
             done(loaded);
         }

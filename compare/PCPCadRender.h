@@ -96,9 +96,10 @@ public:
         volatile int stopFlag = 1;
         // Counting semaphore (0 to 30); the worker keeps its own reference, so Stop may let go first.
         std::shared_ptr<void> wakeUp;
-        // Whom to tell when the worker ends on a kit error: the load not answered yet gets 0.
+        // Whom to tell when the worker ends on a kit error: the load not answered yet gets 0 (both
+        // under the queue lock).
         DoneCallback pendingLoadDone;
-        bool loadAnswered = false;
+        bool loadAnswered = true;
         // Stop was called: the renderer takes no further request, a Load included.
         bool stopped = false;
     };
