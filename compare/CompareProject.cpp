@@ -110,7 +110,10 @@ public:
             if (i == 0) {
                 camera = [onUi](std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> view, int superseded) {
                     if (!superseded && view) {
-                        onUi([number, view](CFirstPictures& self) { self.m_renders[1]->Render(number, view, 0); });
+                        onUi([number, view](CFirstPictures& self) {
+                            self.m_camera = view;
+                            self.m_renders[1]->Render(number, view, 0);
+                        });
                     }
                 };
             }
@@ -158,9 +161,10 @@ private:
             return;
         }
         m_pictures[index] = true;
-        LogDebugLine(L"Compare: picture %d of request %llu, %d x %d", index + 1,
+        const TPCPViewCameraParam view = m_camera ? *m_camera : TPCPViewCameraParam();
+        LogDebugLine(L"Compare: picture %d of request %llu, %d x %d, view at (%.6f, %.6f), %.6f x %.6f", index + 1,
                      static_cast<unsigned long long>(picture->requestNumber), picture->image->Width(),
-                     picture->image->Height());
+                     picture->image->Height(), view.target[0], view.target[1], view.fieldWidth, view.fieldHeight);
         if (const char* folder = std::getenv(kComparePictureDirVariable); folder && *folder) {
             const std::string path = std::string(folder) + "/compare-" + std::to_string(index + 1) + ".png";
             if (!WritePicturePng(*picture->image, path)) {
@@ -181,6 +185,8 @@ private:
 
     std::shared_ptr<TCadCompareParam> m_param;
     std::shared_ptr<CPCPCadRender> m_renders[2];
+    // The camera both pictures show: the first drawing's, which the second follows.
+    std::shared_ptr<TPCPViewCameraParam> m_camera;
     int m_loaded = 0;
     bool m_pictures[2] = {false, false};
     bool m_finished = false;
@@ -290,6 +296,7 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
     Step(L"kit closed");
     CCursorManager::GetInstance()->ReleaseCursors();
     Step(L"cursors released");
+    LogDebugLine(L"Work mode [Compare] ends with %d", result);
     return result;
 }
 
