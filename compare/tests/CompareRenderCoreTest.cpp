@@ -7,6 +7,7 @@
 
 #include "compare/tests/CompareRenderTestSupport.h"
 #include "kit/runtime/OdError.h"
+#include "kit/testdata/LargeDrawing.h"
 
 namespace {
 
@@ -163,6 +164,48 @@ TEST_F(RenderCore, StopDuringALoadReturnsAtOnceAndNothingFurtherRuns) {
     EXPECT_EQ(ranAfterLoad.load(), 0);
     EXPECT_TRUE(rec.cameras.empty());
     EXPECT_TRUE(rec.results.empty());
+    EXPECT_FALSE(state->database);
+    EXPECT_FALSE(state->device);
+    EXPECT_FALSE(state->hostServices);
+}
+
+// The large drawing (a million lines, a hundred thousand texts) takes its time to load: Stop comes back
+// at once, the load ends on the worker, which lets go of the drawing there, and nothing of the kit is
+// left to the owner's thread (the sanitizer run of this test ends without a fault or a leak).
+TEST(RenderLargeDrawing, StopDuringItsLoadEndsCleanly) {
+    StartKit();
+    const fs::path path = np::test::ScratchFolder("np-compare-large-") / "large.dwg";
+    {
+        OdDbDatabasePtr db = odGenerateLargeDrawing();
+        ASSERT_EQ(db->writeFile(OdString(path.wstring().c_str()), OdDb::kDwg, OdDb::vAC32), eOk);
+    }
+    Recorder rec;
+    Gate loading;
+    std::atomic<int> ranAfterLoad{0};
+    HookGuard hook([&](int kind) {
+        if (kind == 0) {
+            loading.Pass();
+        } else {
+            ++ranAfterLoad;
+        }
+    });
+    auto render = std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{}, rec.Camera(),
+                                                  rec.Result(), 1920, 1080, 0xFFFFFF);
+    render->Load(rec.Done(), 96);
+    render->RenderCurrentView(1, 0);
+    render->ZoomAt(POINT{960, 540}, 2.0, 2, 0);
+    loading.WaitReached();
+    std::shared_ptr<CPCPCadRender::TRunningData> state = render->GetRunningDataForTest();
+    const auto start = std::chrono::steady_clock::now();
+    render->Stop();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 1000);
+    render.reset();
+    EXPECT_TRUE(CPCPCadRender::WaitForWorkersToEnd(INFINITE));
+    EXPECT_EQ(ranAfterLoad.load(), 0);
+    EXPECT_LE(rec.loads.size(), 1u);
+    EXPECT_TRUE(rec.results.empty());
+    EXPECT_TRUE(rec.cameras.empty());
     EXPECT_FALSE(state->database);
     EXPECT_FALSE(state->device);
     EXPECT_FALSE(state->hostServices);

@@ -138,6 +138,14 @@ public:
         m_changed.notify_all();
         m_changed.wait(hold, [&] { return m_open; });
     }
+    // Marks the gate reached and goes on.
+    void Pass() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_reached = true;
+        }
+        m_changed.notify_all();
+    }
     void WaitReached() {
         std::unique_lock<std::mutex> hold(m_lock);
         m_changed.wait(hold, [&] { return m_reached; });
