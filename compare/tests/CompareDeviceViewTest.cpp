@@ -30,6 +30,7 @@ int InkIn(const CQZImageData& image, int x0, int y0, int x1, int y1) {
 
 class DeviceView : public ::testing::Test {
 protected:
+    void SetUp() override { StartKit(); }
     std::unique_ptr<CPCPCadRender> Load(OdDbDatabase* db, const std::string& name, int w = 400, int h = 200) {
         const fs::path path = WriteDrawing(db, name);
         auto render = std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{}, rec.Camera(),
@@ -278,8 +279,9 @@ TEST_F(DeviceView, APickBeforeTheSnapBeginsIsTheOrigin) {
     render->PickPoint(POINT{200, 100}, rec.Point());
     render->EndSnap();
     ASSERT_TRUE(rec.Drain(*render));
-    EXPECT_NEAR(rec.points[first + 2].x, 1500, 20);
-    EXPECT_NEAR(rec.points[first + 2].y, 750, 20);
+    ASSERT_EQ(rec.points.size(), first + 2);
+    EXPECT_NEAR(rec.points[first + 1].x, 1500, 20);
+    EXPECT_NEAR(rec.points[first + 1].y, 750, 20);
 }
 
 TEST_F(DeviceView, TheBasePointCorrectionShiftsTheView) {

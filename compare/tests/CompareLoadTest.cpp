@@ -108,6 +108,7 @@ std::wstring ContentsOf(const OdDbObjectId& id) {
 
 class LoadTest : public ::testing::Test {
 protected:
+    void SetUp() override { StartKit(); }
     std::unique_ptr<CPCPCadRender> Make(const fs::path& path) {
         return std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{path.parent_path().wstring()},
                                                rec.Camera(), rec.Result(), 400, 200, 0xFFFFFF);

@@ -102,13 +102,13 @@ public:
     }
     // Posts a pick as a fence: its answer comes after everything posted before it.
     bool Drain(CPCPCadRender& render) {
-        std::size_t before;
+        int target;
         {
             std::lock_guard<std::mutex> hold(lock);
-            before = points.size();
+            target = ++fencesPosted;
         }
-        render.PickPoint(POINT{0, 0}, Point());
-        return WaitFor([&] { return points.size() > before; });
+        render.PickPoint(POINT{0, 0}, [this](double, double, double) { Add([&] { ++fencesPassed; }); });
+        return WaitFor([&] { return fencesPassed >= target; });
     }
 
     std::mutex lock;
@@ -118,6 +118,8 @@ public:
     std::vector<int> loads;
     std::vector<OdGePoint3d> points;
     std::vector<std::shared_ptr<TPCPViewCameraParam>> viewCameras;
+    int fencesPosted = 0;
+    int fencesPassed = 0;
 
 private:
     void Add(const std::function<void()>& add) {
