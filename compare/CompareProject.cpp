@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "app/CompareParam.h"
@@ -16,6 +15,7 @@
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "compare/PCPCadRender.h"
+#include "compare/PictureFile.h"
 #include "edit/QZSimpleSnapMge.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
@@ -25,7 +25,6 @@
 #include "kithost/QZDbHostAppServices.h"
 #include "online/CrashHelper.h"
 #include "platform/core/KernelObjects.h"
-#include "platform/gdi/ImageCodec.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/core/DpiScale.h"
@@ -65,27 +64,6 @@ const TClassStep kClassSteps[] = {
 };
 // And the order they go in: snap manager, database reactor, object reactor, display context, host services.
 const int kUnregisterOrder[] = {4, 2, 3, 1, 0};
-
-bool WritePicturePng(const CQZImageData& image, const std::string& path) {
-    const int w = image.Width();
-    const int h = image.Height();
-    const int bytes = image.Kind() == CQZImageData::kBgr24 ? 3 : 4;
-    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = image.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = row + std::size_t(x) * bytes;
-            pixels[std::size_t(y) * w + x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-        }
-    }
-    std::vector<std::uint8_t> png;
-    if (!np::gdi::EncodePng(pixels.data(), w, h, w, false, png)) {
-        return false;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    return bool(out);
-}
 
 // Both drawings loaded and drawn once, the second at the first one's camera, as the compare window
 // will show them; the run ends when both pictures are in or a drawing failed.
@@ -167,7 +145,7 @@ private:
                      picture->image->Height(), view.target[0], view.target[1], view.fieldWidth, view.fieldHeight);
         if (const char* folder = std::getenv(kComparePictureDirVariable); folder && *folder) {
             const std::string path = std::string(folder) + "/compare-" + std::to_string(index + 1) + ".png";
-            if (!WritePicturePng(*picture->image, path)) {
+            if (!WriteImageDataPng(*picture->image, path)) {
                 LogDebugLine(L"Compare: cannot write %s", Utf8ToWide(path).c_str());
             }
         }

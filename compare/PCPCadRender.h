@@ -4,6 +4,7 @@
 // callbacks on that thread; the caller moves them to its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -93,7 +94,7 @@ public:
         std::deque<std::shared_ptr<TAsyncCallData>> queue;
         std::mutex queueLock;
         std::shared_ptr<CODAThreadHelper> worker;
-        volatile int stopFlag = 1;
+        std::atomic<int> stopFlag{1};
         // Counting semaphore (0 to 30); the worker keeps its own reference, so Stop may let go first.
         std::shared_ptr<void> wakeUp;
         // Whom to tell when the worker ends on a kit error: the load not answered yet gets 0 (both

@@ -4,11 +4,10 @@
 //   compare_reference_picture <drawing> <width> <height> <out.png> [<cx> <cy> <field width> <field height>]
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "app/StringHelpers.h"
+#include "compare/PictureFile.h"
 #include "kit/db/CmColor.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/render/GsLayoutHelper.h"
@@ -18,7 +17,6 @@
 #include "kithost/QZAuditInfo.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/RenderToImage.h"
-#include "platform/gdi/ImageCodec.h"
 
 namespace {
 
@@ -84,19 +82,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no picture of %s\n", argv[1]);
         return 1;
     }
-    const int bytes = image->Kind() == CQZImageData::kBgr24 ? 3 : 4;
-    std::vector<std::uint32_t> pixels(std::size_t(image->Width()) * image->Height());
-    for (int y = 0; y < image->Height(); ++y) {
-        for (int x = 0; x < image->Width(); ++x) {
-            const std::uint8_t* p = image->Row(y) + std::size_t(x) * bytes;
-            pixels[std::size_t(y) * image->Width() + x] =
-                0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-        }
-    }
-    std::vector<std::uint8_t> png;
-    if (!np::gdi::EncodePng(pixels.data(), image->Width(), image->Height(), image->Width(), false, png)) {
+    if (!WriteImageDataPng(*image, argv[4])) {
+        std::fprintf(stderr, "cannot write %s\n", argv[4]);
         return 1;
     }
-    std::ofstream(argv[4], std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return 0;
 }
