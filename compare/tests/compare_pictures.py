@@ -5,8 +5,13 @@ import os
 import re
 import subprocess
 
+import sys
+
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "viewer", "tests"))
+from screen_match import dilate  # noqa: E402
 
 VIEW = re.compile(r"Compare: picture (\d) of request \d+, (\d+) x (\d+), view at \(([-\d.]+), ([-\d.]+)\), "
                   r"([-\d.]+) x ([-\d.]+)")
@@ -22,18 +27,6 @@ def views(log):
 
 def ink(path):
     return np.asarray(Image.open(path).convert("RGB")).astype(int).max(axis=2) > 40
-
-
-def dilate(mask, steps):
-    out = mask.copy()
-    for _ in range(steps):
-        grown = out.copy()
-        grown[1:, :] |= out[:-1, :]
-        grown[:-1, :] |= out[1:, :]
-        grown[:, 1:] |= out[:, :-1]
-        grown[:, :-1] |= out[:, 1:]
-        out = grown
-    return out
 
 
 def overlap(a, b, steps):
