@@ -1,8 +1,8 @@
 #include "compare/CompareProject.h"
 
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "app/CompareParam.h"
@@ -55,7 +55,8 @@ struct TClassStep {
 
 // The program's kit classes in the order they are registered.
 const TClassStep kClassSteps[] = {
-    {L"CQZDbHostAppServices", [] { CQZDbHostAppServices::rxInit(); }, [] { CQZDbHostAppServices::rxUninit(); }},
+    {L"CQZDbHostAppServices", [] { CQZDbHostAppServices::rxInit(); },
+     [] { CQZDbHostAppServices::rxUninit(); }},
     {L"CQZGiContextForDbDatabase", [] { CQZGiContextForDbDatabase::rxInit(); },
      [] { CQZGiContextForDbDatabase::rxUninit(); }},
     {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
@@ -86,7 +87,8 @@ public:
             std::vector<std::wstring> folders{GetDirectoryFromPath(src, true)};
             CPCPCadRender::CameraCallback camera;
             if (i == 0) {
-                camera = [onUi](std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> view, int superseded) {
+                camera = [onUi](std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> view,
+                                int superseded) {
                     if (!superseded && view) {
                         onUi([number, view](CFirstPictures& self) {
                             self.m_camera = view;
@@ -98,12 +100,14 @@ public:
             auto result = [onUi, i](std::shared_ptr<TPCPCadRenderResult> picture) {
                 onUi([i, picture](CFirstPictures& self) { self.OnPicture(i, picture); });
             };
-            m_renders[i] = std::make_shared<CPCPCadRender>(real, folders, camera, result, kViewWidth, kViewHeight,
-                                                           0xFFFFFF);
+            m_renders[i] = std::make_shared<CPCPCadRender>(real, folders, camera, result, kViewWidth,
+                                                           kViewHeight, 0xFFFFFF);
         }
         for (int i = 0; i < 2; ++i) {
             m_renders[i]->Load(
-                [onUi, i](int loaded) { onUi([i, loaded](CFirstPictures& self) { self.OnLoaded(i, loaded); }); },
+                [onUi, i](int loaded) {
+                    onUi([i, loaded](CFirstPictures& self) { self.OnLoaded(i, loaded); });
+                },
                 int(GetSystemDpi()));
         }
     }
@@ -140,9 +144,10 @@ private:
         }
         m_pictures[index] = true;
         const TPCPViewCameraParam view = m_camera ? *m_camera : TPCPViewCameraParam();
-        LogDebugLine(L"Compare: picture %d of request %llu, %d x %d, view at (%.6f, %.6f), %.6f x %.6f", index + 1,
-                     static_cast<unsigned long long>(picture->requestNumber), picture->image->Width(),
-                     picture->image->Height(), view.target[0], view.target[1], view.fieldWidth, view.fieldHeight);
+        LogDebugLine(L"Compare: picture %d of request %llu, %d x %d, view at (%.6f, %.6f), %.6f x %.6f",
+                     index + 1, static_cast<unsigned long long>(picture->requestNumber),
+                     picture->image->Width(), picture->image->Height(), view.target[0], view.target[1],
+                     view.fieldWidth, view.fieldHeight);
         if (const char* folder = std::getenv(kComparePictureDirVariable); folder && *folder) {
             const std::string path = std::string(folder) + "/compare-" + std::to_string(index + 1) + ".png";
             if (!WriteImageDataPng(*picture->image, path)) {
@@ -209,7 +214,8 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
             registered[i] = true;
             Step(std::wstring(L"register ") + step.name);
         } catch (const OdError& error) {
-            LogDebugLine(L"Compare start: class registration [%s] failed:%s", step.name, error.description().c_str());
+            LogDebugLine(L"Compare start: class registration [%s] failed:%s", step.name,
+                         error.description().c_str());
             classesFailed = true;
             break;
         }
@@ -223,7 +229,8 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
     } else if (!parsed || !parsed->HasOption("--param")) {
         LogDebugLine(L"Compare param not exist");
         Step(L"no param");
-    } else if (std::shared_ptr<TCadCompareParam> param = ParseCompareParam(parsed->GetOption("--param")); !param) {
+    } else if (std::shared_ptr<TCadCompareParam> param = ParseCompareParam(parsed->GetOption("--param"));
+               !param) {
         Step(L"param rejected");
     } else if (!CheckCompareParamSign(param)) {
         LogDebugLine(L"Check compare param sign fail");

@@ -208,7 +208,8 @@ void CPCPCadRender::ZoomAt(POINT cursor, double factor, std::uint64_t number, st
     });
 }
 
-void CPCPCadRender::Resize(int width, int height, std::shared_ptr<std::uint64_t> number, std::uint64_t flags) {
+void CPCPCadRender::Resize(int width, int height, std::shared_ptr<std::uint64_t> number,
+                           std::uint64_t flags) {
     PostCall(4, 1, number ? *number : 0, [=](const pcp::State& state, const pcp::Call& call) {
         pcp::Resize(state, call, width, height, number, flags);
     });
@@ -219,7 +220,8 @@ void CPCPCadRender::BeginSnap() {
 }
 
 void CPCPCadRender::UpdateSnap(POINT cursor) {
-    PostCall(6, 0, 0, [cursor](const pcp::State& state, const pcp::Call&) { pcp::UpdateSnap(state, cursor); });
+    PostCall(6, 0, 0,
+             [cursor](const pcp::State& state, const pcp::Call&) { pcp::UpdateSnap(state, cursor); });
 }
 
 void CPCPCadRender::PickPoint(POINT cursor, PointCallback callback) {
@@ -243,7 +245,8 @@ void CPCPCadRender::PanTo(POINT cursor, std::uint64_t number, std::uint64_t flag
 }
 
 void CPCPCadRender::RestartPan(POINT cursor) {
-    PostCall(12, 0, 0, [cursor](const pcp::State& state, const pcp::Call&) { pcp::RestartPan(state, cursor); });
+    PostCall(12, 0, 0,
+             [cursor](const pcp::State& state, const pcp::Call&) { pcp::RestartPan(state, cursor); });
 }
 
 void CPCPCadRender::EndPan() {
@@ -257,11 +260,13 @@ void CPCPCadRender::BeginCorrectBasePoint(ViewCameraCallback callback) {
 }
 
 void CPCPCadRender::SetCorrectBasePoint(POINT cursor) {
-    PostCall(15, 0, 0,
-             [cursor](const pcp::State& state, const pcp::Call&) { pcp::SetCorrectBasePoint(state, cursor); });
+    PostCall(15, 0, 0, [cursor](const pcp::State& state, const pcp::Call&) {
+        pcp::SetCorrectBasePoint(state, cursor);
+    });
 }
 
-void CPCPCadRender::MoveCorrectBasePoint(double x, double y, double z, std::uint64_t number, std::uint64_t flags) {
+void CPCPCadRender::MoveCorrectBasePoint(double x, double y, double z, std::uint64_t number,
+                                         std::uint64_t flags) {
     PostCall(16, 1, number, [=](const pcp::State& state, const pcp::Call& call) {
         pcp::MoveCorrectBasePoint(state, call, OdGePoint3d(x, y, z), number, flags);
     });
@@ -284,7 +289,8 @@ void CPCPCadRender::RestoreBasePoint(ViewCameraCallback callback) {
 }
 
 void CPCPCadRender::SetDrawColor(std::uint32_t color) {
-    PostCall(20, 0, 0, [color](const pcp::State& state, const pcp::Call&) { pcp::SetColorHandler(state, color); });
+    PostCall(20, 0, 0,
+             [color](const pcp::State& state, const pcp::Call&) { pcp::SetColorHandler(state, color); });
 }
 
 void CPCPCadRender::Render(std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> camera,
@@ -323,7 +329,8 @@ bool CPCPCadRender::WaitForWorkersToEnd(DWORD milliseconds) {
             continue;
         }
         const DWORD spent = GetTickCount() - start;
-        const DWORD left = milliseconds == INFINITE ? INFINITE : (spent >= milliseconds ? 0 : milliseconds - spent);
+        const DWORD left =
+            milliseconds == INFINITE ? INFINITE : (spent >= milliseconds ? 0 : milliseconds - spent);
         if (WaitForSingleObject(data->thread, left) == WAIT_TIMEOUT) {
             allEnded = false;
         }

@@ -48,8 +48,8 @@ struct TPCPCadRenderResult {
 
 class CPCPCadRender {
 public:
-    using CameraCallback =
-        std::function<void(std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> camera, int superseded)>;
+    using CameraCallback = std::function<void(std::uint64_t number,
+                                              std::shared_ptr<TPCPViewCameraParam> camera, int superseded)>;
     using ResultCallback = std::function<void(std::shared_ptr<TPCPCadRenderResult> result)>;
     using DoneCallback = std::function<void(int loaded)>;
     using PointCallback = std::function<void(double x, double y, double z)>;
@@ -158,7 +158,8 @@ public:
     std::shared_ptr<TRunningData> GetRunningDataForTest() const { return m_data; }
 
 private:
-    using Handler = std::function<void(const std::shared_ptr<TRunningData>&, const std::shared_ptr<TAsyncCallData>&)>;
+    using Handler =
+        std::function<void(const std::shared_ptr<TRunningData>&, const std::shared_ptr<TAsyncCallData>&)>;
     void PostCall(int kind, int mode, std::uint64_t number, Handler handler);
 
     std::shared_ptr<TRunningData> m_data;

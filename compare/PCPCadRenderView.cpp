@@ -163,8 +163,8 @@ void ZoomAt(const State& state, const Call& call, POINT cursor, double factor, s
     FollowOn(state, call, number, flags, GetCameraParam(state));
 }
 
-void Resize(const State& state, const Call& call, int width, int height, std::shared_ptr<std::uint64_t> number,
-            std::uint64_t flags) {
+void Resize(const State& state, const Call& call, int width, int height,
+            std::shared_ptr<std::uint64_t> number, std::uint64_t flags) {
     if (!Loaded(state)) {
         return;
     }
@@ -310,8 +310,8 @@ void SetCorrectBasePoint(const State& state, POINT cursor) {
     state->correctState->currentPoint = p;
 }
 
-void MoveCorrectBasePoint(const State& state, const Call& call, const OdGePoint3d& point, std::uint64_t number,
-                          std::uint64_t flags) {
+void MoveCorrectBasePoint(const State& state, const Call& call, const OdGePoint3d& point,
+                          std::uint64_t number, std::uint64_t flags) {
     if (!state->device || !state->correctState) {
         return;
     }
@@ -344,7 +344,8 @@ void CancelCorrectBasePoint(const State& state, const Call& call, std::uint64_t 
     state->correctState.reset();
     if (saved) {
         SetViewCamera(ActiveView(state), OdGePoint3d(saved->target[0], saved->target[1], saved->target[2]),
-                      saved->direction, saved->upVector, saved->fieldWidth, saved->fieldHeight, saved->perspective);
+                      saved->direction, saved->upVector, saved->fieldWidth, saved->fieldHeight,
+                      saved->perspective);
     }
     InvalidateView(state, false);
     FollowOn(state, call, number, flags, GetCameraParam(state));

@@ -39,8 +39,8 @@ void SetViewCamera(OdGsView* view, const OdGePoint3d& target, const double direc
 void RenderCurrentView(const State& state, const Call& call, std::uint64_t number, std::uint64_t flags);
 void ZoomAt(const State& state, const Call& call, POINT cursor, double factor, std::uint64_t number,
             std::uint64_t flags);
-void Resize(const State& state, const Call& call, int width, int height, std::shared_ptr<std::uint64_t> number,
-            std::uint64_t flags);
+void Resize(const State& state, const Call& call, int width, int height,
+            std::shared_ptr<std::uint64_t> number, std::uint64_t flags);
 void BeginSnap(const State& state);
 void UpdateSnap(const State& state, POINT cursor);
 void PickPoint(const State& state, POINT cursor, const CPCPCadRender::PointCallback& callback);
@@ -51,8 +51,8 @@ void RestartPan(const State& state, POINT cursor);
 void EndPan(const State& state);
 void BeginCorrectBasePoint(const State& state, const CPCPCadRender::ViewCameraCallback& callback);
 void SetCorrectBasePoint(const State& state, POINT cursor);
-void MoveCorrectBasePoint(const State& state, const Call& call, const OdGePoint3d& point, std::uint64_t number,
-                          std::uint64_t flags);
+void MoveCorrectBasePoint(const State& state, const Call& call, const OdGePoint3d& point,
+                          std::uint64_t number, std::uint64_t flags);
 void CancelCorrectBasePoint(const State& state, const Call& call, std::uint64_t number, std::uint64_t flags);
 void EndCorrectBasePoint(const State& state);
 void RestoreBasePoint(const State& state, const CPCPCadRender::ViewCameraCallback& callback);

@@ -51,16 +51,18 @@ double PlainRender(const std::filesystem::path& path, const TPCPViewCameraParam&
     CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
     OdDbDatabasePtr db = services->readFile(OdString(path.wstring().c_str()));
     OdGsDevicePtr device = services->gsBitmapDevice(
-        nullptr, db.get(), CQZDbHostAppServices::kBitmapDeviceForScreen | CQZDbHostAppServices::kBitmapDeviceOffscreen);
+        nullptr, db.get(),
+        CQZDbHostAppServices::kBitmapDeviceForScreen | CQZDbHostAppServices::kBitmapDeviceOffscreen);
     OdGiContextForDbDatabasePtr context = OdGiContextForDbDatabase::createObject();
     context->setDatabase(db.get());
     device->onSize(OdGsDCRect(0, camera.viewSize[0], camera.viewSize[1], 0));
     OdGsLayoutHelperPtr helper = OdDbGsManager::setupActiveLayoutViews(device.get(), context.get());
     device->setLogicalPalette(odcmAcadPalette(0), 256);
     OdGePoint3d target(camera.target[0], camera.target[1], camera.target[2]);
-    helper->activeView()->setView(target + OdGeVector3d(camera.direction[0], camera.direction[1], camera.direction[2]),
-                                  target, OdGeVector3d(camera.upVector[0], camera.upVector[1], camera.upVector[2]),
-                                  camera.fieldWidth, camera.fieldHeight);
+    helper->activeView()->setView(
+        target + OdGeVector3d(camera.direction[0], camera.direction[1], camera.direction[2]), target,
+        OdGeVector3d(camera.upVector[0], camera.upVector[1], camera.upVector[2]), camera.fieldWidth,
+        camera.fieldHeight);
     device->update();  // the first picture builds the display lists
     helper->activeView()->zoom(1.0001);
     const auto start = Clock::now();
@@ -98,10 +100,12 @@ int main() {
     };
     CPCPCadRender render(path.wstring(), {}, camera, result, 1920, 1080, 0xFFFFFF);
     const auto start = Clock::now();
-    render.Load([&](int loaded) {
-        std::lock_guard<std::mutex> hold(w.lock);
-        w.loaded = loaded;
-    }, 96);
+    render.Load(
+        [&](int loaded) {
+            std::lock_guard<std::mutex> hold(w.lock);
+            w.loaded = loaded;
+        },
+        96);
     render.RenderCurrentView(1, 0);
     w.WaitResults(1);
     std::printf("load and first picture: %.0f ms (loaded %d)\n", Ms(w.lastResult - start), w.loaded);
@@ -138,10 +142,11 @@ int main() {
             view = w.camera;
         }
         const double plain = view ? PlainRender(path, *view) : -1;
-        std::printf("burst of 20 zooms and 20 pans %s: %d picture(s) rendered, %.0f ms in all, %.1f ms per picture; "
-                    "kit's plain bitmap rendering of the same view: %.1f ms (target: at most 2 pictures, each under "
-                    "100 ms zoomed in)\n",
-                    where, rendered, total, total / std::max(1, rendered), plain);
+        std::printf(
+            "burst of 20 zooms and 20 pans %s: %d picture(s) rendered, %.0f ms in all, %.1f ms per picture; "
+            "kit's plain bitmap rendering of the same view: %.1f ms (target: at most 2 pictures, each under "
+            "100 ms zoomed in)\n",
+            where, rendered, total, total / std::max(1, rendered), plain);
     }
     render.Stop();
     CPCPCadRender::WaitForWorkersToEnd(INFINITE);

@@ -33,8 +33,8 @@ protected:
     void SetUp() override { StartKit(); }
     std::unique_ptr<CPCPCadRender> Load(OdDbDatabase* db, const std::string& name, int w = 400, int h = 200) {
         const fs::path path = WriteDrawing(db, name);
-        auto render = std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{}, rec.Camera(),
-                                                      rec.Result(), w, h, 0xFFFFFF);
+        auto render = std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{},
+                                                      rec.Camera(), rec.Result(), w, h, 0xFFFFFF);
         render->Load(rec.Done(), 96);
         EXPECT_TRUE(rec.WaitFor([&] { return !rec.loads.empty(); }));
         return render;
@@ -87,7 +87,8 @@ TEST_F(DeviceView, TheFlagsChooseWhatARenderDelivers) {
         bool result;
         double shift;
     };
-    for (const TCase& c : {TCase{CPCPCadRender::kNoImage, true, 100}, TCase{CPCPCadRender::kNoResult, false, 200}}) {
+    for (const TCase& c :
+         {TCase{CPCPCadRender::kNoImage, true, 100}, TCase{CPCPCadRender::kNoResult, false, 200}}) {
         auto moved = std::make_shared<TPCPViewCameraParam>(*camera);
         moved->target[0] += c.shift;
         auto result = RenderNow(*render, 2, moved, c.flags);

@@ -6,8 +6,8 @@
 
 #include "compare/PCPCadRenderWork.h"
 #include "compare/tests/CompareRenderTestSupport.h"
-#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbAlignedDimension.h"
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
@@ -110,7 +110,8 @@ class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override { StartKit(); }
     std::unique_ptr<CPCPCadRender> Make(const fs::path& path) {
-        return std::make_unique<CPCPCadRender>(path.wstring(), std::vector<std::wstring>{path.parent_path().wstring()},
+        return std::make_unique<CPCPCadRender>(path.wstring(),
+                                               std::vector<std::wstring>{path.parent_path().wstring()},
                                                rec.Camera(), rec.Result(), 400, 200, 0xFFFFFF);
     }
     Recorder rec;

@@ -15,10 +15,10 @@
 #include "edit/QZSimpleSnapMge.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/testdata/ScratchFolder.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZAuditInfo.h"
 #include "kithost/QZDbHostAppServices.h"
-#include "kit/testdata/ScratchFolder.h"
 
 namespace cmp_test {
 
@@ -169,7 +169,9 @@ private:
 
 // The hook is process-wide: every test leaves it empty.
 struct HookGuard {
-    explicit HookGuard(std::function<void(int)> hook) { CPCPCadRender::SetHandlerHookForTest(std::move(hook)); }
+    explicit HookGuard(std::function<void(int)> hook) {
+        CPCPCadRender::SetHandlerHookForTest(std::move(hook));
+    }
     ~HookGuard() { CPCPCadRender::SetHandlerHookForTest(nullptr); }
 };
 

@@ -43,17 +43,18 @@ std::shared_ptr<CQZImageData> RenderPlanView(OdDbDatabase* db, int width, int he
     if (!helper || !helper->activeView()) {
         return nullptr;
     }
-    helper->activeView()->setView(OdGePoint3d(cx, cy, 1), OdGePoint3d(cx, cy, 0), OdGeVector3d(0, 1, 0), fieldWidth,
-                                  fieldHeight);
+    helper->activeView()->setView(OdGePoint3d(cx, cy, 1), OdGePoint3d(cx, cy, 0), OdGeVector3d(0, 1, 0),
+                                  fieldWidth, fieldHeight);
     device->update();
     OdRxObjectPtr raster = device->properties()->getAt(L"RasterImage");
     if (!raster) {
         return nullptr;
     }
     auto image = std::make_shared<CQZImageData>();
-    AssignImageData(*image, OdGiRasterImagePtr(dynamic_cast<OdGiRasterImage*>(
-                                OdRxVariantValue(raster)->getRxObjectPtr().get())),
-                    1);
+    AssignImageData(
+        *image,
+        OdGiRasterImagePtr(dynamic_cast<OdGiRasterImage*>(OdRxVariantValue(raster)->getRxObjectPtr().get())),
+        1);
     return image;
 }
 
@@ -61,8 +62,9 @@ std::shared_ptr<CQZImageData> RenderPlanView(OdDbDatabase* db, int width, int he
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 9) {
-        std::fprintf(stderr, "usage: compare_reference_picture <drawing> <width> <height> <out.png> "
-                             "[<cx> <cy> <field width> <field height>]\n");
+        std::fprintf(stderr,
+                     "usage: compare_reference_picture <drawing> <width> <height> <out.png> "
+                     "[<cx> <cy> <field width> <field height>]\n");
         return 64;
     }
     CODAContext::Initialize(CODAContext::GetInstance());
@@ -75,8 +77,8 @@ int main(int argc, char** argv) {
     CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
     OdDbDatabasePtr db = services->ReadOrRecoverFile(OdString(Utf8ToWide(argv[1]).c_str()));
     std::shared_ptr<CQZImageData> image =
-        argc == 9 ? RenderPlanView(db.get(), width, height, std::atof(argv[5]), std::atof(argv[6]), std::atof(argv[7]),
-                                   std::atof(argv[8]))
+        argc == 9 ? RenderPlanView(db.get(), width, height, std::atof(argv[5]), std::atof(argv[6]),
+                                   std::atof(argv[7]), std::atof(argv[8]))
                   : RenderDatabaseToImage(db.get(), width, height);
     if (!image) {
         std::fprintf(stderr, "no picture of %s\n", argv[1]);

@@ -22,10 +22,15 @@ std::size_t IndexOf(const std::vector<std::wstring>& trace, const std::wstring& 
     return std::size_t(std::find(trace.begin(), trace.end(), step) - trace.begin());
 }
 
-const std::vector<std::wstring> kShutDown = {
-    L"crash reports off",          L"renderers ended",          L"unregister CQZSimpleSnapMge",
-    L"unregister CQZDatabaseReactor", L"unregister CQZObjectRactor", L"unregister CQZGiContextForDbDatabase",
-    L"unregister CQZDbHostAppServices", L"kit closed",           L"cursors released"};
+const std::vector<std::wstring> kShutDown = {L"crash reports off",
+                                             L"renderers ended",
+                                             L"unregister CQZSimpleSnapMge",
+                                             L"unregister CQZDatabaseReactor",
+                                             L"unregister CQZObjectRactor",
+                                             L"unregister CQZGiContextForDbDatabase",
+                                             L"unregister CQZDbHostAppServices",
+                                             L"kit closed",
+                                             L"cursors released"};
 
 TEST(CompareProjectRun, AnAcceptedBlockEndsWithTheKitAfterBothRenderers) {
     const std::filesystem::path drawing = std::filesystem::path(NP_SAMPLES_DIR) / "office_plan.dwg";
@@ -68,7 +73,8 @@ TEST(CompareProjectRun, NoBlockStillShutsDownInOrder) {
     EXPECT_EQ(RunCompareProject(project, L"--WorkMode=start --Project=Compare"), 0);
     const std::vector<std::wstring>& trace = CompareProjectTrace();
     ASSERT_LT(IndexOf(trace, L"no param"), trace.size());
-    std::vector<std::wstring> tail(trace.begin() + std::ptrdiff_t(IndexOf(trace, L"no param")) + 1, trace.end());
+    std::vector<std::wstring> tail(trace.begin() + std::ptrdiff_t(IndexOf(trace, L"no param")) + 1,
+                                   trace.end());
     EXPECT_EQ(tail, kShutDown);
 }
 
