@@ -12,6 +12,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/testdata/TestFiles.h"
+#include "kit/testdata/TitleBlockDrawings.h"
 #include "kithost/KitDebugLog.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Process.h"
@@ -138,6 +139,30 @@ TEST_F(LoadTest, EveryTextStyleGetsTheProgramsFonts) {
         EXPECT_EQ(std::wstring(style->bigFontFileName().c_str()), L"DovOvIvoBig.shx");
     }
     EXPECT_EQ(CountOf(log, "New font: [DovOvIvoUni.shx][DovOvIvoBig.shx]"), 5) << log;
+}
+
+// The revision with many text styles of the title-block test drawings, loaded from its file: every style
+// it holds names the program's fonts afterwards, each with its log line.
+TEST_F(LoadTest, TheStylesOfATestDrawingAllGetTheProgramsFonts) {
+    const fs::path folder = np::test::ScratchFolder("np-compare-styles-");
+    ASSERT_TRUE(odWriteTitleBlockVariant("compare_b_styles", folder, true));
+    auto render = Make(folder / "compare_b_styles.dwg");
+    const std::string log = CaptureLog([&] {
+        render->Load(rec.Done(), 96);
+        ASSERT_TRUE(rec.WaitFor([&] { return rec.loads.size() == 1; }));
+    });
+    ASSERT_EQ(rec.loads[0], 1);
+    const OdDbDatabasePtr db = render->GetRunningDataForTest()->database;
+    int styles = 0;
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getTextStyleTableId().openObject());
+    for (auto it = table->newIterator(); !it->done(); it->step()) {
+        OdDbTextStyleTableRecordPtr style = OdDbTextStyleTableRecord::cast(it->getRecord());
+        EXPECT_EQ(std::wstring(style->fileName().c_str()), L"DovOvIvoUni.shx") << style->getName().c_str();
+        EXPECT_EQ(std::wstring(style->bigFontFileName().c_str()), L"DovOvIvoBig.shx");
+        ++styles;
+    }
+    EXPECT_GE(styles, 3);
+    EXPECT_EQ(CountOf(log, "New font: [DovOvIvoUni.shx][DovOvIvoBig.shx]"), styles);
 }
 
 TEST_F(LoadTest, FontSwitchesGoThroughTheBlocksTheSpaceUses) {
