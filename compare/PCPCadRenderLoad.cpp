@@ -103,9 +103,9 @@ void ReplaceTextStyleFonts(OdDbDatabase* db) {
     }
 }
 
-void ClearMTextFonts(OdDbDatabase* db) {
+int ClearMTextFonts(OdDbDatabase* db) {
+    WalkedBlocks walked;
     try {
-        WalkedBlocks walked;
         const OdDbObjectId space = db->getTILEMODE() ? db->getModelSpaceId() : db->getPaperSpaceId();
         WalkBlockOnce(space, walked);
     } catch (const OdError& error) {
@@ -113,6 +113,7 @@ void ClearMTextFonts(OdDbDatabase* db) {
     } catch (...) {
         LogDebug(L"Clear mtext more font error:Unknown");
     }
+    return int(walked.size());
 }
 
 int LoadDrawing(const State& state, int dpi) {

@@ -12,7 +12,8 @@ using Call = std::shared_ptr<CPCPCadRender::TAsyncCallData>;
 int LoadDrawing(const State& state, int dpi);
 void ReadDrawingFile(const State& state);
 void ReplaceTextStyleFonts(OdDbDatabase* db);
-void ClearMTextFonts(OdDbDatabase* db);
+// Returns how many block records the walk went through (each at most once).
+int ClearMTextFonts(OdDbDatabase* db);
 void UnloadDrawing(const State& state);
 
 // The device and its pictures.

@@ -188,7 +188,8 @@ TEST_F(LoadTest, FontSwitchesGoThroughTheBlocksTheSpaceUses) {
         space->appendOdDbEntity(dim.get());
         dim->setDimBlockId(dimBlock);
     }
-    pcp::ClearMTextFonts(db.get());
+    // Model space, OUTER (inserted 100 times), INNER and the dimension's block: each walked once.
+    EXPECT_EQ(pcp::ClearMTextFonts(db.get()), 4);
     EXPECT_EQ(ContentsOf(inModel), L"model");
     EXPECT_EQ(ContentsOf(inOuter), L"outer");
     EXPECT_EQ(ContentsOf(inInner), L"inner");
