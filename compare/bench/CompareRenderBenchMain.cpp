@@ -3,6 +3,7 @@
 // in, each printed with the number of pictures actually rendered and the time per picture, beside the
 // kit's plain bitmap rendering of the same view in the same run. Targets: a burst renders at most two
 // pictures, each under 100 ms zoomed in.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -109,6 +110,24 @@ int main() {
     render.RenderCurrentView(1, 0);
     w.WaitResults(1);
     std::printf("load and first picture: %.0f ms (loaded %d)\n", Ms(w.lastResult - start), w.loaded);
+    // The drawing has no saved view: show all of it (10000 x 5000 units) before the bursts.
+    {
+        auto extents = std::make_shared<TPCPViewCameraParam>();
+        extents->target[0] = 5000;
+        extents->target[1] = 2500;
+        extents->fieldWidth = std::max(10200.0, 5100.0 * 16.0 / 9.0);
+        extents->fieldHeight = extents->fieldWidth * 9.0 / 16.0;
+        extents->viewSize[0] = 1920;
+        extents->viewSize[1] = 1080;
+        {
+            std::lock_guard<std::mutex> hold(w.lock);
+            w.camera = extents;
+        }
+        const auto at = Clock::now();
+        render.Render(1, extents, 0);
+        w.WaitResults(2);
+        std::printf("first picture at extents: %.0f ms\n", Ms(w.lastResult - at));
+    }
 
     std::uint64_t number = 1;
     for (const char* where : {"at extents", "zoomed in"}) {
