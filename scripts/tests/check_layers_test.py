@@ -47,6 +47,24 @@ class FixtureTree(unittest.TestCase):
                     f.write(text.replace(bad, "    PRIVATE platform)\n" if rel.endswith(".txt") else ""))
             self.assertEqual(run(root), (0, []))
 
+    def test_a_standard_header_named_like_an_area_is_no_include_of_it(self):
+        with tempfile.TemporaryDirectory() as temp:
+            root = os.path.join(temp, "tree")
+            shutil.copytree(FIXTURE, root)
+            areas = os.path.join(root, "cmake", "NpAreas.cmake")
+            with open(areas) as f:
+                text = f.read()
+            with open(areas, "w") as f:
+                f.write(text.replace('"app"\n', '"compare"\n    "app"\n'))
+            os.makedirs(os.path.join(root, "compare"))
+            with open(os.path.join(root, "compare", "Project.cpp"), "w") as f:
+                f.write('#include "app/Shell.h"\n')
+            with open(os.path.join(root, "platform", "Order.cpp"), "w") as f:
+                f.write("#include <compare>\n")
+            code, faults = run(root)
+            self.assertEqual(sorted(f.split(": ", 1)[0] for f in faults),
+                             ["kit/CMakeLists.txt:4", "kit/Reader.cpp:2", "kit/Reader.h:3"])
+
     def test_a_folder_with_code_outside_the_order_is_named(self):
         with tempfile.TemporaryDirectory() as temp:
             root = os.path.join(temp, "tree")
