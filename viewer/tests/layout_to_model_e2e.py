@@ -90,8 +90,8 @@ def ogr_sheet(path):
 
 
 def compare_processes(found, stop):
-    """Collects the command lines of compare processes while they run (they end soon: the compare work
-    mode is not part of this build)."""
+    """Collects the command lines of compare processes while they run (they end soon: until the compare
+    window exists the compare work mode renders both drawings once and ends)."""
     while not stop.is_set():
         for pid in os.listdir("/proc"):
             try:
