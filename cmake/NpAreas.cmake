@@ -18,6 +18,7 @@
 #   platform
 set(NP_AREA_RANKS
     "program"
+    "converter"
     "viewer"
     "measure"
     "draw"

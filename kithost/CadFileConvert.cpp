@@ -152,6 +152,11 @@ int SaveCadFileAs(const std::wstring& source, const std::wstring& destination, i
     if (db) {
         BindProgress(services.get(), progress, 0.5f, 0.5f);
         try {
+            // The pre-R13 DWG format has no public description to write it from: refused by name, never
+            // written as another release under the R12 entry.
+            if (version == kR12DwgVersionCode && saveType == 0) {
+                throw OdError(eNotImplementedYet, L"R12 DWG is not written by this build");
+            }
             const OdDb::DwgVersion kitVersion = OdDb::versionOfCode(version, db->originalFileVersion());
             if (kitVersion == OdDb::kDHL_Unknown) {
                 throw OdError(eInvalidInput, L"unknown drawing version");
