@@ -163,7 +163,7 @@ void CPCDocListItem::Build(const TPCDocFileInfoPtr& file, bool checked) {
             b->TextDockType = EBoxPlace::Left;
             b->SetTextMargin(RECT{26, 0, 0, 0}, true);
             b->SetTextColorAll(RGB(31, 35, 41));
-            b->SetTextSize(12);
+            b->SetTextSize(-12);
             b->SetTextAll(text);
         }
         b->SetToolTip(tip);
@@ -352,12 +352,8 @@ HRESULT CPCDocList::Relayout() {
     }
     DropAllRows();
     m_rows.swap(rows);
-    for (auto& [index, row] : m_rows) {
-        row->Relayout();
-    }
     Invalidate();
-    m_layoutPending = false;
-    return S_OK;
+    return CXFrame::Relayout();
 }
 
 SIZE CPCDocList::GetDesiredSize() {

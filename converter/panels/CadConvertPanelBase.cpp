@@ -37,8 +37,9 @@ std::wstring LowerText(std::wstring text) {
     return text;
 }
 
-std::wstring NameAfterLastBackslash(const std::wstring& path) {
-    const size_t at = path.rfind(L'\\');
+// The name after the last separator (a backslash, or the slash the platform takes for one).
+std::wstring NameAfterLastSeparator(const std::wstring& path) {
+    const size_t at = path.find_last_of(L"\\/");
     return at == std::wstring::npos ? path : path.substr(at + 1);
 }
 
@@ -252,7 +253,7 @@ int CCadConvertPanelBase::AddFiles(const std::vector<std::wstring>& paths, bool 
             continue;
         }
         // The extension is what follows the last dot of the file's name, not of a folder.
-        const std::wstring name = NameAfterLastBackslash(path);
+        const std::wstring name = NameAfterLastSeparator(path);
         const size_t dot = path.rfind(L'.');
         const size_t sep = path.find_last_of(L"\\/");
         if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) {

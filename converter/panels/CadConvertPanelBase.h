@@ -50,6 +50,10 @@ struct TCvtPanelServices {
 };
 void SetCvtPanelServices(TCvtPanelServices services);
 
+// The text of the notice about files already in the list: one quoted name, or the names joined by
+// full-width commas (cut with ",..." before 100 characters) and the count.
+std::wstring DuplicateFilesText(const std::vector<std::wstring>& names);
+
 // Threader ids of all panels come from one counter; the first is 1.
 std::uint64_t NextCvtThreaderId();
 
