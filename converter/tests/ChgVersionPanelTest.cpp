@@ -320,6 +320,7 @@ TEST_F(ChgVersionPanelTest, OutputLocationMessagesStopTheBatchAndChangeNothing) 
         for (int s : States()) {
             EXPECT_EQ(s, pcds_none);
         }
+        EXPECT_TRUE(TakeReportedEvents().empty()) << "a batch that did not start is not reported";
     }
 }
 
@@ -328,8 +329,10 @@ TEST_F(ChgVersionPanelTest, AFreshPanelConvertsToR2018AndRowsEndConverted) {
     ASSERT_NE(Open(), nullptr);
     const fs::path dir = m_dir / "x";
     m_panel->AddFiles({W(Copy("sample_2000.dxf", dir / "x.dxf")), W(Copy("sample_2000.dwg", dir / "y.dwg"))}, true);
+    TakeReportedEvents();
     ClickOn(m_panel->Control(L"btnConvert"));
     EXPECT_EQ(States(), (std::vector<int>{pcds_converting, pcds_converting}));
+    EXPECT_EQ(TakeReportedEvents(), std::vector<std::wstring>{L"cad_cvt_version|none|"});
     ASSERT_TRUE(WaitFor([&] { return AllDone(); }));
     EXPECT_EQ(States(), (std::vector<int>{pcds_success, pcds_success}));
     EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(dir / "x.dwg"));

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/ConverterConfigMgrs.h"
 #include "app/windows/ShellWindows.h"
@@ -63,6 +64,9 @@ std::string DebugLinesOf(const fs::path& logFile, F&& step) {
     SetKitDebugLogOn(false);
     return Slurp(logFile);
 }
+
+// The usage events reported since the last call ("action|status|text").
+std::vector<std::wstring> TakeReportedEvents();
 
 class ConverterTest : public ::testing::Test {
 protected:
