@@ -81,8 +81,9 @@ protected:
         m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
         RegisterShellWindows();
         RegisterConverterClasses();
-        // Every test starts from the panel's default location.
+        // Every test starts from the panel's default location, with no usage event seen yet.
         CPCConfigMgr::GetInstance()->cvtversiondstpath.clear();
+        TakeReportedEvents();
     }
     void TearDown() override {
         SetCvtPanelServices({});
