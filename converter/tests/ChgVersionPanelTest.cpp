@@ -398,7 +398,8 @@ TEST_F(ChgVersionPanelTest, ThreadersArePlannedByThePendingWork) {
     EXPECT_EQ(m_panel->Threaders().begin()->second->QueueLength(), 35u);
     // A single file while they run: the pending work still asks for more than one worker.
     m_panel->OnDocListItemEvent(35, pcdle_convert);
-    EXPECT_EQ(m_panel->Threaders().size(), 2u);
+    ASSERT_EQ(m_panel->Threaders().size(), 2u);
+    EXPECT_EQ(m_panel->Threaders().rbegin()->second->QueueLength(), 1u) << "the new worker takes the new file";
     SetGate(true);
     ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 300));
     for (int s : States()) {
