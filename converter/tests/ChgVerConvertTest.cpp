@@ -131,7 +131,7 @@ TEST_F(ChgVerConvertTest, EveryVersionOfTheBoxReadsBackWithItsReleaseAndTheSourc
         EXPECT_EQ(DwgVersionCodeOfText(kDwgVersionEntries[i + 1].text), releases[i].code);
     }
     EXPECT_EQ(DwgVersionCodeOfText(L"R2000"), 16) << "a text of no entry gives the first code";
-    for (const char* source : {"example_2018.dwg", "example_r14.dxf", "sample_2000.dwg"}) {
+    for (const char* source : {"example_2018.dwg", "example_r13.dwg", "example_r14.dxf", "sample_2000.dwg"}) {
         const TCensus original = Census(DrawingsDir() / source);
         for (const auto& r : releases) {
             SCOPED_TRACE(std::string(source) + " as " + r.tag);
