@@ -136,7 +136,6 @@ protected:
         m_lastClick = std::chrono::steady_clock::now();
         m_lastClicked = frame;
         const RECT r = frame->GetHostRect();
-        std::printf("click %ls at %d,%d-%d,%d\n", frame->GetName().c_str(), int(r.left), int(r.top), int(r.right), int(r.bottom));
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ClientToScreen(m_window->m_hWnd, &p);
         wt::MoveMouse(p.x, p.y);
