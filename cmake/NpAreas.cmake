@@ -18,7 +18,7 @@
 #   platform
 set(NP_AREA_RANKS
     "program"
-    "compare"
+    "converter compare"
     "viewer"
     "measure"
     "draw"

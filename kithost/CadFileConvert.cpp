@@ -152,6 +152,15 @@ int SaveCadFileAs(const std::wstring& source, const std::wstring& destination, i
     if (db) {
         BindProgress(services.get(), progress, 0.5f, 0.5f);
         try {
+            // The pre-R13 DWG format has no public description to write it from: refused by name, never
+            // written as another release under the R12 entry.
+            if (version == kR12DwgVersionCode && saveType == 0) {
+                LogDebug(L"Save cad file fail:%s", L"R12 DWG is not written by this build");
+                if (progress) {
+                    progress(1.0f);
+                }
+                return 0;
+            }
             const OdDb::DwgVersion kitVersion = OdDb::versionOfCode(version, db->originalFileVersion());
             if (kitVersion == OdDb::kDHL_Unknown) {
                 throw OdError(eInvalidInput, L"unknown drawing version");

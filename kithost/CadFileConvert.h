@@ -12,7 +12,11 @@
 // A DWF or DWFx file into a new drawing of services; true when database received it.
 bool ConvertDwfToDwg(const std::wstring& dwfPath, KitProgressCallback progress, CQZDbHostAppServicesPtr services,
                      OdDbDatabasePtr& database);
-// version: the kit's version code (33 2018 ... 23 2000); saveType 0 DWG, 1 DXF, 2 binary DXF. 1 or 0.
+// The version converter's "R12" entry: a DWG of that release is refused ("Save cad file fail:R12 DWG is
+// not written by this build") and nothing is written.
+inline constexpr int kR12DwgVersionCode = 16;
+// version: the kit's version code (33 2018 ... 23 2000, 21 R14, 19 R13); saveType 0 DWG, 1 DXF, 2 binary
+// DXF. 1 or 0.
 int SaveCadFileAs(const std::wstring& source, const std::wstring& destination, int version, int saveType,
                   KitProgressCallback progress);
 int ExportDatabaseToDwf(const std::wstring& source, const std::wstring& destination, KitProgressCallback progress);

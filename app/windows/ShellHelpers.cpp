@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "app/DebugLog.h"
 #include "app/PathHelpers.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Process.h"
 #include "ui/core/DpiScale.h"
 #include "ui/draw/XText.h"
 
@@ -133,4 +135,14 @@ XPtr<CSDImage> SkinImage(const wchar_t* file, int drawType, RECT tile) {
         image->SetTileRect(tile);
     }
     return image;
+}
+
+bool ShowInExplorer(const std::wstring& path, bool select) {
+    const std::wstring parameters = select ? L"/select,\"" + path + L"\"" : L"\"" + path + L"\"";
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, 1);
+    if (reinterpret_cast<INT_PTR>(result) <= 32) {
+        LogDebugLine(L"show in file manager: could not start it for %ls", path.c_str());
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,5 @@
 // Free helpers the work modes' windows share: folder paths shortened to a pixel width, skin pictures,
-// skinned pop-up menus built the program's way, and files opened for writing.
+// skinned pop-up menus built the program's way, files opened for writing, and the file manager.
 #pragma once
 
 #include <string>
@@ -26,3 +26,7 @@ CXMenuItem2* AddSkinMenuItem(CXMenuEx* menu, RECT margin, const wchar_t* text, i
 // Opens a file for reading and writing, created when missing, kept as it is when present, not
 // inherited by child processes. The descriptor, or -1.
 int OpenFileForWriting(const std::wstring& path);
+
+// Opens the desktop's file manager on the path: with select, on the file's folder with the file
+// selected. False when nothing could be started.
+bool ShowInExplorer(const std::wstring& path, bool select);

@@ -76,19 +76,29 @@ int dwgIndexFromLineWeight(LineWeight w) {
 
 namespace {
 
+// keptAsTheFileWas: a drawing read in that release is saved in it again when the caller asks for "as
+// the file was". R13 is written only on request (the version converter): a drawing opened from R13 and
+// saved plainly moves on to the current release, as it always did.
 struct VersionCode {
     int code;
     DwgVersion version;
+    bool keptAsTheFileWas;
 };
 constexpr VersionCode kVersionCodes[] = {
-    {33, vAC32}, {31, vAC27}, {29, vAC24}, {27, vAC21}, {25, vAC18}, {23, vAC15}, {21, vAC14},
+    {33, vAC32, true}, {31, vAC27, true}, {29, vAC24, true}, {27, vAC21, true},
+    {25, vAC18, true}, {23, vAC15, true}, {21, vAC14, true}, {19, vAC12, false},
 };
 
 }  // namespace
 
 DwgVersion versionOfCode(int code, DwgVersion asTheFileWas) {
-    if (code == kVersionCodeAsTheFileWas)
-        return codeOfVersion(asTheFileWas) != 0 ? asTheFileWas : kDHL_CURRENT;
+    if (code == kVersionCodeAsTheFileWas) {
+        for (const auto& c : kVersionCodes) {
+            if (c.version == asTheFileWas && c.keptAsTheFileWas)
+                return asTheFileWas;
+        }
+        return kDHL_CURRENT;
+    }
     for (const auto& c : kVersionCodes) {
         if (c.code == code)
             return c.version;

@@ -31,13 +31,14 @@ enum SaveType { kDwg = 0, kDxf = 1, kDxb = 2 };
 const char* acadVerString(DwgVersion v);
 DwgVersion versionFromAcadVer(const OdString& acadVer);  // kDHL_Unknown when unknown
 
-// The program's DWG version codes: 33 (2018), 31 (2013), 29 (2010), 27 (2007), 25 (2004), 23 (2000) and
-// 21 (R14), and kVersionCodeAsTheFileWas for the version the drawing was read in. The one map every
+// The program's DWG version codes: 33 (2018), 31 (2013), 29 (2010), 27 (2007), 25 (2004), 23 (2000),
+// 21 (R14) and 19 (R13), and kVersionCodeAsTheFileWas for the version the drawing was read in. The one map every
 // saver goes through. An unknown code gives kDHL_Unknown; "as the file was" gives asTheFileWas when it
-// is one of the coded versions, else the current version (R13, R12 and new drawings save as that).
+// is one of the coded versions from R14 on, else the current version (R13, R12 and new drawings save as
+// that).
 constexpr int kVersionCodeAsTheFileWas = 32766;
 DwgVersion versionOfCode(int code, DwgVersion asTheFileWas = kDHL_Unknown);
-// The code of a version; 0 for versions without one (R12, R13).
+// The code of a version; 0 for versions without one (R12).
 int codeOfVersion(DwgVersion v);
 
 enum LineWeight {

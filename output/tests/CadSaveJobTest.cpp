@@ -98,7 +98,8 @@ TEST(SaveJobChoices, VersionCodesOfTheDialogs) {
         OdDb::DwgVersion version;
     } cases[] = {{33, true, OdDb::vAC32},         {31, true, OdDb::vAC27},       {29, true, OdDb::vAC24},
                  {27, true, OdDb::vAC21},         {25, true, OdDb::vAC18},       {23, true, OdDb::vAC15},
-                 {21, true, OdDb::vAC14},          {0, false, OdDb::kDHL_Unknown}, {19, false, OdDb::kDHL_Unknown}};
+                 {21, true, OdDb::vAC14},          {19, true, OdDb::vAC12},       {0, false, OdDb::kDHL_Unknown},
+                 {16, false, OdDb::kDHL_Unknown}};
     for (const auto& c : cases) {
         OdDb::DwgVersion version = OdDb::kDHL_Unknown;
         EXPECT_EQ(KitVersionOfCode(c.code, version), c.known) << c.code;
@@ -184,8 +185,8 @@ TEST_F(SaveJobTest, NewTargetAndOverwriteReloadEqualWithoutTemporaryFiles) {
     EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
 }
 
-// "As the file was" writes the release the drawing was read in; drawings of releases the dialogs have
-// no code for (R13) and new ones are written in the newest.
+// "As the file was" writes the release the drawing was read in; drawings of R13 (written only when the
+// version converter asks for it) and new ones are written in the newest.
 TEST_F(SaveJobTest, KeepingTheSourceVersionWritesTheReleaseTheDrawingCameIn) {
     const struct {
         OdDb::DwgVersion source, written;
@@ -286,7 +287,7 @@ TEST_F(SaveJobTest, VersionTheKitCannotWriteLeavesTargetAndNoTemporaryFile) {
     TSaveJob job;
     job.database = Drawing(1);
     job.path = target.wstring();
-    job.version = 19;  // no version of the dialogs
+    job.version = 16;  // a release the kit does not write (R12)
     RunSaveJob(job);
     EXPECT_EQ(job.failed, 1);
     EXPECT_EQ(job.failureText, kSaveFailedText);

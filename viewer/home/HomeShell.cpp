@@ -101,16 +101,6 @@ void ApplyScrollFrameLook(CXScrollFrame* frame, const TDpiScale* scale) {
     ApplyScrollBarLook(frame->GetHScrollBar(), false, scale);
 }
 
-bool ShowInExplorer(const std::wstring& path, bool select) {
-    const std::wstring parameters = select ? L"/select,\"" + path + L"\"" : L"\"" + path + L"\"";
-    const HINSTANCE result = ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, 1);
-    if (reinterpret_cast<INT_PTR>(result) <= 32) {
-        LogDebugLine(L"show in file manager: could not start it for %ls", path.c_str());
-        return false;
-    }
-    return true;
-}
-
 DWORD RecycleFiles(const std::wstring& path) {
     if (Services().recycle) {
         return Services().recycle(path);

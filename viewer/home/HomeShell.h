@@ -39,9 +39,6 @@ void ApplyScrollBarLook(CXScrollBar* bar, bool vertical, const TDpiScale* scale)
 // Both bars of a scroll frame where they exist.
 void ApplyScrollFrameLook(CXScrollFrame* frame, const TDpiScale* scale);
 
-// Opens the desktop's file manager on the file's folder with the file selected; false when nothing
-// could be started.
-bool ShowInExplorer(const std::wstring& path, bool select);
 // Moves the files to the trash; 0 when every one went, else the error of the first that did not.
 DWORD RecycleFiles(const std::wstring& path);
 

@@ -69,8 +69,8 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     DwgVersion release = DwgVersion::R2000;
     if (!dwgVersionOfDb(version, release))
         return failed(eNotImplementedYet,
-                      "DWG files are written in releases R14, 2000, 2004, 2007, 2010, 2013 and 2018 "
-                      "(AC1014, AC1015, AC1018, AC1021, AC1024, AC1027, AC1032)");
+                      "DWG files are written in releases R13, R14, 2000, 2004, 2007, 2010, 2013 and 2018 "
+                      "(AC1012, AC1014, AC1015, AC1018, AC1021, AC1024, AC1027, AC1032)");
 
     // The objects every file names in its header: without them a reader cannot make sense of the file.
     // (Drawings from R12 DXF have neither a named-objects dictionary nor the ByBlock and ByLayer

@@ -175,9 +175,9 @@ std::vector<uint8_t> dwgWriteClasses(const std::vector<DwgClass>& classes, int c
 
 std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts) {
     constexpr uint32_t kLocators = 6;
-    // R14 files share the 2000 layout; only the tag tells them apart.
-    const bool r14 = parts.version <= DwgVersion::R14;
-    const char tag[6] = {'A', 'C', '1', '0', '1', r14 ? '4' : '5'};
+    // R13 and R14 files share the 2000 layout; only the tag tells them apart.
+    const char last = parts.version == DwgVersion::R13 ? '2' : parts.version == DwgVersion::R14 ? '4' : '5';
+    const char tag[6] = {'A', 'C', '1', '0', '1', last};
     std::vector<uint8_t> file(11, 0);
     std::memcpy(file.data(), tag, 6);
     file.push_back(0x0F);  // maintenance release

@@ -339,8 +339,8 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
                               OdDbDatabase* db, uint16_t type, std::vector<uint8_t>& out, std::string& error,
                               const DwgEntityLinks* links, uint32_t proxyClassId) const {
     const DwgVersion v = m_version;
-    if (v < DwgVersion::R14) {
-        error = "releases before R14 are not written";
+    if (v < DwgVersion::R13) {
+        error = "releases before R13 are not written";
         return false;
     }
     DwgBitWriter data(v), strings(v), handles(v);

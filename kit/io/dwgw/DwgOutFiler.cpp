@@ -16,6 +16,9 @@ DwgColor dwgFromCmColor(const OdCmColor& color) {
 
 bool dwgVersionOfDb(OdDb::DwgVersion v, DwgVersion& out) {
     switch (v) {
+        case OdDb::vAC12:
+            out = DwgVersion::R13;
+            return true;
         case OdDb::vAC14:
             out = DwgVersion::R14;
             return true;

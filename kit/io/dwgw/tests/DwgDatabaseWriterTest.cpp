@@ -1431,7 +1431,8 @@ TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     std::vector<uint8_t> out;
     OdString message;
-    for (OdDb::DwgVersion v : {OdDb::vAC12, OdDb::vAC09}) {
+    // R12 (and anything older) has no public description to write it from; R13 is written.
+    for (OdDb::DwgVersion v : {OdDb::vAC09, OdDb::kDHL_Unknown}) {
         EXPECT_EQ(odDwgWriteDatabase(db.get(), v, out, &message), eNotImplementedYet);
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(message.isEmpty());
@@ -1493,7 +1494,7 @@ TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
         OdDb::DwgVersion version;
         bool blockTemporaryFile;
     };
-    const Case cases[] = {{"unwritten release", OdDb::vAC12, false}, {"write failure", OdDb::vAC15, true}};
+    const Case cases[] = {{"unwritten release", OdDb::vAC09, false}, {"write failure", OdDb::vAC15, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A folder where the temporary file would go makes its creation fail, even for root.
@@ -1513,8 +1514,8 @@ TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
 namespace kit::dwg {
 namespace {
 
-// Every version code of the program saves a drawing in the release it names, R14 (21) included, and
-// "as the file was" keeps the release the drawing was read in; codes the kit does not know are refused.
+// Every version code of the program saves a drawing in the release it names, R14 (21) and R13 (19)
+// included, and "as the file was" keeps the release the drawing was read in; codes the kit does not know are refused.
 TEST(DwgDatabaseWriter, VersionCodesSaveInTheirRelease) {
     const std::string path = std::string(NP_TEST_DATA_DIR) + "/drawings/example_r14.dwg";
     if (!std::filesystem::exists(path))
@@ -1530,7 +1531,7 @@ TEST(DwgDatabaseWriter, VersionCodesSaveInTheirRelease) {
         const char* tag;
     } cases[] = {{33, OdDb::vAC32, "AC1032"}, {31, OdDb::vAC27, "AC1027"}, {29, OdDb::vAC24, "AC1024"},
                  {27, OdDb::vAC21, "AC1021"}, {25, OdDb::vAC18, "AC1018"}, {23, OdDb::vAC15, "AC1015"},
-                 {21, OdDb::vAC14, "AC1014"}, {OdDb::kVersionCodeAsTheFileWas, OdDb::vAC14, "AC1014"}};
+                 {21, OdDb::vAC14, "AC1014"}, {19, OdDb::vAC12, "AC1012"}, {OdDb::kVersionCodeAsTheFileWas, OdDb::vAC14, "AC1014"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         const OdDb::DwgVersion v = OdDb::versionOfCode(c.code, db->originalFileVersion());
@@ -1550,7 +1551,7 @@ TEST(DwgDatabaseWriter, VersionCodesSaveInTheirRelease) {
     // A new drawing (or one from R12/R13) "as the file was" saves in the current release.
     EXPECT_EQ(OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, OdDb::kDHL_Unknown), OdDb::kDHL_CURRENT);
     EXPECT_EQ(OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, OdDb::vAC12), OdDb::kDHL_CURRENT);
-    for (int unknown : {0, 19, 22, 35, -1})
+    for (int unknown : {0, 16, 22, 35, -1})
         EXPECT_EQ(OdDb::versionOfCode(unknown), OdDb::kDHL_Unknown) << unknown;
     EXPECT_EQ(OdDb::codeOfVersion(OdDb::vAC09), 0);
 }
