@@ -2,8 +2,6 @@
 // tolerance of equal values, refusals, and the reactor that follows grip edits of curves.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbText.h"
+#include "platform/core/Process.h"
 #include "viewer/panels/entityattr/AllEntityAttrMge.h"
 #include "viewer/panels/entityattr/BlockEntityAttr.h"
 #include "viewer/panels/entityattr/CurveEntityAttr.h"
@@ -269,8 +268,8 @@ TEST_F(TypedEntityAttrTest, HatchLengthsEqualThoseEzdxfsPathToolsCompute) {
     if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
-    const std::filesystem::path dxf =
-        std::filesystem::temp_directory_path() / ("np-hatch-lengths-" + std::to_string(::getpid()) + ".dxf");
+    const std::filesystem::path dxf = std::filesystem::temp_directory_path() /
+                                      ("np-hatch-lengths-" + std::to_string(GetCurrentProcessId()) + ".dxf");
     const std::string command = std::string("/usr/bin/python3 '") + NP_SOURCE_DIR +
                                 "/viewer/panels/entityattr/tests/hatch_lengths.py' '" + dxf.string() + "'";
     std::string out;
