@@ -328,6 +328,10 @@ void CCadXRefMgeWnd::Refresh() {
         return;
     }
     m_references = std::move(collected);
+    for (const auto& record : m_references) {
+        LogDebugLine(L"Reference listed: %s [%s] %s", record->name.c_str(), XRefStatusWord(record->status),
+                     record->path.c_str());
+    }
     m_current = m_references.empty() ? -1 : 0;
     m_list->SetData(m_references, m_current);
     if (m_sfList) {
@@ -376,6 +380,10 @@ void CCadXRefMgeWnd::ChangePath(int index) {
             CCadXRefOptWaitWnd::ShowAndRun(self, L"重新加载参照并刷新视图中...", work, 300);
         },
         &reloaded);
+    if (changed) {
+        LogDebugLine(L"Reference re-pointed: %s [%s] %s", record->name.c_str(), XRefStatusWord(record->status),
+                     record->path.c_str());
+    }
     if (reloaded) {
         view->InvalidateModel(true);
         view->Invalidate(true);

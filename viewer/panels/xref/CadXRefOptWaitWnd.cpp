@@ -73,12 +73,13 @@ int CCadXRefOptWaitWnd::ShowAndRun(HWND parent, const std::wstring& text, std::f
     XPtr<CCadXRefOptWaitWnd> wnd(new CCadXRefOptWaitWnd());
     ApplyWindowShadow(wnd.p);
     wnd->RoundRegionEnabled = FALSE;
+    // Over a minimised parent the window runs without an owner, so it is not hidden with it.
+    HWND owner = BoxOwner(parent);
     RECT r{0, 0, 200, 40};
-    wnd->Create(parent, &r, L"", WS_POPUP, WS_EX_TOOLWINDOW);
+    wnd->Create(owner, &r, L"", WS_POPUP, WS_EX_TOOLWINDOW);
     if (!wnd->m_hWnd) {
         return kModalCancel;
     }
-    HWND owner = BoxOwner(parent);
     Running() = wnd.p;
     const TDpiScale* scale = GetDpiScale();
     int width = scale->ScaleValue(200);
