@@ -119,6 +119,9 @@ CCadXRefLoadFailHint* CCadXRefLoadFailHint::Show(HWND host, ICadViewWndBase* vie
     hint->Place();
     ::ShowWindow(hint->m_hWnd, SW_SHOW);
     ::SetWindowPos(hint->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A layered window shows only what it was given: its picture is made once it is placed.
+    hint->m_root->Relayout();
+    hint->UpdateLayered();
     CCadXRefLoadFailHint* raw = hint.p;
     FollowMainWindow(raw, [raw](RECT main) { raw->OnFollowMainFrame(main); });
     return raw;

@@ -26,7 +26,7 @@ BIN = desktop_session.BIN
 
 # Where things are at 100 % on a 1600 x 1000 screen.
 TOOLS_TAB = (461, 58)
-ZOOM_ALL, XREF_MANAGER, ADD_XREF = (214, 96), (1137, 96), (1238, 96)
+XREF_MANAGER, ADD_XREF = (1137, 96), (1238, 96)
 # Inside the windows, from their top left corners.
 ATTACH_OK = (506, 416)
 BIND_ALL, FIRST_ROW, FIRST_ROW_LINK, MANAGER_CLOSE = (204, 63), (80, 137), (650, 137), (698, 20)
@@ -126,8 +126,6 @@ def attach_and_bind(d, host, ref):
         click_in(d, wnd, ATTACH_OK)
         check(d.wait_gone("QZQJ_AddCadXRefCfgWnd_Cls", 20), "the attach window stayed open after OK")
         d.settle("attached.png")
-        d.click(ZOOM_ALL)
-        d.settle("attached-all.png")
         desktop_session.save_with_ctrl_s(d, window, host)
         shown = d.settle("saved.png")
         area = views(d.log())[-1]
