@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -239,17 +236,19 @@ TEST_F(XRefHost, NothingBoundWritesNothingAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(BindAllXRefsAndWrite(odDbCreateDatabase(), out.wstring()), -1);  // no reference at all
     EXPECT_FALSE(fs::exists(out));
 
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "a read-only folder does not stop root";
-    }
     const fs::path locked = m_dir / "locked";
     fs::create_directories(locked);
     const fs::path target = locked / "copy.dwg";
     std::ofstream(target) << "earlier file";
-    chmod(locked.c_str(), 0555);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(locked / "probe").good()) {
+        fs::remove(locked / "probe");
+        fs::permissions(locked, fs::perms::owner_all);
+        GTEST_SKIP() << "a read-only folder does not stop this user (root)";
+    }
     EXPECT_EQ(BindAllXRefsAndWrite(m_host, target.wstring()), -1);
     EXPECT_FALSE(WriteDrawingCopy(m_host, target.wstring()));
-    chmod(locked.c_str(), 0755);
+    fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(Bytes(target), "earlier file");
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
