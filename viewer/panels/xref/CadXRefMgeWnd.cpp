@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/DebugLog.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
 #include "app/windows/FileDialogs.h"
@@ -383,6 +384,15 @@ void CCadXRefMgeWnd::ChangePath(int index) {
     if (changed) {
         LogDebugLine(L"Reference re-pointed: %s [%s] %s", record->name.c_str(), XRefStatusWord(record->status),
                      record->path.c_str());
+        // A drawing edit like any other: the view counts it (closing asks to save) and redraws the
+        // references that show the block.
+        std::vector<OdDbObjectId> shown;
+        if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(record->id.openObject())) {
+            OdDbObjectIdArray refs;
+            block->getBlockReferenceIds(refs);
+            shown.assign(refs.begin(), refs.end());
+        }
+        view->OnEntitiesChangedById(shown);
     }
     if (reloaded) {
         view->InvalidateModel(true);

@@ -52,7 +52,9 @@ public:
     std::vector<std::wstring> browseAnswers;
     int browses = 0;
     int managerAsks = 0;
+    std::vector<std::vector<OdDbObjectId>> changedIds;
     HWND window = nullptr;
+    void OnEntitiesChangedById(std::vector<OdDbObjectId> ids) override { changedIds.push_back(ids); }
     std::wstring GetFilePath() override { return filePath; }
     std::wstring BrowseCadFiles() override {
         ++browses;
@@ -357,6 +359,9 @@ TEST_F(XRefWindows, ChangePathLoadsTheReferenceAgainAndOneUndoTakesItBack) {
     EXPECT_EQ(manager->References()[2]->path, L".\\found.dwg");
     EXPECT_EQ(manager->References()[2]->fileSize, fs::file_size(m_dir / "found.dwg"));
     EXPECT_GT(m_view.modelInvalidates, invalidates);
+    // Counted as an edit of the drawing, with the reference that shows the block.
+    ASSERT_EQ(m_view.changedIds.size(), 1u);
+    EXPECT_EQ(m_view.changedIds[0].size(), 1u);
     CCXRefListItem* row = manager->List()->BuiltRow(2);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->CellLabel(1)->GetText(), L"已加载");
