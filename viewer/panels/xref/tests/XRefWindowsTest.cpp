@@ -55,6 +55,15 @@ public:
     std::vector<std::vector<OdDbObjectId>> changedIds;
     HWND window = nullptr;
     void OnEntitiesChangedById(std::vector<OdDbObjectId> ids) override { changedIds.push_back(ids); }
+    struct TFinished {
+        int kind;
+        std::wstring path, title, hint;
+    };
+    std::vector<TFinished> finished;
+    void ShowExportSuccessBox(int kind, const std::wstring& path, const std::wstring& title, const std::wstring& hint,
+                              bool) override {
+        finished.push_back({kind, path, title, hint});
+    }
     std::wstring GetFilePath() override { return filePath; }
     std::wstring BrowseCadFiles() override {
         ++browses;
@@ -378,6 +387,94 @@ TEST_F(XRefWindows, ChangePathLoadsTheReferenceAgainAndOneUndoTakesItBack) {
     manager->OnRowEvent(0, XRefItemChangePath);
     td::PumpUntilIdle();
     EXPECT_EQ(manager->References()[0]->path, L".\\a.dwg");
+}
+
+// The boxes the next modal runs show, answered with their OK: (title, text) of each.
+std::shared_ptr<std::vector<std::pair<std::wstring, std::wstring>>> AnswerBoxes(int count) {
+    auto seen = std::make_shared<std::vector<std::pair<std::wstring, std::wstring>>>();
+    for (int i = 0; i < count; ++i) {
+        CShellBox::OnNextModalRun([seen](HWND box) {
+            seen->push_back({LabelText(box, L"stTitle"), LabelText(box, L"stText")});
+            auto* ok = dynamic_cast<CXButton*>(FindElement(box, L"BtnOK"));
+            if (!ok) {
+                ok = dynamic_cast<CXButton*>(FindElement(box, L"btnOK"));
+            }
+            if (ok) {
+                ok->OnClick();
+            }
+        });
+    }
+    return seen;
+}
+
+TEST_F(XRefWindows, BindAllWritesTheCopyAndReportsTheReferenceThatFailed) {
+    AddThreeReferences();
+    CCadXRefMgeWnd* manager = ShowManager();
+    ASSERT_NE(manager, nullptr);
+    std::wstring proposed;
+    const fs::path out = m_dir / "bound.dwg";
+    SetXRefBindAllSaveDialog([&](HWND, const std::wstring&, const std::wstring& name, int*) {
+        proposed = name;
+        return out.wstring();
+    });
+    manager->BindAllAndSaveAs();
+    td::PumpUntil([&] { return !m_view.finished.empty(); }, 5000);
+    SetXRefBindAllSaveDialog(nullptr);
+    EXPECT_EQ(proposed.rfind(L"host_", 0), 0u) << proposed;
+    EXPECT_EQ(proposed.size(), std::wstring(L"host_2024-03-07").size());
+    ASSERT_TRUE(fs::exists(out));
+    ASSERT_EQ(m_view.finished.size(), 1u);
+    EXPECT_EQ(m_view.finished[0].kind, 3);
+    EXPECT_EQ(m_view.finished[0].path, out.wstring());
+    EXPECT_EQ(m_view.finished[0].title, L"绑定所有参照");
+    EXPECT_EQ(m_view.finished[0].hint, L"绑定部分参照成功，有1个参照绑定失败。");
+    // The drawing and the list are as they were.
+    EXPECT_EQ(manager->References()[0]->status, 1);
+    EXPECT_EQ(manager->References()[1]->status, 2);
+}
+
+TEST_F(XRefWindows, BindAllWithNothingBoundShowsTheFailureAndWritesNothing) {
+    OdDbDatabase* db = m_view.database.get();
+    odDbResolveXref(db, odDbAttachXref(db, L"gone", L".\\gone.dwg"));
+    CCadXRefMgeWnd* manager = ShowManager();
+    ASSERT_NE(manager, nullptr);
+    const fs::path out = m_dir / "none.dwg";
+    SetXRefBindAllSaveDialog([&](HWND, const std::wstring&, const std::wstring&, int*) { return out.wstring(); });
+    auto boxes = AnswerBoxes(1);
+    manager->BindAllAndSaveAs();
+    td::PumpUntilIdle();
+    SetXRefBindAllSaveDialog(nullptr);
+    EXPECT_FALSE(fs::exists(out));
+    ASSERT_EQ(boxes->size(), 1u);
+    EXPECT_EQ((*boxes)[0].first, L"绑定所有参照失败");
+    EXPECT_EQ((*boxes)[0].second, L"绑定所有参照并另存为失败，请关闭此图纸并重新打开然后再试。");
+    EXPECT_TRUE(m_view.finished.empty());
+}
+
+TEST_F(XRefWindows, SaveAsWithoutReferencesAsksFirstAndReportsAFailedWrite) {
+    CCadXRefMgeWnd* manager = ShowManager(false);
+    ASSERT_NE(manager, nullptr);
+    // A folder that is not there: the write fails.
+    const fs::path out = m_dir / "no-such-folder" / "copy.dwg";
+    SetXRefBindAllSaveDialog([&](HWND, const std::wstring&, const std::wstring&, int*) { return out.wstring(); });
+    auto boxes = AnswerBoxes(2);
+    manager->BindAllAndSaveAs();
+    td::PumpUntilIdle();
+    ASSERT_EQ(boxes->size(), 2u);
+    EXPECT_EQ((*boxes)[0].first, L"无外部参照");
+    EXPECT_EQ((*boxes)[1].first, L"另存为失败");
+    EXPECT_FALSE(fs::exists(out));
+
+    // Written when it can be, with no box.
+    const fs::path good = m_dir / "copy.dwg";
+    SetXRefBindAllSaveDialog([&](HWND, const std::wstring&, const std::wstring&, int*) { return good.wstring(); });
+    boxes = AnswerBoxes(1);
+    manager->BindAllAndSaveAs();
+    td::PumpUntilIdle();
+    SetXRefBindAllSaveDialog(nullptr);
+    EXPECT_EQ(boxes->size(), 1u);
+    EXPECT_TRUE(fs::exists(good));
+    EXPECT_TRUE(m_view.finished.empty());
 }
 
 }  // namespace
