@@ -198,6 +198,37 @@ TEST_F(XRefWindows, AttachReadsTheDrawingAndScalesItsUnitsIntoTheHost) {
     EXPECT_DOUBLE_EQ(*record->rotation, 0.0);
 }
 
+TEST_F(XRefWindows, SameScaleGivesXToAllThreeAndAnEmptiedScaleCountsItsMinimum) {
+    WriteDrawing(m_dir / "same.dwg", OdDb::kUnitsMillimeters);
+    const struct {
+        bool emptied;
+        double expected;
+    } cases[] = {{false, 2.5}, {true, 0.01}};
+    for (const auto& c : cases) {
+        m_view.browseAnswers = {(m_dir / "same.dwg").wstring()};
+        CShellBox::OnNextModalRun([&](HWND box) {
+            td::PumpUntil(
+                [] { return CAddCadXRefCfgWnd::Current() && CAddCadXRefCfgWnd::Current()->IsValidated(); }, 5000);
+            CAddCadXRefCfgWnd* wnd = CAddCadXRefCfgWnd::Current();
+            ASSERT_NE(wnd, nullptr);
+            ASSERT_TRUE(wnd->Check(L"ckSameScale")->CheckValue == kChecked);
+            wnd->Field(L"dpScaleX")->SetRealValue(2.5);
+            wnd->Field(L"dpScaleY")->SetRealValue(7.0);
+            if (c.emptied) {
+                wnd->Field(L"dpScaleX")->RealValue.reset();
+            }
+            if (auto* ok = dynamic_cast<CXButton*>(FindElement(box, L"btnOK"))) {
+                ok->OnClick();
+            }
+        });
+        std::shared_ptr<TQZAddCadXRefParam> record = CAddCadXRefCfgWnd::Show(m_host, &m_view);
+        ASSERT_NE(record, nullptr);
+        EXPECT_DOUBLE_EQ(record->scaleX, c.expected);
+        EXPECT_DOUBLE_EQ(record->scaleY, c.expected);
+        EXPECT_DOUBLE_EQ(record->scaleZ, c.expected);
+    }
+}
+
 TEST_F(XRefWindows, AnUnreadableDrawingShowsTheOpenFailureThenRefusesOK) {
     std::ofstream(m_dir / "broken.dwg") << "not a drawing at all";
     m_view.browseAnswers = {(m_dir / "broken.dwg").wstring()};
