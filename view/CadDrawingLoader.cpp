@@ -6,6 +6,7 @@
 #include "app/CadFileMge.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbXref.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/ODAContext.h"
@@ -180,6 +181,21 @@ void AuditLoadedDrawing(TLoadCADThreadData& load) {
     }
 }
 
+// The drawing's external references are read with it, still on the loading thread; one that cannot be
+// found keeps the status the view's load-fail hint looks for.
+void ResolveLoadedReferences(TLoadCADThreadData& load) {
+    if (!load.database) {
+        return;
+    }
+    try {
+        if (const int failed = odDbResolveAllXrefs(load.database); failed > 0) {
+            LogDebug(L"Load cad: %d external reference(s) not loaded", failed);
+        }
+    } catch (const OdError& error) {
+        LogDebug(L"Load cad xref error:%s", error.description().c_str());
+    }
+}
+
 }  // namespace
 
 void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCache,
@@ -234,6 +250,7 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
                 PostUITask([serial, raw, fraction] { ShowImportProgress(serial, raw, fraction); });
             });
             AuditLoadedDrawing(*load);
+            ResolveLoadedReferences(*load);
         }
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
     };

@@ -624,9 +624,7 @@ void CCadView::RenderFrame() {
     }
     if (m_firstRenderPending && result == 0) {
         m_firstRenderPending = 0;
-        if (m_sideWindows[int(ECadSideWindow::XRefLoadFailHint)] == nullptr) {
-            // The hint of references that failed to load is the view commands' to show.
-        }
+        ShowXRefLoadFailHint();
         if (m_viewEvent) {
             m_viewEvent(kDocViewFirstRender);
         }
@@ -1315,6 +1313,30 @@ void CCadView::ShowXRefMgeWnd() {
     }
     CloseToolWindows(true);
     OpenSideWindow(ECadSideWindow::XRefManager, TCadSideWindowArgs());
+}
+
+void CCadView::ShowXRefLoadFailHint() {
+    if (!m_database || !m_device || m_sideWindows[int(ECadSideWindow::XRefLoadFailHint)]) {
+        return;
+    }
+    int missing = 0;
+    try {
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(m_database->getBlockTableId().openObject());
+        for (OdDbSymbolTableIteratorPtr it = blocks->newIterator(); !it->done(); it->step()) {
+            OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(it->getRecordId().openObject());
+            if (block && block->isFromExternalReference() && block->xrefStatus() == OdDb::kXrfFileNotFound) {
+                ++missing;
+            }
+        }
+    } catch (const OdError& error) {
+        LogDebug(L"CadView: references not counted:%s", error.description().c_str());
+        return;
+    }
+    if (missing > 0) {
+        TCadSideWindowArgs args;
+        args.offset = SideOffset(8);
+        OpenSideWindow(ECadSideWindow::XRefLoadFailHint, args);
+    }
 }
 
 void CCadView::ShowLayerMgeWnd() {

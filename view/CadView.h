@@ -261,6 +261,8 @@ public:
     void ShowMarkups(bool showHint, bool notify) override;
     void HideMarkups(bool notify) override;
     void ShowXRefMgeWnd() override;
+    // After the first full picture: the hint over the view when a reference's file was not found.
+    void ShowXRefLoadFailHint();
     // The layer manager beside the view: the open one shown again where it was, else a new one.
     void ShowLayerMgeWnd();
     // The find entry window: shown again when it is this view's, else opened below the view's top.

@@ -221,10 +221,12 @@ void UndoOrRedo(CCadView* view, OdDbDatabase* db, ICadViewEditor* editor, CCadLa
 }  // namespace
 
 void CCadView::Undo() {
+    CloseSideWindow(ECadSideWindow::XRefManager);
     UndoOrRedo(this, m_database.get(), m_editor.get(), GetLayerCacheMge().get(), false);
 }
 
 void CCadView::Redo() {
+    CloseSideWindow(ECadSideWindow::XRefManager);
     UndoOrRedo(this, m_database.get(), m_editor.get(), GetLayerCacheMge().get(), true);
 }
 

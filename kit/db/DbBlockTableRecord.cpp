@@ -259,6 +259,7 @@ void OdDbBlockTableRecord::copyFrom(const OdRxObject* source) {
     m_preview = src->m_preview;
     m_unloaded = src->m_unloaded;
     m_xrefStatus = src->m_xrefStatus;
+    m_xrefFoundPath = src->m_xrefFoundPath;
 }
 
 void OdDbBlockTableRecord::translateIds(const OdDbIdMapping& idMap) {

@@ -95,6 +95,9 @@ class OdDbBlockTableRecord : public OdDbSymbolTableRecord {
     void setIsUnloaded(bool v);
     OdDb::XrefStatus xrefStatus() const;
     void setXrefStatus(OdDb::XrefStatus status) { m_xrefStatus = status; }
+    // The full path of the file a resolved reference was read from (empty until it was read).
+    const OdString& xrefFoundPath() const { return m_xrefFoundPath; }
+    void setXrefFoundPath(const OdString& path) { m_xrefFoundPath = path; }
     bool explodable() const { return fieldBool(kExplodable); }
     void setExplodable(bool v) { setFieldBool(kExplodable, v); }
     // A record of a damaged file may hold any number here: one that names no unit reads as none.
@@ -134,6 +137,7 @@ private:
     OdBinaryData m_preview;
     bool m_unloaded = false;
     OdDb::XrefStatus m_xrefStatus = OdDb::kXrfNotAnXref;
+    OdString m_xrefFoundPath;
 };
 
 // Names of the two standard blocks.

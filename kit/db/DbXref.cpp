@@ -1,5 +1,8 @@
 #include "kit/db/DbXref.h"
 
+#include <filesystem>
+#include <string>
+
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbHostAppServices.h"
@@ -20,14 +23,58 @@ OdDbObjectId odDbAttachXref(OdDbDatabase* db, const OdString& blockName, const O
     return blocks->add(block);
 }
 
+namespace {
+
+bool isRelativeXrefPath(const std::wstring& path) {
+    if (path.empty() || path[0] == L'/' || path[0] == L'\\')
+        return false;
+    return !(path.size() >= 2 && path[1] == L':');
+}
+
+// A saved path relative to the drawing that holds the reference (".\\x\\r.dwg", "..\\r.dwg",
+// "x/r.dwg") names a file from that drawing's folder.
+OdString besideHost(OdDbDatabase* db, const OdString& saved) {
+    std::wstring path = saved.str();
+    if (!isRelativeXrefPath(path) || db->getFilename().isEmpty())
+        return OdString();
+    for (wchar_t& c : path) {
+        if (c == L'\\')
+            c = L'/';
+    }
+    std::error_code ec;
+    const std::filesystem::path host(db->getFilename().str());
+    const std::filesystem::path candidate = (host.parent_path() / std::filesystem::path(path)).lexically_normal();
+    if (!std::filesystem::is_regular_file(candidate, ec))
+        return OdString();
+    return OdString(candidate.wstring());
+}
+
+// Drawings that reference each other (or themselves) stop after a few levels.
+int& resolveDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+constexpr int kMaxNestedXrefDepth = 8;
+
+bool startsWithPrefix(const OdString& name, const OdString& prefix) {
+    return name.getLength() > prefix.getLength() && name.left(prefix.getLength()).iCompare(prefix) == 0;
+}
+
+const OdDbField::Table kBoundTables[] = {OdDbField::kBlockTable,   OdDbField::kLayerTable,
+                                         OdDbField::kTextStyleTable, OdDbField::kLinetypeTable,
+                                         OdDbField::kDimStyleTable,  OdDbField::kViewTable,
+                                         OdDbField::kUCSTable,       OdDbField::kRegAppTable};
+
+}  // namespace
+
 OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(xrefBlockId.openObject(OdDb::kForWrite));
     if (!block || !block->isFromExternalReference())
         return eInvalidInput;
     OdString path = block->pathName();
     OdDbHostAppServices* services = db->appServices();
-    OdString found;
-    if (services)
+    OdString found = besideHost(db, path);
+    if (found.isEmpty() && services)
         found = services->findFile(path, db, OdDbHostAppServices::kXRefDrawing);
     if (found.isEmpty()) {
         ExHostAppServices stock;
@@ -37,6 +84,10 @@ OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
         block->setXrefStatus(OdDb::kXrfFileNotFound);
         return eCantOpenFile;
     }
+    if (resolveDepth() >= kMaxNestedXrefDepth) {
+        block->setXrefStatus(OdDb::kXrfUnresolved);
+        return eNotApplicable;
+    }
     OdDbDatabasePtr source = OdDbDatabase::createObject();
     source->setAppServices(services);
     OdResult res = odDbReadDrawingFile(source, found);
@@ -44,6 +95,11 @@ OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
         block->setXrefStatus(OdDb::kXrfUnresolved);
         return res;
     }
+    if (source->getFilename().isEmpty())
+        source->setFilename(found);
+    ++resolveDepth();
+    odDbResolveAllXrefs(source);
+    --resolveDepth();
     // Entities of an earlier resolution go; the new ones come from the file.
     for (const auto& id : OdDbObjectIdArray(block->entityIds())) {
         if (OdDbObjectPtr old = id.openObject(OdDb::kForWrite))
@@ -59,9 +115,59 @@ OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
     OdDbIdMapping idMap;
     idMap.setXrefBlockName(block->getName());
     block->setXrefStatus(OdDb::kXrfResolved);
+    block->setXrefFoundPath(found);
     block->setIsUnloaded(false);
     block.release();
     source->wblockCloneObjects(ids, xrefBlockId, idMap, OdDb::kDrcXrefMangleName);
+    return eOk;
+}
+
+OdResult odDbBindXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
+    if (!db)
+        return eNullObjectPointer;
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(xrefBlockId.openObject());
+    if (!block || !block->isFromExternalReference())
+        return eInvalidInput;
+    if (block->xrefStatus() != OdDb::kXrfResolved)
+        return eNotApplicable;
+    const OdString name = block->getName();
+    const OdString prefix = name + L"|";
+    block.release();
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject());
+    for (const auto& id : OdDbObjectIdArray(blocks->recordIds())) {
+        OdDbBlockTableRecordPtr nested = OdDbBlockTableRecord::cast(id.openObject());
+        if (!nested || nested->isErased() || id == xrefBlockId || !nested->isFromExternalReference() ||
+            !startsWithPrefix(nested->getName(), prefix))
+            continue;
+        nested.release();
+        if (OdResult res = odDbBindXref(db, id); res != eOk)
+            return res;
+    }
+    for (OdDbField::Table kind : kBoundTables) {
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getSymbolTableId(kind).openObject(OdDb::kForWrite));
+        if (!table)
+            continue;
+        for (const auto& id : OdDbObjectIdArray(table->recordIds())) {
+            OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(id.openObject(OdDb::kForWrite));
+            if (!rec || rec->isErased() || !startsWithPrefix(rec->getName(), prefix))
+                continue;
+            const OdString rest = rec->getName().mid(prefix.getLength());
+            OdString bound;
+            for (int n = 0;; ++n) {
+                bound = name + L"$" + OdString(std::to_wstring(n).c_str()) + L"$" + rest;
+                if (table->getAt(bound).isNull())
+                    break;
+            }
+            rec->setName(bound);
+            rec->setFlags(rec->flags() & ~(16 | 32));
+        }
+    }
+    block = OdDbBlockTableRecord::cast(xrefBlockId.openObject(OdDb::kForWrite));
+    block->setFlags(block->flags() & ~(4 | 8 | 16 | 32));
+    block->setFieldString(OdDbBlockTableRecord::kPathName, OdString());
+    block->setXrefStatus(OdDb::kXrfNotAnXref);
+    block->setXrefFoundPath(OdString());
+    block->setIsUnloaded(false);
     return eOk;
 }
 

@@ -22,6 +22,7 @@
 #include "kit/db/CmColor.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbXref.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
@@ -283,6 +284,7 @@ int main(int argc, char** argv) {
     try {
         // As the viewer reads: a damaged drawing the strict read refuses is recovered.
         db = services->ReadOrRecoverFile(OdString(path));
+        odDbResolveAllXrefs(db);
     } catch (const OdError& error) {
         std::fprintf(stderr, "cannot read: %s\n", np::Utf8FromWide(error.description().c_str()).c_str());
         return 1;

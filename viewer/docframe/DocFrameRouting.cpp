@@ -277,6 +277,12 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_layer_manager:
             view->ShowLayerMgeWnd();
             return;
+        case dtc_xref_manager:
+            view->ShowXRefMgeWnd();
+            return;
+        case dtc_attach_xref:
+            view->AttachXRef(nullptr);
+            return;
         case dtc_find_text:
             view->ShowFindTextWnd();
             return;

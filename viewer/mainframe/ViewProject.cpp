@@ -53,6 +53,7 @@
 #include "viewer/panels/find/FindEntityWnd.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
+#include "viewer/panels/xref/CadXRefMgeWnd.h"
 #include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
 #include "viewer/panels/measure/MeasureWndHost.h"
 
@@ -144,6 +145,7 @@ void InstallViewerHosts() {
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
+    InstallXRefWndHost();
     InstallExportSuccessHost();
     InstallFindTextWndHost();
     InstallFindEntityWndHost();
