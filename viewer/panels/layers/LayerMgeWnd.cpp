@@ -31,7 +31,7 @@ XPtr<CLayerMgeWnd>& LiveWindow() {
 
 // Where the next window opens, kept for the life of the process once the first window opened, and the
 // owner's top-left it was last measured against.
-std::shared_ptr<POINT>& RememberedPlace() {
+std::shared_ptr<POINT>& LayerWindowPlace() {
     static std::shared_ptr<POINT> place;
     return place;
 }
@@ -114,8 +114,8 @@ CLayerMgeWnd::~CLayerMgeWnd() {
                              m_btnNewLayer.p, m_btnSetCurLayer.p, m_btnDelLayer.p, m_btnHideOtherLayer.p,
                              m_btnShowAllLayer.p, static_cast<CXFrame*>(m_sfList.p)}) {
         if (control) {
-            for (int id : std::initializer_list<int>{kButtonClick, kFrameEventLButtonDown, kEditEventChange, kEditEventKillFocus,
-                           kScrollFrameVScrolled}) {
+            for (int id : std::initializer_list<int>{kButtonClick, kFrameEventLButtonDown, kEditEventChange,
+                                                     kEditEventKillFocus, kScrollFrameVScrolled}) {
                 control->RemoveEventObserver(id, &m_observer);
             }
         }
@@ -136,19 +136,20 @@ CLayerMgeWnd* CLayerMgeWnd::Current() {
 }
 
 bool CLayerMgeWnd::RememberedPosition(POINT& point) {
-    if (!RememberedPlace()) {
+    if (!LayerWindowPlace()) {
         return false;
     }
-    point = *RememberedPlace();
+    point = *LayerWindowPlace();
     return true;
 }
 
 void CLayerMgeWnd::ForgetPosition() {
-    RememberedPlace().reset();
+    LayerWindowPlace().reset();
     OwnerCorner() = POINT{0, 0};
 }
 
-CLayerMgeWnd* CLayerMgeWnd::Show(HWND owner, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device) {
+CLayerMgeWnd* CLayerMgeWnd::Show(HWND owner, ICadViewWndBase* view,
+                                 std::shared_ptr<CVisualizeDevice> device) {
     Close();
     XPtr<CLayerMgeWnd> window(new CLayerMgeWnd());
     LiveWindow() = window;
@@ -189,7 +190,8 @@ CXFrame* CLayerMgeWnd::Control(const wchar_t* name) const {
 }
 
 HRESULT CLayerMgeWnd::OnCreate() {
-    if (FAILED(LoadSkinElement(L"\\Viewer\\docframe\\layermgewnd.xml", "LayerMgeWnd", this)) || !GetRootFrame()) {
+    if (FAILED(LoadSkinElement(L"\\Viewer\\docframe\\layermgewnd.xml", "LayerMgeWnd", this)) ||
+        !GetRootFrame()) {
         return E_FAIL;
     }
     m_rowHeight = Scaled(28);
@@ -294,14 +296,14 @@ void CLayerMgeWnd::Attach(HWND owner, ICadViewWndBase* view, std::shared_ptr<CVi
         m_lineStyleCache->Build();  // read once: every row's linetype box lists the drawing's linetypes
     }
     if (m_layerCache) {
-        m_layerCache->AddObserver(this, [this](CadLayerCacheMgeEvent event, OdDbObjectId id, std::size_t value) {
-            OnLayerCacheEvent(event, id, value);
-        });
+        m_layerCache->AddObserver(this, [this](CadLayerCacheMgeEvent event, OdDbObjectId id,
+                                               std::size_t value) { OnLayerCacheEvent(event, id, value); });
     }
     TLayerListItemParam param;
     param.owner = owner;
-    CXFrame* headers[] = {m_dpLTCurLayer.p, m_dpLTName.p,      m_dpLTOff.p,        m_dpLTFrozen.p,   m_dpLTLocked.p,
-                          m_dpLTColor.p,    m_dpLTLineStyle.p, m_dpLTLineWeight.p, m_dpLTPlottable.p};
+    CXFrame* headers[] = {m_dpLTCurLayer.p,  m_dpLTName.p,       m_dpLTOff.p,
+                          m_dpLTFrozen.p,    m_dpLTLocked.p,     m_dpLTColor.p,
+                          m_dpLTLineStyle.p, m_dpLTLineWeight.p, m_dpLTPlottable.p};
     int* widths[] = {&param.curLayerWidth, &param.nameWidth,       &param.offWidth,
                      &param.frozenWidth,   &param.lockedWidth,     &param.colorWidth,
                      &param.lineTypeWidth, &param.lineWeightWidth, &param.plotWidth};
@@ -346,7 +348,7 @@ void CLayerMgeWnd::Attach(HWND owner, ICadViewWndBase* view, std::shared_ptr<CVi
     if (owner) {
         ::GetWindowRect(owner, &ownerRect);
     }
-    std::shared_ptr<POINT>& place = RememberedPlace();
+    std::shared_ptr<POINT>& place = LayerWindowPlace();
     POINT& corner = OwnerCorner();
     if (place) {
         if (ownerRect.left != corner.x || ownerRect.top != corner.y) {
@@ -749,19 +751,23 @@ void CLayerMgeWnd::ShowAllLayers() {
 }
 
 void CLayerMgeWnd::FreezeAllLayers() {
-    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersFrozen(1); }, L"冻结失败", L"冻结所有图层失败！");
+    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersFrozen(1); }, L"冻结失败",
+                       L"冻结所有图层失败！");
 }
 
 void CLayerMgeWnd::ThawAllLayers() {
-    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersFrozen(0); }, L"解冻失败", L"解冻所有图层失败！");
+    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersFrozen(0); }, L"解冻失败",
+                       L"解冻所有图层失败！");
 }
 
 void CLayerMgeWnd::LockAllLayers() {
-    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersLocked(1); }, L"锁定失败", L"锁定所有图层失败！");
+    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersLocked(1); }, L"锁定失败",
+                       L"锁定所有图层失败！");
 }
 
 void CLayerMgeWnd::UnlockAllLayers() {
-    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersLocked(0); }, L"解锁失败", L"解锁所有图层失败！");
+    RunAllLayerCommand([this] { return m_layerCache->SetAllLayersLocked(0); }, L"解锁失败",
+                       L"解锁所有图层失败！");
 }
 
 void CLayerMgeWnd::OnLayerCacheEvent(CadLayerCacheMgeEvent event, const OdDbObjectId&, std::size_t) {
@@ -782,7 +788,7 @@ void CLayerMgeWnd::OnLayerCacheEvent(CadLayerCacheMgeEvent event, const OdDbObje
 }
 
 void CLayerMgeWnd::OnFollowMainFrame(RECT mainRect) {
-    std::shared_ptr<POINT>& place = RememberedPlace();
+    std::shared_ptr<POINT>& place = LayerWindowPlace();
     if (!m_hWnd || !::IsWindow(m_hWnd) || ::IsIconic(m_hWnd) || !place) {
         return;
     }
@@ -876,69 +882,13 @@ UINT CLayerMgeWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
-BOOL CLayerMgeWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                        DWORD mapId) {
-    if (mapId != 0) {
-        return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-    }
-    switch (msg) {
-        case WM_CREATE:
-            CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            result = SUCCEEDED(OnCreate()) ? 0 : -1;
-            return TRUE;
-        case WM_SIZE: {
-            const BOOL done = CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (!m_applyingSize && m_owner && wParam != SIZE_MINIMIZED) {
-                const int width = LOWORD(lParam);
-                const int height = HIWORD(lParam);
-                ResizeLayout(width, height);
-                SaveSize(width, height);
-                if (CXFrame* root = GetRootFrame()) {
-                    root->Relayout();
-                    root->Invalidate();
-                }
-            }
-            return done;
-        }
-        case WM_GETMINMAXINFO:
-            CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-                info->ptMinTrackSize = POINT{m_minWidth, m_minHeight};
-            }
-            result = 0;
-            return TRUE;
-        case WM_WINDOWPOSCHANGED: {
-            const BOOL done = CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (m_owner && ::IsWindow(m_owner) && !::IsIconic(m_owner) && !::IsIconic(hWnd)) {
-                RECT own{};
-                ::GetWindowRect(hWnd, &own);
-                std::shared_ptr<POINT>& place = RememberedPlace();
-                if (!place) {
-                    place = std::make_shared<POINT>();
-                }
-                *place = POINT{own.left, own.top};
-            }
-            return done;
-        }
-        case WM_KEYDOWN:
-            // Esc cancels the view's running tool, as it does in the view.
-            if (wParam == VK_ESCAPE && m_view) {
-                if (HWND viewWindow = m_view->GetHwnd()) {
-                    ::PostMessageW(viewWindow, msg, wParam, lParam);
-                }
-            }
-            result = 0;
-            return TRUE;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                result = 0;
-                return TRUE;
-            }
-            break;
-        default:
-            break;
-    }
-    return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+void CLayerMgeWnd::OnUserSized(int width, int height) {
+    ResizeLayout(width, height);
+    SaveSize(width, height);
+}
+
+std::shared_ptr<POINT>& CLayerMgeWnd::RememberedPlace() const {
+    return LayerWindowPlace();
 }
 
 // --- the view's window host for the layer manager ---
@@ -993,11 +943,13 @@ public:
 }  // namespace
 
 void InstallLayerMgeWndHost() {
-    RegisterElementClass("CLayerMgeWnd", []() -> CXElement* { return static_cast<CXElement*>(new CLayerMgeWnd()); });
+    RegisterElementClass("CLayerMgeWnd",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CLayerMgeWnd()); });
     RegisterElementClass("CLayerListItem",
                          []() -> CXElement* { return static_cast<CXFrame*>(new CLayerListItem()); });
-    RegisterElementClass("CConfirmCloseCurLayerBox",
-                         []() -> CXElement* { return static_cast<CXElement*>(new CConfirmCloseCurLayerBox()); });
+    RegisterElementClass("CConfirmCloseCurLayerBox", []() -> CXElement* {
+        return static_cast<CXElement*>(new CConfirmCloseCurLayerBox());
+    });
     static CLayerMgeWndHost host(GetCadViewWindowHost());
     if (GetCadViewWindowHost() != &host) {
         SetCadViewWindowHost(&host);

@@ -13,8 +13,8 @@
 #include "ui/controls/XMenuEx.h"
 #include "ui/controls/XScrollFrame.h"
 #include "ui/controls/XStatic.h"
-#include "ui/windows/XWindow.h"
 #include "view/CadViewWndBase.h"
+#include "viewer/panels/ViewManagerWndBase.h"
 #include "viewer/panels/layers/LayerList.h"
 
 class CVisualizeDevice;
@@ -41,15 +41,13 @@ std::wstring LayerSearchKey(const std::wstring& text);
 // The records whose names contain the text, ignoring case, in their order.
 CLayerList::Records FilterLayers(const CLayerList::Records& records, const std::wstring& text);
 
-class CLayerMgeWnd : public CXWindow {
+class CLayerMgeWnd : public CViewManagerWndBase {
 public:
     CLayerMgeWnd();
     ~CLayerMgeWnd() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     const wchar_t* GetWndClassName() override { return L"QZQJ_LayerMgeWnd_Cls"; }
-    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                              DWORD mapId = 0) override;
 
     static CLayerMgeWnd* Show(HWND owner, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device);
     static void Close();
@@ -89,7 +87,9 @@ public:
     SIZE MinimumSize() const { return SIZE{m_minWidth, m_minHeight}; }
 
 private:
-    HRESULT OnCreate();
+    HRESULT OnCreate() override;
+    void OnUserSized(int width, int height) override;
+    std::shared_ptr<POINT>& RememberedPlace() const override;
     void Attach(HWND owner, ICadViewWndBase* view, std::shared_ptr<CVisualizeDevice> device);
     void UpdateCurLayerName();
     void UpdateSearchLabel();
@@ -103,25 +103,21 @@ private:
 
     TXEventObserverObj<CLayerMgeWnd> m_observer;
     XPtr<CXFrame> m_btnClose, m_stCurLayerName, m_dpSearchLayerFrame, m_dpSearchLayer, m_stSearchLayer,
-        m_edSearchLayer, m_btnCancelSearch, m_btnNewLayer, m_btnSetCurLayer, m_btnDelLayer, m_btnHideOtherLayer,
-        m_btnShowAllLayer, m_dpListRegion, m_dpLTCurLayer, m_dpLTName, m_dpLTOff, m_dpLTFrozen, m_dpLTLocked,
-        m_dpLTColor, m_dpLTLineStyle, m_dpLTLineWeight, m_dpLTPlottable, m_dpVSeparator, m_dpHSeparator, m_dpList;
+        m_edSearchLayer, m_btnCancelSearch, m_btnNewLayer, m_btnSetCurLayer, m_btnDelLayer,
+        m_btnHideOtherLayer, m_btnShowAllLayer, m_dpListRegion, m_dpLTCurLayer, m_dpLTName, m_dpLTOff,
+        m_dpLTFrozen, m_dpLTLocked, m_dpLTColor, m_dpLTLineStyle, m_dpLTLineWeight, m_dpLTPlottable,
+        m_dpVSeparator, m_dpHSeparator, m_dpList;
     XPtr<CXScrollFrame> m_sfList;
     XPtr<CLayerList> m_list;
     XPtr<CXFrame> m_dpSearchEmpty;
     XPtr<CXMenuEx> m_menu;
-    HWND m_owner = nullptr;
-    ICadViewWndBase* m_view = nullptr;
     std::shared_ptr<CVisualizeDevice> m_device;
     std::shared_ptr<CCadLayerCacheMge> m_layerCache;
     std::shared_ptr<CCadLineStyleCacheMge> m_lineStyleCache;
-    int m_minWidth = 720;
-    int m_minHeight = 370;
     int m_nameWidthAtSkin = 127;
     int m_listHeightAtSkin = 223;
     COLORREF m_placeholderColor = 0xFFFFFF;
     int m_rowHeight = 28;
-    int m_applyingSize = 0;
     std::wstring m_searchText;
     int m_selected = -1;
     int m_followCache = 1;

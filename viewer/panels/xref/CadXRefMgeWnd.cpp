@@ -3,13 +3,13 @@
 #include <ctime>
 
 #include "app/DebugLog.h"
-#include "kit/db/DbBlockTableRecord.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
 #include "app/windows/FileDialogs.h"
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/WindowShadow.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "output/ExportSuccessBox.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
@@ -33,7 +33,7 @@ XPtr<CCadXRefMgeWnd>& LiveWindow() {
     return live;
 }
 
-std::shared_ptr<POINT>& RememberedPlace() {
+std::shared_ptr<POINT>& XRefWindowPlace() {
     static std::shared_ptr<POINT> place;
     return place;
 }
@@ -43,8 +43,8 @@ POINT& HostCorner() {
     return corner;
 }
 
-using SaveDialog =
-    std::function<std::wstring(HWND owner, const std::wstring& folder, const std::wstring& name, int* writable)>;
+using SaveDialog = std::function<std::wstring(HWND owner, const std::wstring& folder,
+                                              const std::wstring& name, int* writable)>;
 SaveDialog& SaveDialogOverride() {
     static SaveDialog dialog;
     return dialog;
@@ -80,10 +80,13 @@ void SetXRefBindAllSaveDialog(SaveDialog dialog) {
     SaveDialogOverride() = std::move(dialog);
 }
 
-CCadXRefMgeWnd::CCadXRefMgeWnd() : m_observer(this, &CCadXRefMgeWnd::OnControlEvent) {}
+CCadXRefMgeWnd::CCadXRefMgeWnd() : m_observer(this, &CCadXRefMgeWnd::OnControlEvent) {
+    m_minHeight = 364;
+}
 
 CCadXRefMgeWnd::~CCadXRefMgeWnd() {
-    for (CXFrame* control : {m_btnClose.p, m_btnNewXRef.p, m_btnBindAll.p, static_cast<CXFrame*>(m_sfList.p)}) {
+    for (CXFrame* control :
+         {m_btnClose.p, m_btnNewXRef.p, m_btnBindAll.p, static_cast<CXFrame*>(m_sfList.p)}) {
         if (control) {
             control->RemoveEventObserver(kButtonClick, &m_observer);
             control->RemoveEventObserver(kScrollFrameVScrolled, &m_observer);
@@ -105,15 +108,15 @@ CCadXRefMgeWnd* CCadXRefMgeWnd::Current() {
 }
 
 bool CCadXRefMgeWnd::RememberedPosition(POINT& point) {
-    if (!RememberedPlace()) {
+    if (!XRefWindowPlace()) {
         return false;
     }
-    point = *RememberedPlace();
+    point = *XRefWindowPlace();
     return true;
 }
 
 void CCadXRefMgeWnd::ForgetPosition() {
-    RememberedPlace().reset();
+    XRefWindowPlace().reset();
     HostCorner() = POINT{0, 0};
 }
 
@@ -139,12 +142,18 @@ HRESULT CCadXRefMgeWnd::OnCreate() {
         const wchar_t* name;
         bool click;
     } bindings[] = {
-        {&m_btnClose, L"BtnClose", true},       {&m_btnNewXRef, L"btnNewXRef", true},
-        {&m_btnBindAll, L"btnBindAllXRefToSaveAs", true}, {&m_dpListRegion, L"dpListRegion", false},
-        {&m_dpLTName, L"dpLTName", false},      {&m_dpLTStatus, L"dpLTStatus", false},
-        {&m_dpLTSize, L"dpLTSize", false},      {&m_dpLTType, L"dpLTType", false},
-        {&m_dpLTPath, L"dpLTPath", false},      {&m_dpLTOperate, L"dpLTOperate", false},
-        {&m_dpVSeparator, L"dpVSeparator", false}, {&m_dpHSeparator, L"dpHSeparator", false},
+        {&m_btnClose, L"BtnClose", true},
+        {&m_btnNewXRef, L"btnNewXRef", true},
+        {&m_btnBindAll, L"btnBindAllXRefToSaveAs", true},
+        {&m_dpListRegion, L"dpListRegion", false},
+        {&m_dpLTName, L"dpLTName", false},
+        {&m_dpLTStatus, L"dpLTStatus", false},
+        {&m_dpLTSize, L"dpLTSize", false},
+        {&m_dpLTType, L"dpLTType", false},
+        {&m_dpLTPath, L"dpLTPath", false},
+        {&m_dpLTOperate, L"dpLTOperate", false},
+        {&m_dpVSeparator, L"dpVSeparator", false},
+        {&m_dpHSeparator, L"dpHSeparator", false},
         {&m_dpList, L"dpList", false},
     };
     for (const auto& b : bindings) {
@@ -176,7 +185,7 @@ CCadXRefMgeWnd* CCadXRefMgeWnd::Show(HWND host, ICadViewWndBase* view) {
     LiveWindow() = window;
     ApplyWindowShadow(window.p);
     window->RoundRegionEnabled = FALSE;
-    window->m_placing = 1;
+    window->m_applyingSize = 1;
     RECT rect{0, 0, 1, 1};
     window->Create(host, &rect, L"", WS_POPUP | WS_THICKFRAME);
     if (!window->m_hWnd || !window->GetRootFrame() || !window->m_list) {
@@ -206,7 +215,7 @@ void CCadXRefMgeWnd::Close() {
 }
 
 void CCadXRefMgeWnd::Attach(HWND host, ICadViewWndBase* view) {
-    m_host = host;
+    m_owner = host;
     m_view = view;
     TXRefListItemParam param;
     param.ownerWindow = host;
@@ -228,14 +237,14 @@ void CCadXRefMgeWnd::Attach(HWND host, ICadViewWndBase* view) {
     m_naturalListHeight = m_sfList ? m_sfList->GetHeight() : m_naturalListHeight;
 
     const RECT skin = GetInitialRect();
-    m_naturalWidth = skin.right - skin.left;
-    m_naturalHeight = skin.bottom - skin.top;
+    m_minWidth = skin.right - skin.left;
+    m_minHeight = skin.bottom - skin.top;
     CPVConfigMgr* config = CPVConfigMgr::GetInstance();
     int width = config->xrefwndwidth;
     int height = config->xrefwndheight;
-    if (width < m_naturalWidth || height < m_naturalHeight) {
-        width = m_naturalWidth;
-        height = m_naturalHeight;
+    if (width < m_minWidth || height < m_minHeight) {
+        width = m_minWidth;
+        height = m_minHeight;
         SaveSize(width, height);
     }
     XPtr<CCadXRefMgeWnd> self(this);
@@ -245,7 +254,7 @@ void CCadXRefMgeWnd::Attach(HWND host, ICadViewWndBase* view) {
     if (host) {
         ::GetWindowRect(host, &hostRect);
     }
-    std::shared_ptr<POINT>& place = RememberedPlace();
+    std::shared_ptr<POINT>& place = XRefWindowPlace();
     POINT& corner = HostCorner();
     if (!place) {
         corner = POINT{hostRect.left, hostRect.top};
@@ -265,7 +274,7 @@ void CCadXRefMgeWnd::Attach(HWND host, ICadViewWndBase* view) {
     ::MoveWindow(m_hWnd, target.x, target.y, width, height, TRUE);
     ::ShowWindow(m_hWnd, SW_SHOW);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    m_placing = 0;
+    m_applyingSize = 0;
     FitToSize(width, height);
     if (CXFrame* root = GetRootFrame()) {
         root->Relayout();
@@ -285,7 +294,7 @@ void CCadXRefMgeWnd::FitToSize(int width, int height) {
         return;
     }
     bool changed = false;
-    const int nameWidth = width - m_naturalWidth + m_naturalNameWidth;
+    const int nameWidth = width - m_minWidth + m_naturalNameWidth;
     if (m_dpLTName && nameWidth != m_dpLTName->GetWidth()) {
         m_dpLTName->SetWidth(nameWidth, false);
         if (CXFrame* header = m_dpLTName->GetParent()) {
@@ -300,7 +309,7 @@ void CCadXRefMgeWnd::FitToSize(int width, int height) {
         }
         changed = true;
     }
-    const int listHeight = height - m_naturalHeight + m_naturalListHeight;
+    const int listHeight = height - m_minHeight + m_naturalListHeight;
     if (listHeight != m_sfList->GetHeight()) {
         m_sfList->SetHeight(listHeight, false);
         m_list->SetHeight(listHeight, false);
@@ -382,8 +391,8 @@ void CCadXRefMgeWnd::ChangePath(int index) {
         },
         &reloaded);
     if (changed) {
-        LogDebugLine(L"Reference re-pointed: %s [%s] %s", record->name.c_str(), XRefStatusWord(record->status),
-                     record->path.c_str());
+        LogDebugLine(L"Reference re-pointed: %s [%s] %s", record->name.c_str(),
+                     XRefStatusWord(record->status), record->path.c_str());
         // A drawing edit like any other: the view counts it (closing asks to save) and redraws the
         // references that show the block.
         std::vector<OdDbObjectId> shown;
@@ -409,7 +418,7 @@ void CCadXRefMgeWnd::NewXRef() {
     std::shared_ptr<TQZAddCadXRefParam> record;
     {
         TDisabled disabled(m_hWnd);
-        record = CAddCadXRefCfgWnd::Show(m_host, m_view);
+        record = CAddCadXRefCfgWnd::Show(m_owner, m_view);
     }
     if (!record) {
         return;
@@ -431,7 +440,7 @@ void CCadXRefMgeWnd::BindAllAndSaveAs() {
         return;
     }
     if (m_references.empty()) {
-        TDisabled disabled(m_host);
+        TDisabled disabled(m_owner);
         if (ShowNormalConfirmBox(m_hWnd, L"无外部参照", L"当前图纸无外部参照，是否还继续另存为？", 0) != 1) {
             return;
         }
@@ -446,13 +455,13 @@ void CCadXRefMgeWnd::BindAllAndSaveAs() {
     for (;;) {
         int writable = 1;
         {
-            TDisabled disabled(m_host);
+            TDisabled disabled(m_owner);
             chosen = SaveDialogOverride() ? SaveDialogOverride()(m_hWnd, folder, name, &writable)
                                           : ShowSaveFileDialog(m_hWnd, folder, name, {L"dwg"},
                                                                L"选择图纸保存位置", true, &writable);
         }
         if (writable == 0) {
-            TDisabled disabled(m_host);
+            TDisabled disabled(m_owner);
             if (ShowNormalConfirmBox(m_hWnd, L"输出路径无权限",
                                      L"所选择的输出路径没有写入权限，是否重新选择输出路径？", 0) == 1) {
                 continue;
@@ -468,23 +477,25 @@ void CCadXRefMgeWnd::BindAllAndSaveAs() {
         // Nothing to bind: the drawing as it is under the new name; a failed write says so.
         if (!WriteDrawingCopy(m_view->GetDatabase().get(), chosen)) {
             TDisabled disabled(m_hWnd);
-            ShowNormalMsgBox(m_host, L"另存为失败", L"图纸另存为失败，请检查输出路径然后再试。", 0);
+            ShowNormalMsgBox(m_owner, L"另存为失败", L"图纸另存为失败，请检查输出路径然后再试。", 0);
         }
         return;
     }
     auto path = std::make_shared<std::wstring>(chosen);
     auto result = std::make_shared<int>(-1);
     {
-        TDisabled disabled(m_host);
+        TDisabled disabled(m_owner);
         XPtr<CCadXRefMgeWnd> self(this);
-        CCadXRefOptWaitWnd::ShowAndRun(m_hWnd, L"绑定所有参照并另存中...",
-                                       [self, path, result] { self->BindAllAndWrite(path, result); }, 1);
+        CCadXRefOptWaitWnd::ShowAndRun(
+            m_hWnd, L"绑定所有参照并另存中...", [self, path, result] { self->BindAllAndWrite(path, result); },
+            1);
     }
     if (*result < 0) {
         TDisabled disabled(m_hWnd);
-        ShowNormalMsgBox(m_host, L"绑定所有参照失败",
-                         *result == -1 ? L"绑定所有参照并另存为失败，请关闭此图纸并重新打开然后再试。"
-                                       : L"绑定所有参照并另存为失败，图纸可能存在三方软件自有版权的自定义图形或者对象",
+        ShowNormalMsgBox(m_owner, L"绑定所有参照失败",
+                         *result == -1
+                             ? L"绑定所有参照并另存为失败，请关闭此图纸并重新打开然后再试。"
+                             : L"绑定所有参照并另存为失败，图纸可能存在三方软件自有版权的自定义图形或者对象",
                          0);
         return;
     }
@@ -508,7 +519,8 @@ void ShowBindAllResult(std::shared_ptr<std::wstring> path, int failed, ICadViewW
         ::EnableWindow(managerWindow, FALSE);
         disabled = true;
     }
-    view->ShowExportSuccessBox(kExportDrawingFile, *path, L"绑定所有参照", std::wstring(text.GetString()), false);
+    view->ShowExportSuccessBox(kExportDrawingFile, *path, L"绑定所有参照", std::wstring(text.GetString()),
+                               false);
     manager = CCadXRefMgeWnd::Current();
     if (disabled && manager && manager->m_hWnd == managerWindow && ::IsWindow(managerWindow) &&
         !::IsWindowEnabled(managerWindow)) {
@@ -517,10 +529,10 @@ void ShowBindAllResult(std::shared_ptr<std::wstring> path, int failed, ICadViewW
 }
 
 void CCadXRefMgeWnd::OnFollowMainFrame(RECT mainRect) {
-    if (!m_hWnd || !::IsWindow(m_hWnd) || ::IsIconic(m_hWnd) || !RememberedPlace()) {
+    if (!m_hWnd || !::IsWindow(m_hWnd) || ::IsIconic(m_hWnd) || !XRefWindowPlace()) {
         return;
     }
-    std::shared_ptr<POINT>& place = RememberedPlace();
+    std::shared_ptr<POINT>& place = XRefWindowPlace();
     POINT& corner = HostCorner();
     place->x += mainRect.left - corner.x;
     place->y += mainRect.top - corner.y;
@@ -544,71 +556,22 @@ UINT CCadXRefMgeWnd::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
-BOOL CCadXRefMgeWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                          DWORD mapId) {
-    if (mapId != 0) {
-        return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+void CCadXRefMgeWnd::OnUserSized(int width, int height) {
+    FitToSize(width, height);
+    SaveSize(width, height);
+}
+
+std::shared_ptr<POINT>& CCadXRefMgeWnd::RememberedPlace() const {
+    return XRefWindowPlace();
+}
+
+bool CCadXRefMgeWnd::OnSystemClose(LPARAM lParam) {
+    // Alt+F4 and the title's close end the manager; a close sent on someone's behalf goes its way.
+    if (lParam != 0) {
+        return false;
     }
-    switch (msg) {
-        case WM_CREATE:
-            CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            OnCreate();
-            result = 0;
-            return TRUE;
-        case WM_SIZE: {
-            const BOOL done = CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (!m_placing && m_host && wParam != SIZE_MINIMIZED) {
-                const int width = LOWORD(lParam);
-                const int height = HIWORD(lParam);
-                FitToSize(width, height);
-                SaveSize(width, height);
-            }
-            if (CXFrame* root = GetRootFrame()) {
-                root->Relayout();
-                root->Invalidate();
-            }
-            return done;
-        }
-        case WM_GETMINMAXINFO:
-            CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-                info->ptMinTrackSize = POINT{m_naturalWidth, m_naturalHeight};
-            }
-            result = 0;
-            return TRUE;
-        case WM_WINDOWPOSCHANGED: {
-            const BOOL done = CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
-            if (m_host && ::IsWindow(m_host) && !::IsIconic(m_host) && !::IsIconic(hWnd)) {
-                RECT own{};
-                ::GetWindowRect(hWnd, &own);
-                std::shared_ptr<POINT>& place = RememberedPlace();
-                if (!place) {
-                    place = std::make_shared<POINT>();
-                }
-                *place = POINT{own.left, own.top};
-            }
-            return done;
-        }
-        case WM_KEYDOWN:
-            // Esc cancels the view's running tool, as it does in the view.
-            if (wParam == VK_ESCAPE && m_view) {
-                if (HWND viewWindow = m_view->GetHwnd()) {
-                    ::PostMessageW(viewWindow, msg, wParam, lParam);
-                }
-            }
-            result = 0;
-            return TRUE;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE && lParam == 0) {
-                PostUITask([] { CCadXRefMgeWnd::Close(); });
-                result = 0;
-                return TRUE;
-            }
-            break;
-        default:
-            break;
-    }
-    return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+    PostUITask([] { CCadXRefMgeWnd::Close(); });
+    return true;
 }
 
 // --- the view's window host for the reference windows ---
@@ -625,7 +588,8 @@ public:
             return CCadXRefMgeWnd::Current() ? CCadXRefMgeWnd::Current()->GetRootFrame() : nullptr;
         }
         if (kind == ECadSideWindow::XRefLoadFailHint) {
-            return CCadXRefLoadFailHint::Current() ? CCadXRefLoadFailHint::Current()->GetRootFrame() : nullptr;
+            return CCadXRefLoadFailHint::Current() ? CCadXRefLoadFailHint::Current()->GetRootFrame()
+                                                   : nullptr;
         }
         return m_next->CurrentInstance(kind);
     }
@@ -675,14 +639,17 @@ public:
 }  // namespace
 
 void InstallXRefWndHost() {
-    RegisterElementClass("CCadXRefMgeWnd", []() -> CXElement* { return static_cast<CXElement*>(new CCadXRefMgeWnd()); });
+    RegisterElementClass("CCadXRefMgeWnd",
+                         []() -> CXElement* { return static_cast<CXElement*>(new CCadXRefMgeWnd()); });
     RegisterElementClass("CAddCadXRefCfgWnd", &CAddCadXRefCfgWnd::CreateInstance);
-    RegisterElementClass("CCXRefList", []() -> CXElement* { return static_cast<CXFrame*>(new CCXRefList()); });
+    RegisterElementClass("CCXRefList",
+                         []() -> CXElement* { return static_cast<CXFrame*>(new CCXRefList()); });
     RegisterElementClass("CCXRefListItem",
                          []() -> CXElement* { return static_cast<CXFrame*>(new CCXRefListItem()); });
     // A posted task of the reference windows goes on only while its drawing view lives; the views the
     // viewer hands over are drawing views, looked up by address without touching them.
-    SetXRefViewLiveCheck([](ICadViewWndBase* view) { return CCadView::IsRegistered(static_cast<CCadView*>(view)); });
+    SetXRefViewLiveCheck(
+        [](ICadViewWndBase* view) { return CCadView::IsRegistered(static_cast<CCadView*>(view)); });
     static CXRefWndHost host(GetCadViewWindowHost());
     if (GetCadViewWindowHost() != &host) {
         SetCadViewWindowHost(&host);

@@ -8,21 +8,19 @@
 #include <string>
 
 #include "ui/controls/XScrollFrame.h"
-#include "ui/windows/XWindow.h"
 #include "view/CadViewWndBase.h"
+#include "viewer/panels/ViewManagerWndBase.h"
 #include "viewer/panels/xref/XRefList.h"
 
 inline constexpr IID IID_CCadXRefMgeWnd = np::MakeGuid("6C2E8A41-9D3B-4F57-A1E0-5B7D24C98E13");
 
-class CCadXRefMgeWnd : public CXWindow {
+class CCadXRefMgeWnd : public CViewManagerWndBase {
 public:
     CCadXRefMgeWnd();
     ~CCadXRefMgeWnd() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     const wchar_t* GetWndClassName() override { return L"QZQJ_CadXRefMgeWnd_Cls"; }
-    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                              DWORD mapId = 0) override;
 
     static CCadXRefMgeWnd* Show(HWND host, ICadViewWndBase* view);
     static void Close();
@@ -46,36 +44,34 @@ public:
     CXFrame* Control(const wchar_t* name) const;
     const CadXRefList& References() const { return m_references; }
     int CurrentRow() const { return m_current; }
-    SIZE NaturalSize() const { return SIZE{m_naturalWidth, m_naturalHeight}; }
+    SIZE NaturalSize() const { return SIZE{m_minWidth, m_minHeight}; }
 
 private:
-    HRESULT OnCreate();
+    HRESULT OnCreate() override;
+    void OnUserSized(int width, int height) override;
+    std::shared_ptr<POINT>& RememberedPlace() const override;
+    bool OnSystemClose(LPARAM lParam) override;
     void Attach(HWND host, ICadViewWndBase* view);
     void SaveSize(int width, int height);
 
     TXEventObserverObj<CCadXRefMgeWnd> m_observer;
-    XPtr<CXFrame> m_btnClose, m_btnNewXRef, m_btnBindAll, m_dpListRegion, m_dpLTName, m_dpLTStatus, m_dpLTSize,
-        m_dpLTType, m_dpLTPath, m_dpLTOperate, m_dpVSeparator, m_dpHSeparator, m_dpList;
+    XPtr<CXFrame> m_btnClose, m_btnNewXRef, m_btnBindAll, m_dpListRegion, m_dpLTName, m_dpLTStatus,
+        m_dpLTSize, m_dpLTType, m_dpLTPath, m_dpLTOperate, m_dpVSeparator, m_dpHSeparator, m_dpList;
     XPtr<CXScrollFrame> m_sfList;
     XPtr<CCXRefList> m_list;
-    HWND m_host = nullptr;
-    ICadViewWndBase* m_view = nullptr;
     CadXRefList m_references;
     int m_current = -1;
-    int m_naturalWidth = 720;
-    int m_naturalHeight = 364;
     int m_naturalNameWidth = 142;
     int m_naturalListHeight = 253;
     int m_rowHeight = 28;
-    int m_placing = 0;
 };
 
 // The save dialog bind all asks with (owner, folder of the drawing, proposed name; out: 0 when the
 // folder is not writable) → the chosen path, empty when none. Tests put a stand-in here; null restores
 // the program's dialog.
-void SetXRefBindAllSaveDialog(
-    std::function<std::wstring(HWND owner, const std::wstring& folder, const std::wstring& name, int* writable)>
-        dialog);
+void SetXRefBindAllSaveDialog(std::function<std::wstring(HWND owner, const std::wstring& folder,
+                                                         const std::wstring& name, int* writable)>
+                                  dialog);
 
 // The UI task that reports a written copy in the view's export-finished box.
 void ShowBindAllResult(std::shared_ptr<std::wstring> path, int failed, ICadViewWndBase* view);
