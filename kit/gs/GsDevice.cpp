@@ -1200,6 +1200,19 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
             aci = 7;
         c = m_palette[std::size_t(aci)];
     }
+    // Plot styles of a plot: a colour-dependent table by the object's ACI colour, a named one by the
+    // table's default style (its colour policy: a monochrome printer asks for grey there).
+    if (m_ctx && m_ctx->isPlotGeneration()) {
+        OdGiContext::PStyleType type = m_ctx->plotStyleType();
+        OdPsPlotStyleData style;
+        if (type == OdGiContext::kPsByColor && color.isByACI() && color.colorIndex() >= 1 && color.colorIndex() <= 255) {
+            m_ctx->plotStyle(int(color.colorIndex()), style);
+            c = style.apply(c);
+        } else if (type == OdGiContext::kPsByName) {
+            m_ctx->plotStyle(OdDbObjectId(), style);
+            c = style.apply(c);
+        }
+    }
     OdColorConverterCallback* conv = nullptr;
     if (OdRxObjectPtr p = m_props->getAt(L"ColorConverter"))
         conv = dynamic_cast<OdColorConverterCallback*>(p.get());
@@ -1545,8 +1558,11 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
         cairo_paint(cr);
     }
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Line ends and joins as the context says (round unless a print asks otherwise).
+    unsigned cap = m_ctx ? m_ctx->lineWeightConfiguration(OdGiContext::kLineCapStyle) : 2;
+    unsigned join = m_ctx ? m_ctx->lineWeightConfiguration(OdGiContext::kLineJoinStyle) : 2;
+    cairo_set_line_cap(cr, cap == 0 ? CAIRO_LINE_CAP_BUTT : cap == 1 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, join == 0 ? CAIRO_LINE_JOIN_MITER : join == 1 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
     std::vector<std::uint32_t> subset;
     // Snapshot of the views and their drawables: whatever a drawable's drawing or a reactor does to the
     // lists meanwhile, what is painted stays alive until the paint is over.
