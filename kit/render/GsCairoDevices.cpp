@@ -409,6 +409,15 @@ OdGsVectorSink* OdGsPdfDevice::vectorSink() const {
     return m_inPage ? m_writer.get() : nullptr;
 }
 
+void OdGsPdfDevice::setDocumentInfo(const std::string& title, const std::string& author, const std::string& creator) {
+    m_title = title;
+    m_author = author;
+    if (!creator.empty())
+        m_creator = creator;
+    if (m_writer)
+        m_writer->setInfo(m_title, m_author, m_creator);
+}
+
 bool OdGsPdfDevice::finish() {
     if (!m_writer)
         return false;
@@ -421,15 +430,22 @@ cairo_t* OdGsPdfDevice::beginFrame() {
     if (width() <= 0 || height() <= 0)
         return nullptr;
     if (!m_writer) {
-        std::string path = outputPath(this);
-        if (path.empty())
-            return nullptr;
         auto writer = std::make_unique<OdPdfFileWriter>();
-        if (!writer->open(path, "NorvoPlanora"))
-            return nullptr;
+        if (m_sink) {
+            if (!writer->openMemory(m_sink, m_creator))
+                return nullptr;
+        } else {
+            std::string path = outputPath(this);
+            if (path.empty() || !writer->open(path, m_creator))
+                return nullptr;
+        }
+        writer->setInfo(m_title, m_author, m_creator);
         m_writer = std::move(writer);
     }
-    m_writer->beginPage(double(width()), double(height()));
+    if (m_pageWidth > 0 && m_pageHeight > 0)
+        m_writer->beginPage(m_pageWidth, m_pageHeight);
+    else
+        m_writer->beginPage(double(width()), double(height()));
     m_inPage = true;
     return standByContext(m_standBy);
 }

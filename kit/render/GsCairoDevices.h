@@ -7,6 +7,7 @@
 #include "kit/gs/GsDevice.h"
 
 #include <memory>
+#include <string>
 
 class OdPdfFileWriter;
 class OdSvgFileWriter;
@@ -87,6 +88,21 @@ public:
     static OdSmartPtr<OdGsPdfDevice> createObject();
     ~OdGsPdfDevice() override;
     bool finish();
+    // The document goes into sink (kept alive by the caller until finish) instead of "Output".
+    void setOutputBuffer(std::string* sink) { m_sink = sink; }
+    // Title, author and creator of the document information (UTF-8); the creator defaults to the
+    // program's name.
+    void setDocumentInfo(const std::string& title, const std::string& author, const std::string& creator);
+    // TrueType text as filled outlines instead of text (pictures that must look the same anywhere).
+    void setTextAsGeometry(bool v) { m_textGeometry = v; }
+    // The page in points when it is not the device's whole points (a paper of 210 x 297 mm); 0 x 0
+    // goes back to the device's size.
+    void setPageSize(double widthPt, double heightPt) {
+        m_pageWidth = widthPt;
+        m_pageHeight = heightPt;
+    }
+    // Whether the document is being written (false when its output could not be opened).
+    bool isWriting() const { return m_writer != nullptr; }
     OdGsVectorSink* vectorSink() const override;
 
 protected:
@@ -94,14 +110,18 @@ protected:
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
-    bool textAsText() const override { return true; }
+    bool textAsText() const override { return !m_textGeometry; }
     bool reusesBlockPictures() const override { return true; }
 
 private:
+    bool m_textGeometry = false;
+    double m_pageWidth = 0, m_pageHeight = 0;
     std::unique_ptr<OdPdfFileWriter> m_writer;
     // What the painter's Cairo calls go to meanwhile: a recording nobody reads.
     cairo_surface_t* m_standBy = nullptr;
     bool m_inPage = false;
+    std::string* m_sink = nullptr;
+    std::string m_title, m_author, m_creator = "NorvoPlanora";
 };
 using OdGsPdfDevicePtr = OdSmartPtr<OdGsPdfDevice>;
 
