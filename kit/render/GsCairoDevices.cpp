@@ -1,5 +1,6 @@
 #include "kit/render/GsCairoDevices.h"
 
+#include "kit/render/EmfVectorSink.h"
 #include "kit/render/PdfFileWriter.h"
 #include "kit/render/SvgFileWriter.h"
 #include "platform/gdi/GdiPrinter.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/gdi/EnhMetaFile.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WinUser.h"
 
@@ -543,17 +545,34 @@ HDC printerDcOf(const OdGsDevice* device) {
     return dc && !handleProperty(device, L"WindowHWND") && GdiIsPrinterDC(dc) ? dc : nullptr;
 }
 
+// The metafile DC given as "WindowHDC", recorded into; null for other DCs.
+HDC metafileDcOf(const OdGsDevice* device) {
+    auto dc = reinterpret_cast<HDC>(std::intptr_t(handleProperty(device, L"WindowHDC")));
+    return dc && !handleProperty(device, L"WindowHWND") && GdiIsEnhMetaDC(dc) ? dc : nullptr;
+}
+
 }  // namespace
 
+OdGsScreenDevice::~OdGsScreenDevice() {
+    if (m_emfStandBy)
+        cairo_surface_destroy(m_emfStandBy);
+}
+
+OdGsVectorSink* OdGsScreenDevice::vectorSink() const {
+    return m_emf.get();
+}
+
 double OdGsScreenDevice::devicePixelsPerMm() const {
+    if (HDC dc = metafileDcOf(this))
+        return GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
     if (HDC dc = printerDcOf(this))
         return GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
     return OdGsBitmapDevice::devicePixelsPerMm();
 }
 
 OdGsDCRect OdGsScreenDevice::render(const Frame& frame) {
-    // A page is drawn whole, once: no retained picture to copy from.
-    if (printerDcOf(this))
+    // A page or a metafile is drawn whole, once: no retained picture to copy from.
+    if (printerDcOf(this) || metafileDcOf(this))
         return OdGsDevice::render(frame);
     return OdGsBitmapDevice::render(frame);
 }
@@ -564,10 +583,19 @@ cairo_t* OdGsScreenDevice::beginFrame() {
     // page-sized bitmap is made.
     if (HDC dc = printerDcOf(this))
         return GdiBeginCairo(dc);
+    if (HDC dc = metafileDcOf(this)) {
+        m_emf = std::make_unique<OdEmfVectorSink>(dc);
+        return standByContext(m_emfStandBy);
+    }
     return OdGsBitmapDevice::beginFrame();
 }
 
 void OdGsScreenDevice::endFrame(cairo_t* cr) {
+    if (m_emf) {
+        m_emf.reset();
+        dropStandBy(cr, m_emfStandBy);
+        return;
+    }
     if (HDC dc = printerDcOf(this)) {
         GdiEndCairo(dc, cr);
         return;
@@ -578,7 +606,7 @@ void OdGsScreenDevice::endFrame(cairo_t* cr) {
 
 void OdGsScreenDevice::presentAgain() {
     // Nothing changed, but the window may have lost what it showed (erased, uncovered): show it again.
-    if (!surface() || printerDcOf(this))
+    if (!surface() || printerDcOf(this) || metafileDcOf(this))
         return;
     checkWindow();
     present(outputRect());

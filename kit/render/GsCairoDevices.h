@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class OdEmfVectorSink;
 class OdPdfFileWriter;
 class OdSvgFileWriter;
 
@@ -63,6 +64,9 @@ using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 class OdGsScreenDevice : public OdGsBitmapDevice {
 public:
     static OdSmartPtr<OdGsScreenDevice> createObject();
+    ~OdGsScreenDevice() override;
+    // An enhanced-metafile DC as "WindowHDC" takes the frame as records (EmfVectorSink.h).
+    OdGsVectorSink* vectorSink() const override;
 
 protected:
     OdGsScreenDevice();
@@ -74,6 +78,8 @@ protected:
     OdGsDCRect render(const Frame& frame) override;
 
 private:
+    std::unique_ptr<OdEmfVectorSink> m_emf;
+    cairo_surface_t* m_emfStandBy = nullptr;
     void checkWindow() const;
     // Copies that part of the frame into the window (or onto the device context).
     void present(const OdGsDCRect& r);
