@@ -9,6 +9,7 @@
 #include "platform/core/WinError.h"
 #include "platform/print/PrinterCatalog.h"
 #include "platform/print/WinSpool.h"
+#include "platform/print/PrinterPropertiesDialog.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ScriptedAnswers.h"
 
@@ -175,11 +176,7 @@ bool PromptProperties(HWND owner, const TPrinter& printer, DEVMODEW& dm) {
             std::lock_guard lock(ProviderMutex());
             provider = Provider();
         }
-        if (!provider) {
-            Log("Print--no printer properties window; the dialog is cancelled");
-            return false;
-        }
-        answer = provider(request);
+        answer = provider ? provider(request) : RunPrinterPropertiesDialog(request);
     }
     if (!answer.ok) {
         return false;

@@ -206,8 +206,8 @@ struct TPrinterPropertiesAnswer {
 };
 using PrinterPropertiesProvider = std::function<TPrinterPropertiesAnswer(const TPrinterPropertiesRequest&)>;
 
-// The program's properties window; without one (and without scripted answers) the dialog is
-// cancelled with a log line.
+// The program's own properties window in place of the platform's (PrinterPropertiesDialog.h);
+// an empty provider goes back to the platform's.
 void SetPrinterPropertiesProvider(PrinterPropertiesProvider provider);
 // Test hooks: answers the next dialogs give in order, and what they were asked.
 void PushScriptedPrinterPropertiesAnswer(TPrinterPropertiesAnswer answer);
