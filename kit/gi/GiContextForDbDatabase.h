@@ -39,15 +39,10 @@ public:
     virtual unsigned textQuality() const { return 50; }
     // Asked between entities: true stops the drawing of what is left (a cancelled print).
     virtual bool regenAbort() const { return false; }
-    // Whether drawings are kept in a graphics model between updates (display devices), or drawn
-    // once as they come (a print page).
-    virtual bool useGsModel() const { return m_gsModel; }
-    void enableGsModel(bool v) { m_gsModel = v; }
 
 private:
     ODCOLORREF m_background = 0;
     bool m_plot = false;
-    bool m_gsModel = true;
 };
 using OdGiContextPtr = OdSmartPtr<OdGiContext>;
 
