@@ -1029,6 +1029,7 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     m_props->putAt(L"AntiAliasing", OdRxVariantValue(false));
     m_props->putAt(L"RegenCoef", OdRxVariantValue(0.0));
     m_props->putAt(L"MaxRegenThreads", OdRxVariantValue(std::int16_t(odGsProcessorCount() / 2)));
+    m_props->putAt(L"EnableMultithread", OdRxVariantValue(true));
     m_props->putAt(L"Logger", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"DrawDragging", OdRxVariantValue(true));
     m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
@@ -1044,6 +1045,8 @@ OdGsDevice::~OdGsDevice() {
 }
 
 unsigned OdGsDevice::regenThreads() const {
+    if (!odGsGetBoolProperty(this, L"EnableMultithread", true))
+        return 1;
     double n = odGsGetDoubleProperty(this, L"MaxRegenThreads", 1);
     return n >= 1 ? unsigned(std::min(n, 64.0)) : 1u;
 }

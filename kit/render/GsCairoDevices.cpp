@@ -63,6 +63,13 @@ OdSmartPtr<OdGsBitmapDevice> OdGsBitmapDevice::createObject() {
 
 OdGsBitmapDevice::OdGsBitmapDevice() {
     m_props->putAt(L"BitPerPixel", OdRxVariantValue(std::int32_t(32)));
+    m_props->putAt(L"DPI", OdRxVariantValue(std::int32_t(0)));
+}
+
+double OdGsBitmapDevice::devicePixelsPerMm() const {
+    // A bitmap for a printer's page has the printer's resolution; 0 is the screen's 96 dpi.
+    const double dpi = odGsGetDoubleProperty(this, L"DPI", 0);
+    return (dpi > 0 ? dpi : 96.0) / 25.4;
 }
 
 OdGsBitmapDevice::~OdGsBitmapDevice() {

@@ -19,7 +19,8 @@ class OdSvgFileWriter;
 // update completing the picture.
 class OdGsBitmapDevice : public OdGsDevice {
 public:
-    // Properties: "BitPerPixel" (24 or 32), "RasterImage" (read after update), "DrawnOnce" (an
+    // Properties: "BitPerPixel" (24 or 32), "DPI" (the resolution lineweights are measured at; 0:
+    // 96), "RasterImage" (read after update), "DrawnOnce" (an
     // export's device, updated once: each update paints its frame in place, with no retained picture
     // beside it and no "RasterImage"; rasterImage() and writePng() give the frame).
     static OdSmartPtr<OdGsBitmapDevice> createObject();
@@ -39,6 +40,7 @@ protected:
     void endFrame(cairo_t* cr) override;
     void onSizeChanged() override;
     OdGsDCRect render(const Frame& frame) override;
+    double devicePixelsPerMm() const override;
     // Whether the frame is also kept as the "RasterImage" property at each update.
     virtual bool keepsRasterProperty() const;
 

@@ -277,3 +277,37 @@ TEST(PlotStyleContext, LineWeightConfigurationAndTextQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows a vertical run of ink covers across a horizontal line.
+int inkRows(const Canvas& canvas, int column) {
+    int rows = 0;
+    for (int y = 0; y < 200; ++y)
+        if (canvas.pixel(column, y) != 0)
+            ++rows;
+    return rows;
+}
+
+TEST(PlotDeviceProperties, DpiSetsTheLineweightsWidthAndThreadsCanBeTurnedOff) {
+    OdDbDatabasePtr db = lineDatabase(3);
+    OdDbLinePtr line = OdDbLine::cast(
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds().front().openObject(OdDb::kForWrite));
+    line->setLineWeight(OdDb::kLnWt100);
+    line = OdDbLinePtr();
+    struct Case {
+        int dpi;
+        int rows;
+    } cases[] = {{0, 4}, {96, 4}, {300, 12}};
+    for (const Case& c : cases) {
+        Canvas canvas(db.get());
+        odGsSetProperty(canvas.device.get(), L"PlotLineweights", true);
+        odGsSetProperty(canvas.device.get(), L"DPI", OdVariant(std::int32_t(c.dpi)));
+        odGsSetProperty(canvas.device.get(), L"EnableMultithread", false);
+        EXPECT_EQ(1u, canvas.device->regenThreads());
+        canvas.update();
+        EXPECT_NEAR(c.rows, inkRows(canvas, 100), 1) << "1 mm at " << c.dpi << " dpi";
+    }
+}
+
+}  // namespace
