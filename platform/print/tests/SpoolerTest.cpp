@@ -72,31 +72,6 @@ DEVMODEW DevMode(short paper, short orientation, short dpi, short copies = 1, sh
     return dm;
 }
 
-// The IPP attributes cupsd keeps of a job.
-std::string JobAttribute(int jobId, const char* name) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
-                                nullptr);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    std::string value;
-    if (ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr) {
-        char buf[256];
-        ippAttributeString(a, buf, sizeof buf);
-        value = buf;
-    }
-    ippDelete(response);
-    httpClose(http);
-    return value;
-}
-
-int JobState(int jobId) {
-    const std::string s = JobAttribute(jobId, "job-state");
-    return s == "completed" ? IPP_JSTATE_COMPLETED : s == "canceled" ? IPP_JSTATE_CANCELED : s == "aborted" ? IPP_JSTATE_ABORTED : 0;
-}
-
 class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override {
