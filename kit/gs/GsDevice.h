@@ -95,6 +95,9 @@ public:
 
     // Device colour of a primitive colour (ACI through the palette, the converter applied).
     ODCOLORREF deviceColor(const OdCmEntityColor& color) const;
+    // The lineweight a plot's colour-dependent plot style gives a primitive of that colour, in
+    // hundredths of a millimetre; -1 keeps the primitive's own.
+    int plotStyleLineWeight(const OdCmEntityColor& color) const;
     // Pixels per millimetre of lineweight (0: lineweights are not shown; lines are one pixel).
     double lineWeightPixelsPerMm() const;
 

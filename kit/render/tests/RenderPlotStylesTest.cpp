@@ -311,3 +311,28 @@ TEST(PlotDeviceProperties, DpiSetsTheLineweightsWidthAndThreadsCanBeTurnedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotStyleContext, ColourDependentLineweightsWidenAPlotsLines) {
+    OdPsPlotStyleTablePtr table = OdPsPlotStyleTable::createObject();
+    ASSERT_EQ(eOk, table->load(sampleCtb()));
+    struct Case {
+        std::int16_t aci;
+        bool plot;
+        int rows;
+    } cases[] = {{1, true, 6}, {1, false, 3}, {2, true, 3}};  // the drawing's default lineweight is 0.25 mm
+    for (const Case& c : cases) {
+        OdDbDatabasePtr db = lineDatabase(c.aci);
+        db->setPSTYLEMODE(true);
+        Canvas canvas(db.get());
+        canvas.ctx->setPlotGeneration(c.plot);
+        canvas.ctx->loadPlotStyleTable(table.get());
+        odGsSetProperty(canvas.device.get(), L"PlotLineweights", true);
+        odGsSetProperty(canvas.device.get(), L"DPI", OdVariant(std::int32_t(300)));
+        canvas.update();
+        EXPECT_NEAR(c.rows, inkRows(canvas, 100), 1) << "aci " << c.aci << " plot " << c.plot;
+    }
+}
+
+}  // namespace
