@@ -21,7 +21,7 @@ constexpr int kMaxCopies = 999;
 constexpr int kRowHeight = 32;
 constexpr int kVisibleRows = 6;
 
-enum class Part { None, Close, Paper, Portrait, Landscape, Colour, Mono, Ok, Cancel };
+enum class Part { None, Close, Paper, Portrait, Landscape, Colour, Mono, OneSided, LongEdge, ShortEdge, Ok, Cancel };
 
 struct Dialog {
     const TPrinterPropertiesRequest* request = nullptr;
@@ -34,11 +34,13 @@ struct Dialog {
     int firstRow = 0;
     bool portrait = true;
     bool colour = true;
+    short duplex = DMDUP_SIMPLEX;
     Part hot = Part::None;
     Part pressed = Part::None;
     bool done = false;
     bool ok = false;
     RECT title{}, list{}, portraitButton{}, landscapeButton{}, colourButton{}, monoButton{}, copiesBox{};
+    RECT sidesButtons[3] = {};  // one-sided, long edge, short edge; only for a printer that prints both sides
     RECT okButton{}, cancelButton{};
     int labelX = 0;
 
@@ -67,6 +69,11 @@ SIZE LayOut(Dialog& d) {
     y += s(40);
     d.colourButton = RECT{s(84), y, s(164), y + s(28)};
     d.monoButton = RECT{s(176), y, s(256), y + s(28)};
+    if (d.request->duplexDevice) {
+        y += s(40);
+        for (int i = 0; i < 3; ++i)
+            d.sidesButtons[i] = RECT{s(84) + i * s(92), y, s(164) + i * s(92), y + s(28)};
+    }
     y += s(48);
     d.okButton = RECT{width - s(20) - s(76) * 2 - s(12), y, width - s(20) - s(76) - s(12), y + s(28)};
     d.cancelButton = RECT{width - s(20) - s(76), y, width - s(20), y + s(28)};
@@ -135,6 +142,12 @@ void Paint(HWND hwnd, Dialog& d) {
     label(d.colourButton.top, L"颜色");
     Toggle(dc, d, d.colourButton, L"彩色", d.colour, d.request->colorDevice, Part::Colour);
     Toggle(dc, d, d.monoButton, L"黑白", !d.colour, true, Part::Mono);
+    if (d.request->duplexDevice) {
+        label(d.sidesButtons[0].top, L"双面");
+        Toggle(dc, d, d.sidesButtons[0], L"单面", d.duplex == DMDUP_SIMPLEX, true, Part::OneSided);
+        Toggle(dc, d, d.sidesButtons[1], L"长边翻转", d.duplex == DMDUP_VERTICAL, true, Part::LongEdge);
+        Toggle(dc, d, d.sidesButtons[2], L"短边翻转", d.duplex == DMDUP_HORIZONTAL, true, Part::ShortEdge);
+    }
     auto state = [&d](Part p) {
         return d.pressed == p && d.hot == p ? look::ButtonState::Pressed
                : d.hot == p                 ? look::ButtonState::Hover
@@ -157,7 +170,8 @@ Part HitPart(const Dialog& d, POINT pt, int* row) {
     }
     const std::pair<const RECT*, Part> parts[] = {
         {&d.portraitButton, Part::Portrait}, {&d.landscapeButton, Part::Landscape}, {&d.colourButton, Part::Colour},
-        {&d.monoButton, Part::Mono},         {&d.okButton, Part::Ok},               {&d.cancelButton, Part::Cancel}};
+        {&d.monoButton, Part::Mono},         {&d.okButton, Part::Ok},               {&d.cancelButton, Part::Cancel},
+        {&d.sidesButtons[0], Part::OneSided}, {&d.sidesButtons[1], Part::LongEdge}, {&d.sidesButtons[2], Part::ShortEdge}};
     for (const auto& [r, part] : parts)
         if (PtInRect(r, pt))
             return part;
@@ -193,6 +207,15 @@ void Press(Dialog& d, Part part) {
             break;
         case Part::Mono:
             d.colour = false;
+            break;
+        case Part::OneSided:
+            d.duplex = DMDUP_SIMPLEX;
+            break;
+        case Part::LongEdge:
+            d.duplex = DMDUP_VERTICAL;
+            break;
+        case Part::ShortEdge:
+            d.duplex = DMDUP_HORIZONTAL;
             break;
         case Part::Ok:
             d.ok = d.done = true;
@@ -312,6 +335,8 @@ TPrinterPropertiesAnswer RunPrinterPropertiesDialog(const TPrinterPropertiesRequ
                 d.paper = i;
     d.portrait = !((dm.dmFields & DM_ORIENTATION) && dm.dmOrientation == DMORIENT_LANDSCAPE);
     d.colour = request.colorDevice && !((dm.dmFields & DM_COLOR) && dm.dmColor == DMCOLOR_MONOCHROME);
+    if (request.duplexDevice && (dm.dmFields & DM_DUPLEX) && dm.dmDuplex >= DMDUP_SIMPLEX && dm.dmDuplex <= DMDUP_HORIZONTAL)
+        d.duplex = dm.dmDuplex;
     const SIZE size = LayOut(d);
     const POINT at = look::CentreOver(owner, size);
     d.hwnd = CreateWindowExW(0, kDialogClass, L"打印机属性", WS_POPUP | WS_CLIPCHILDREN, at.x, at.y, size.cx, size.cy,
@@ -371,6 +396,10 @@ TPrinterPropertiesAnswer RunPrinterPropertiesDialog(const TPrinterPropertiesRequ
     out.dmCopies = short(copies);
     out.dmColor = d.colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     out.dmFields |= DM_ORIENTATION | DM_COPIES | DM_COLOR;
+    if (request.duplexDevice) {
+        out.dmDuplex = d.duplex;
+        out.dmFields |= DM_DUPLEX;
+    }
     return answer;
 }
 

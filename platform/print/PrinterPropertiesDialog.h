@@ -1,5 +1,6 @@
 // The printer properties dialog of DocumentPropertiesW with DM_IN_PROMPT, drawn by the platform in the
-// program's look: the printer's papers in a list, orientation, copies and colour, OK and cancel. It runs
+// program's look: the printer's papers in a list, orientation, copies, colour and, for a printer that
+// prints both sides, one- or two-sided printing; OK and cancel. It runs
 // modally over its owner ("PrinterProperties" to the modal hook); on a headless display without a
 // modal hook nobody can answer and it is cancelled.
 #pragma once

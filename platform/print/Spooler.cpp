@@ -168,6 +168,7 @@ bool PromptProperties(HWND owner, const TPrinter& printer, DEVMODEW& dm) {
         request.paperNumbers.push_back(p.number);
     }
     request.colorDevice = printer.color;
+    request.duplexDevice = printer.duplex;
     request.devMode = dm;
     TPrinterPropertiesAnswer answer;
     if (!ScriptedProperties().Next(request, answer)) {
@@ -418,6 +419,8 @@ int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
             return 1;
         case DC_COLORDEVICE:
             return p->color ? 1 : 0;
+        case DC_DUPLEX:
+            return p->duplex ? 1 : 0;
         case DC_COPIES:
             return 999;
         default:

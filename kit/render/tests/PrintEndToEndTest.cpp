@@ -1,6 +1,6 @@
 // Printing tried as a person would, end to end: a window on a private X server shows a shared drawing
-// drawn by the kit; Ctrl+P opens the printer's properties dialog, xdotool turns the page and asks for
-// two copies there; the kit draws the drawing onto the page of the IPP Everywhere queue of a private
+// drawn by the kit; Ctrl+P opens the printer's properties dialog, xdotool turns the page, asks for
+// two copies and for both sides there; the kit draws the drawing onto the page of the IPP Everywhere queue of a private
 // cupsd; the PDF the printer receives looks like the window, the job carries the choices, and another
 // user still sees the queue's own defaults.
 #include <gtest/gtest.h>
@@ -198,12 +198,13 @@ TEST(PrintEndToEnd, APersonPrintsTheDrawingOfAWindowWithTheirChoices) {
         bool ok = np::xtest::ClickAt(display, x0 + 216, y0 + 278);  // 横向
         ok = ok && np::xtest::ClickAt(display, x0 + 124, y0 + 318);  // 份数
         ok = ok && xdotool(display, {"key", "End", "BackSpace"}) && xdotool(display, {"type", "2"});
+        ok = ok && np::xtest::ClickAt(display, x0 + 216, y0 + 398);  // 长边翻转: the queue prints both sides
         // The dialog as the person sees it before OK (looked at when the test was written).
         np::xtest::PollUntil([&] { return np::xtest::ScreenPixel(display, x0 + 216, y0 + 270) == 0x1677FF; }, 10000);
-        std::system(("import -display " + display + " -window root -crop 440x440+" + std::to_string(x0) + "+" +
+        std::system(("import -display " + display + " -window root -crop 440x480+" + std::to_string(x0) + "+" +
                      std::to_string(y0) + " '" + (dir / "dialog.png").string() + "'")
                         .c_str());
-        ok = ok && np::xtest::ClickAt(display, x0 + 294, y0 + 406);  // 确定
+        ok = ok && np::xtest::ClickAt(display, x0 + 294, y0 + 446);  // 确定
         if (!ok)
             handsFailure = "xdotool";
         handsDone = true;
@@ -229,26 +230,45 @@ TEST(PrintEndToEnd, APersonPrintsTheDrawingOfAWindowWithTheirChoices) {
     })) << server.Log("error_log");
     EXPECT_EQ("2", JobAttribute(w.job, "copies"));
     EXPECT_EQ("landscape", JobAttribute(w.job, "orientation-requested"));
+    EXPECT_EQ("two-sided-long-edge", JobAttribute(w.job, "sides"));
     const std::string pdf = server.KeptDocuments().front();
     const std::string images = Capture("pdfimages -list '" + pdf + "'");
     EXPECT_EQ(2, std::count(images.begin(), images.end(), '\n')) << "vectors, no picture of the page:\n" << images;
 
     // The printed page looks like the window (both cropped to their ink); CUPS may have laid the
     // landscape page on upright paper, so it is turned back first.
-    const fs::path printed = dir / "printed";
-    ASSERT_EQ(0, std::system(("pdftoppm -r 100 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + printed.string() + "'").c_str()));
-    const std::string info = Capture("pdfinfo '" + pdf + "'");
-    int rotation = 0;
-    if (std::size_t at = info.find("Page rot:"); at != std::string::npos)
-        rotation = std::atoi(info.c_str() + at + 9);
+    // Printing both sides, CUPS pads the one drawn page with a blank side: the page with ink is the
+    // drawing.
+    const std::string info = Capture("pdfinfo -f 1 -l 9 '" + pdf + "'");
+    const int pages = std::atoi(info.c_str() + info.find("Pages:") + 6);
+    ASSERT_GE(pages, 1) << info;
+    EXPECT_LE(pages, 2) << info;
     const fs::path upright = dir / "printed-upright.png";
-    ASSERT_EQ(0, std::system(("convert '" + printed.string() + ".png' -rotate " + std::to_string((360 - rotation) % 360) +
-                              " '" + upright.string() + "'")
-                                 .c_str()));
+    long bestInk = -1;
+    for (int page = 1; page <= pages; ++page) {
+        const fs::path printed = dir / ("printed" + std::to_string(page));
+        ASSERT_EQ(0, std::system(("pdftoppm -r 100 -aa no -aaVector no -png -singlefile -f " + std::to_string(page) +
+                                  " -l " + std::to_string(page) + " '" + pdf + "' '" + printed.string() + "'")
+                                     .c_str()));
+        const std::string key = "Page" + std::string(page < 10 ? "    " : "   ") + std::to_string(page) + " rot:";
+        int rotation = 0;
+        if (std::size_t at = info.find(key); at != std::string::npos)
+            rotation = std::atoi(info.c_str() + at + key.size());
+        const fs::path turned = dir / ("printed-upright" + std::to_string(page) + ".png");
+        ASSERT_EQ(0, std::system(("convert '" + printed.string() + ".png' -rotate " +
+                                  std::to_string((360 - rotation) % 360) + " '" + turned.string() + "'")
+                                     .c_str()));
+        const np_test::InkGrid grid = np_test::InkOf(turned);
+        const long ink = std::count(grid.cells.begin(), grid.cells.end(), 1);
+        if (ink > bestInk) {
+            bestInk = ink;
+            fs::copy_file(turned, upright, fs::copy_options::overwrite_existing);
+        }
+    }
     // NP_PRINT_TRY_SHOTS names a folder that keeps the pictures for a person to look at.
     if (const char* keep = std::getenv("NP_PRINT_TRY_SHOTS")) {
         fs::create_directories(keep);
-        for (const fs::path& p : {windowShot, dir / "dialog.png", upright})
+        for (const fs::path& p : {windowShot, dir / "dialog.png", upright, fs::path(pdf)})
             fs::copy_file(p, fs::path(keep) / p.filename(), fs::copy_options::overwrite_existing);
     }
     const double similarity = np_test::InkSimilarity(np_test::InkOf(windowShot), np_test::InkOf(upright));

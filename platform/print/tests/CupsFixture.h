@@ -192,7 +192,7 @@ public:
                       m_dir + "/log/bus.out");
         ASSERT_TRUE(WaitFor([&] { return ConnectsUnix(bus); })) << "dbus-daemon did not start";
         m_ipp = Spawn({"ippeveprinter", "-r", "off", "-p", std::to_string(m_ippPort), "-d", m_dir + "/ipp", "-k",
-                       "-f", "application/pdf,image/pwg-raster", "-n", "localhost", "-s", "60,60", "-m", "Office",
+                       "-f", "application/pdf,image/pwg-raster", "-n", "localhost", "-s", "60,60", "-2", "-m", "Office",
                        "TestOffice"},
                       {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus}, m_dir + "/log/ipp.out");
         ASSERT_TRUE(WaitFor([&] { return Connects(m_ippPort); })) << "ippeveprinter did not start";

@@ -173,6 +173,32 @@ TEST_F(PrinterPropertiesDialogTest, APrinterWithoutColourOffersBlackAndWhiteOnly
     EXPECT_EQ(1, a.devMode.dmCopies);
 }
 
+TEST_F(PrinterPropertiesDialogTest, APrinterThatPrintsBothSidesOffersTheSides) {
+    // The sides row sits below the colour; OK moves down with it.
+    constexpr POINT kLongEdge{216, 398}, kShortEdge{308, 398}, kOkBelowSides{294, 446};
+    TPrinterPropertiesRequest request = Request();
+    request.duplexDevice = true;
+    const struct {
+        const char* what;
+        std::vector<std::function<void(HWND)>> steps;
+        short duplex;
+    } cases[] = {
+        {"as it came", {ClickAt(kOkBelowSides.x, kOkBelowSides.y)}, DMDUP_SIMPLEX},
+        {"long edge", {ClickAt(kLongEdge.x, kLongEdge.y), ClickAt(kOkBelowSides.x, kOkBelowSides.y)}, DMDUP_VERTICAL},
+        {"short edge", {ClickAt(kShortEdge.x, kShortEdge.y), ClickAt(kOkBelowSides.x, kOkBelowSides.y)}, DMDUP_HORIZONTAL},
+    };
+    for (const auto& c : cases) {
+        TPrinterPropertiesAnswer a = Run(c.steps, request);
+        ASSERT_TRUE(a.ok) << c.what;
+        EXPECT_TRUE(a.devMode.dmFields & DM_DUPLEX) << c.what;
+        EXPECT_EQ(c.duplex, a.devMode.dmDuplex) << c.what;
+    }
+    // A printer of one side says nothing of sides.
+    TPrinterPropertiesAnswer a = Run({ClickAt(kOk.x, kOk.y)}, Request());
+    ASSERT_TRUE(a.ok);
+    EXPECT_FALSE(a.devMode.dmFields & DM_DUPLEX);
+}
+
 TEST_F(PrinterPropertiesDialogTest, WithoutAnybodyToAnswerItIsCancelled) {
     np::win::SetModalShownHook(nullptr);
     TPrinterPropertiesAnswer a = RunPrinterPropertiesDialog(Request());
@@ -181,7 +207,8 @@ TEST_F(PrinterPropertiesDialogTest, WithoutAnybodyToAnswerItIsCancelled) {
 }
 
 TEST_F(PrinterPropertiesDialogTest, LooksAsDesignedAt100And150Percent) {
-    for (UINT dpi : {96u, 144u}) {
+    // At 100 % and 150 %, and at 100 % for a printer that prints both sides.
+    for (auto [dpi, sides] : {std::pair{96u, false}, std::pair{144u, false}, std::pair{96u, true}}) {
         ASSERT_TRUE(test::SetSystemDpi(dpi));
         // An owner made at this DPI: the dialog takes its owner's scale.
         HWND owner = CreateWindowExW(0, L"NpPrintDialogOwner", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900,
@@ -189,10 +216,12 @@ TEST_F(PrinterPropertiesDialogTest, LooksAsDesignedAt100And150Percent) {
         SetActiveWindow(owner);
         TPrinterPropertiesRequest r = Request();
         r.owner = owner;
+        r.duplexDevice = sides;
         Run({ClickAt(kLandscape.x, kLandscape.y, dpi),
-             [dpi](HWND dialog) {
-                 np::win::testing::ExpectMatchesGolden(test::CaptureWindow(dialog),
-                                                       "printerproperties-" + std::to_string(dpi * 100 / 96));
+             [dpi, sides](HWND dialog) {
+                 np::win::testing::ExpectMatchesGolden(
+                     test::CaptureWindow(dialog),
+                     std::string("printerproperties-") + (sides ? "sides-" : "") + std::to_string(dpi * 100 / 96));
                  test::Key(VK_ESCAPE);
              }},
             r);

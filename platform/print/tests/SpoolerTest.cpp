@@ -348,6 +348,34 @@ TEST_F(SpoolerTest, StoppedServerLeavesTheBuiltInPrinterAloneWithinTheBoundedWai
     EXPECT_STREQ(name, kBuiltInPdfPrinterName);
 }
 
+TEST_F(SpoolerTest, TwoSidedPrintingReachesTheJobWhereTheQueueHasIt) {
+    EXPECT_EQ(DeviceCapabilitiesW(L"Office", nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+    EXPECT_EQ(DeviceCapabilitiesW(L"LetterOnly", nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+    EXPECT_EQ(DeviceCapabilitiesW(kBuiltInPdfPrinterName, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+    const struct {
+        short duplex;
+        const char* sides;
+    } cases[] = {{DMDUP_VERTICAL, "two-sided-long-edge"}, {DMDUP_HORIZONTAL, "two-sided-short-edge"}, {DMDUP_SIMPLEX, "one-sided"}};
+    for (const auto& c : cases) {
+        DEVMODEW dm = DevMode(DMPAPER_A4, DMORIENT_PORTRAIT, 100);
+        dm.dmFields |= DM_DUPLEX;
+        dm.dmDuplex = c.duplex;
+        HDC dc = CreateDCW(nullptr, L"Office", nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW doc;
+        doc.lpszDocName = L"Sides";
+        const int job = StartDocW(dc, &doc);
+        ASSERT_GT(job, 0);
+        for (int page = 1; page <= 2; ++page) {
+            ASSERT_GT(StartPage(dc), 0);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        EXPECT_EQ(JobAttribute(job, "sides"), c.sides);
+    }
+}
+
 TEST_F(SpoolerTest, UserChoicesStayWithThisUserAndThePropertiesDialogAnswers) {
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(L"Office"), &printer, nullptr));
