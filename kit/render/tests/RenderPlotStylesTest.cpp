@@ -276,9 +276,6 @@ TEST(PlotStyleContext, LineWeightConfigurationAndTextQuality) {
     EXPECT_FALSE(ctx->regenAbort());
 }
 
-}  // namespace
-
-namespace {
 
 // Rows a vertical run of ink covers across a horizontal line.
 int inkRows(const Canvas& canvas, int column) {
@@ -310,9 +307,6 @@ TEST(PlotDeviceProperties, DpiSetsTheLineweightsWidthAndThreadsCanBeTurnedOff) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 TEST(PlotStyleContext, ColourDependentLineweightsWidenAPlotsLines) {
     OdPsPlotStyleTablePtr table = OdPsPlotStyleTable::createObject();
