@@ -13,6 +13,7 @@
 #include "kit/pdfimport/PdfImport.h"
 #include "kit/pdfimport/PdfToRaster.h"
 #include "kit/render/GsModule.h"
+#include "kit/render/PdfExport.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "platform/core/Path.h"
@@ -27,9 +28,6 @@ OdRxModule* DisplayModule() {
 }
 OdRxModule* SvgModule() {
     return new OdGsModule(OdGsModule::kSvg);
-}
-OdRxModule* PdfModule() {
-    return new OdGsModule(OdGsModule::kPdf);
 }
 // Modules the program may ask the kit for that our kit does not have: loading them yields no module.
 OdRxModule* MissingModule() {
@@ -68,7 +66,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"AcIdViewObj", &MissingModule},
     {L"ModelerCommands", &MissingModule},
     {L"ThreadPool", &MissingModule},
-    {L"TD_PdfExport", &PdfModule},
+    {L"TD_PdfExport", &odPdfExportModuleEntry},
     {L"TD_3DSolidHistory", &MissingModule},
     {L"TD_Dwf7Export", &odDwfExportModuleEntry},
     {L"AcDbPointCloudObj", &MissingModule},

@@ -30,23 +30,22 @@ OdSmartPtr<CQZGiContextForDbDatabase> CQZGiContextForDbDatabase::CreateObject() 
     return odrxCreateObjectAs<CQZGiContextForDbDatabase>(L"CQZGiContextForDbDatabase");
 }
 
-int CQZGiContextForDbDatabase::lineWeightConfiguration(int question) const {
+unsigned CQZGiContextForDbDatabase::lineWeightConfiguration(LineWeightStyle question) const {
     switch (question) {
-        case 0:
+        case kPointLineWeight:
             return pointLineWeight ? 1 : 0;
-        case 1:
-            return lineCapStyle;
-        case 2:
-            return lineJoinStyle;
+        case kLineCapStyle:
+            return unsigned(lineCapStyle);
+        case kLineJoinStyle:
+            return unsigned(lineJoinStyle);
         default:
             return 0;
     }
 }
 
-int CQZGiContextForDbDatabase::textQuality() const {
-    if (textQualityOverride != 0) {
-        return textQualityOverride;
+unsigned CQZGiContextForDbDatabase::textQuality() const {
+    if (textQualityOverride > 0) {
+        return unsigned(textQualityOverride);
     }
-    OdDbDatabase* db = getDatabase();
-    return db ? db->getTEXTQLTY() : 50;
+    return OdGiContextForDbDatabase::textQuality();
 }

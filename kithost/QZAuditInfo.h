@@ -28,9 +28,9 @@ class CQZGiContextForDbDatabase : public OdGiContextForDbDatabase {
     static OdSmartPtr<CQZGiContextForDbDatabase> CreateObject();
 
     // 0 point line weight, 1 line cap style, 2 line join style; anything else 0.
-    int lineWeightConfiguration(int question) const;
+    unsigned lineWeightConfiguration(LineWeightStyle question) const override;
     // textQualityOverride when set, else the drawing's TEXTQLTY.
-    int textQuality() const;
+    unsigned textQuality() const override;
 
     int pointLineWeight = 1;
     int lineCapStyle = 2;   // rounded ends

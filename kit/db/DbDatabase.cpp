@@ -624,6 +624,12 @@ int OdDbDatabase::getTEXTQLTY() const {
 void OdDbDatabase::setTEXTQLTY(int v) {
     setSysVar(L"TEXTQLTY", std::int64_t(v));
 }
+bool OdDbDatabase::getPSTYLEMODE() const {
+    return asInt(getSysVar(L"PSTYLEMODE")) != 0;
+}
+void OdDbDatabase::setPSTYLEMODE(bool colorDependent) {
+    setSysVar(L"PSTYLEMODE", std::int64_t(colorDependent ? 1 : 0));
+}
 int OdDbDatabase::getXCLIPFRAME() const {
     return int(asInt(getSysVar(L"XCLIPFRAME")));
 }

@@ -139,6 +139,9 @@ class OdDbDatabase : public OdRxObject {
     void setCLAYER(const OdDbObjectId& layer);
     int getTEXTQLTY() const;
     void setTEXTQLTY(int v);
+    // Plot styles: 1 colour-dependent (.ctb), 0 named (.stb).
+    bool getPSTYLEMODE() const;
+    void setPSTYLEMODE(bool colorDependent);
     int getXCLIPFRAME() const;
     void setXCLIPFRAME(int v);
     OdDb::MeasurementValue getMEASUREMENT() const;

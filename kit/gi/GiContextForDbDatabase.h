@@ -6,6 +6,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/gi/PsPlotStyleTable.h"
 #include "kit/runtime/RxObject.h"
 
 class OdColorConverterCallback : public OdRxObject {
@@ -22,6 +23,22 @@ public:
     virtual void setPaletteBackground(ODCOLORREF c) { m_background = c; }
     virtual bool isPlotGeneration() const { return m_plot; }
     virtual void setPlotGeneration(bool v) { m_plot = v; }
+
+    // How plot styles apply to what is drawn: none, by the object's ACI colour, or by its named style.
+    enum PStyleType { kPsNone = 0, kPsByColor = 1, kPsByName = 2 };
+    virtual PStyleType plotStyleType() const { return kPsNone; }
+    // The style of ACI colour penNumber (1..255) for kPsByColor.
+    virtual void plotStyle(int penNumber, OdPsPlotStyleData& data) const;
+    // The named style of id (an entry of the plot style name dictionary; null: the "Normal" style).
+    virtual void plotStyle(const OdDbObjectId& nameId, OdPsPlotStyleData& data) const;
+    // What a lineweight looks like: kind 0 whether points take their lineweight (0/1), kind 1 the line
+    // cap and kind 2 the line join (0 butt/mitre, 1 square/bevel, 2 round).
+    enum LineWeightStyle { kPointLineWeight = 0, kLineCapStyle = 1, kLineJoinStyle = 2 };
+    virtual unsigned lineWeightConfiguration(LineWeightStyle kind) const;
+    // Smoothness of TrueType text in percent (the drawing's TEXTQLTY).
+    virtual unsigned textQuality() const { return 50; }
+    // Asked between entities: true stops the drawing of what is left (a cancelled print).
+    virtual bool regenAbort() const { return false; }
 
 private:
     ODCOLORREF m_background = 0;
@@ -51,11 +68,21 @@ public:
     bool blockInstancing() const { return m_instancing; }
     void setBlockInstancing(bool v) { m_instancing = v; }
 
+    // Plot styles from the loaded table, by the drawing's PSTYLEMODE; none without a table.
+    PStyleType plotStyleType() const override;
+    void plotStyle(int penNumber, OdPsPlotStyleData& data) const override;
+    void plotStyle(const OdDbObjectId& nameId, OdPsPlotStyleData& data) const override;
+    unsigned textQuality() const override;
+    // The table plot styles come from (a .ctb or .stb file read by the caller); null clears it.
+    void loadPlotStyleTable(OdPsPlotStyleTable* table) { m_psTable = table; }
+    OdPsPlotStyleTable* getPlotStyleTable() const { return m_psTable.get(); }
+
 private:
     OdDbDatabasePtr m_db;
     int m_lwMode = -1;
     bool m_fill = true;
     bool m_instancing = true;
     OdColorConverterCallbackPtr m_converter;
+    OdPsPlotStyleTablePtr m_psTable;
 };
 using OdGiContextForDbDatabasePtr = OdSmartPtr<OdGiContextForDbDatabase>;

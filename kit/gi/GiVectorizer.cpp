@@ -1454,7 +1454,8 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
 }
 
 void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out) {
-    if (!entity)
+    // A cancelled print stops before the next entity; what was drawn stays as it is.
+    if (!entity || (m_ctx && m_ctx->regenAbort()))
         return;
     m_out = &out;
     m_topEntity = entity->objectId();

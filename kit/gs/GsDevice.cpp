@@ -359,7 +359,8 @@ private:
             bx1 = std::max(bx1, x);
             by1 = std::max(by1, y);
         }
-        double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
+        const double lineWeight = lineWeightOf(prim);
+        double pad = 0.5 + (m_ppm > 0 ? lineWeight / 100.0 * m_ppm : 1);
         if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
             return;
         if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
@@ -368,7 +369,7 @@ private:
         m_alpha = forced ? 255 : prim.alpha;
         double width = m_minWidth;
         if (m_ppm > 0)
-            width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
+            width = std::max(m_minWidth, lineWeight / 100.0 * m_ppm);
         m_widest = std::max(m_widest, width);
         setClip(clip);
         if (prim.kind == OdGiPrimitive::kText && !outline) {
@@ -635,6 +636,20 @@ private:
     Forms* m_forms = nullptr;
     double m_widest = 0;  // of the lines painted
     bool m_draft = false;
+    // The primitive's lineweight, or the one its plot style gives its colour (worked out once per
+    // palette colour and frame).
+    double lineWeightOf(const OdGiPrimitive& prim) {
+        const OdCmEntityColor& c = prim.color;
+        if (m_ppm <= 0 || !c.isByACI() || c.colorIndex() < 0 || c.colorIndex() > 255)
+            return prim.lineWeight;
+        const auto aci = std::size_t(c.colorIndex());
+        if (!m_aciLwKnown[aci]) {
+            m_aciLw[aci] = m_dev.plotStyleLineWeight(c);
+            m_aciLwKnown[aci] = true;
+        }
+        return m_aciLw[aci] >= 0 ? m_aciLw[aci] : prim.lineWeight;
+    }
+
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
         if (c.isByACI()) {
@@ -1001,6 +1016,8 @@ private:
     bool m_haveLast = false;
     std::array<ODCOLORREF, 256> m_aci{};
     std::array<bool, 256> m_aciKnown{};
+    std::array<int, 256> m_aciLw{};
+    std::array<bool, 256> m_aciLwKnown{};
     std::uint32_t m_lastIn = 0;
     ODCOLORREF m_lastOut = 0;
 };
@@ -1029,6 +1046,7 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     m_props->putAt(L"AntiAliasing", OdRxVariantValue(false));
     m_props->putAt(L"RegenCoef", OdRxVariantValue(0.0));
     m_props->putAt(L"MaxRegenThreads", OdRxVariantValue(std::int16_t(odGsProcessorCount() / 2)));
+    m_props->putAt(L"EnableMultithread", OdRxVariantValue(true));
     m_props->putAt(L"Logger", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"DrawDragging", OdRxVariantValue(true));
     m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
@@ -1044,6 +1062,8 @@ OdGsDevice::~OdGsDevice() {
 }
 
 unsigned OdGsDevice::regenThreads() const {
+    if (!odGsGetBoolProperty(this, L"EnableMultithread", true))
+        return 1;
     double n = odGsGetDoubleProperty(this, L"MaxRegenThreads", 1);
     return n >= 1 ? unsigned(std::min(n, 64.0)) : 1u;
 }
@@ -1200,6 +1220,19 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
             aci = 7;
         c = m_palette[std::size_t(aci)];
     }
+    // Plot styles of a plot: a colour-dependent table by the object's ACI colour, a named one by the
+    // table's default style (its colour policy: a monochrome printer asks for grey there).
+    if (m_ctx && m_ctx->isPlotGeneration()) {
+        OdGiContext::PStyleType type = m_ctx->plotStyleType();
+        OdPsPlotStyleData style;
+        if (type == OdGiContext::kPsByColor && color.isByACI() && color.colorIndex() >= 1 && color.colorIndex() <= 255) {
+            m_ctx->plotStyle(int(color.colorIndex()), style);
+            c = style.apply(c);
+        } else if (type == OdGiContext::kPsByName) {
+            m_ctx->plotStyle(OdDbObjectId(), style);
+            c = style.apply(c);
+        }
+    }
     OdColorConverterCallback* conv = nullptr;
     if (OdRxObjectPtr p = m_props->getAt(L"ColorConverter"))
         conv = dynamic_cast<OdColorConverterCallback*>(p.get());
@@ -1218,6 +1251,15 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
         c = ODRGB(g, g, g);
     }
     return c;
+}
+
+int OdGsDevice::plotStyleLineWeight(const OdCmEntityColor& color) const {
+    if (!m_ctx || !m_ctx->isPlotGeneration() || m_ctx->plotStyleType() != OdGiContext::kPsByColor ||
+        !color.isByACI() || color.colorIndex() < 1 || color.colorIndex() > 255)
+        return -1;
+    OdPsPlotStyleData style;
+    m_ctx->plotStyle(int(color.colorIndex()), style);
+    return style.lineweight() < 0 ? -1 : int(std::lround(style.lineweight() * 100));
 }
 
 double OdGsDevice::highlightPad() const {
@@ -1545,8 +1587,11 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
         cairo_paint(cr);
     }
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Line ends and joins as the context says (round unless a print asks otherwise).
+    unsigned cap = m_ctx ? m_ctx->lineWeightConfiguration(OdGiContext::kLineCapStyle) : 2;
+    unsigned join = m_ctx ? m_ctx->lineWeightConfiguration(OdGiContext::kLineJoinStyle) : 2;
+    cairo_set_line_cap(cr, cap == 0 ? CAIRO_LINE_CAP_BUTT : cap == 1 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, join == 0 ? CAIRO_LINE_JOIN_MITER : join == 1 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
     std::vector<std::uint32_t> subset;
     // Snapshot of the views and their drawables: whatever a drawable's drawing or a reactor does to the
     // lists meanwhile, what is painted stays alive until the paint is over.

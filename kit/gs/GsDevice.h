@@ -44,6 +44,7 @@ public:
     //       in before they are made again; below 1 (the default, 0) the device decides itself (4).
     //   "MaxRegenThreads" (int16): workers that paint bands of a frame (and vectorise a first
     //       picture); made as half the processor count; 0 or 1 paints on the calling thread.
+    //   "EnableMultithread" (bool): false paints and vectorises on the calling thread alone.
     //   "Logger" (pointer-sized int): address of an OdLoggerBase for the device's messages.
     //   "DrawDragging" (bool): while a view is in interactivity, zoom steps show the retained picture
     //       scaled at once and the next update completes them.
@@ -94,6 +95,9 @@ public:
 
     // Device colour of a primitive colour (ACI through the palette, the converter applied).
     ODCOLORREF deviceColor(const OdCmEntityColor& color) const;
+    // The lineweight a plot's colour-dependent plot style gives a primitive of that colour, in
+    // hundredths of a millimetre; -1 keeps the primitive's own.
+    int plotStyleLineWeight(const OdCmEntityColor& color) const;
     // Pixels per millimetre of lineweight (0: lineweights are not shown; lines are one pixel).
     double lineWeightPixelsPerMm() const;
 

@@ -1,5 +1,7 @@
 #pragma once
 // The module "RxPdfToRasterServices": pages of a PDF file rendered to bitmaps through MuPDF.
+#include <string>
+
 #include "kit/gi/GiRasterImage.h"
 #include "kit/runtime/RxModule.h"
 
@@ -14,6 +16,16 @@ public:
     // the page or the resolution cannot be rendered (pictures above 2^28 pixels are refused).
     OdGiRasterImagePtr convertPdfToRaster(const OdString& path, int page, double dpi,
                                           const OdString& password = OdString());
+    // A page's size in points; false when the file or the page cannot be read.
+    bool pageSize(const OdString& path, int page, double& widthPt, double& heightPt,
+                  const OdString& password = OdString());
+
+    // The same for a PDF held in memory (a preview the PDF export wrote into a buffer).
+    int pageCountOfData(const std::string& pdf, const OdString& password = OdString());
+    OdGiRasterImagePtr convertPdfDataToRaster(const std::string& pdf, int page, double dpi,
+                                              const OdString& password = OdString());
+    bool pageSizeOfData(const std::string& pdf, int page, double& widthPt, double& heightPt,
+                        const OdString& password = OdString());
 };
 using OdPdf2ImageConverterPtr = OdSmartPtr<OdPdf2ImageConverter>;
 

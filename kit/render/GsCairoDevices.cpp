@@ -1,5 +1,6 @@
 #include "kit/render/GsCairoDevices.h"
 
+#include "kit/render/EmfVectorSink.h"
 #include "kit/render/PdfFileWriter.h"
 #include "kit/render/SvgFileWriter.h"
 #include "platform/gdi/GdiPrinter.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/gdi/EnhMetaFile.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WinUser.h"
 
@@ -61,6 +63,13 @@ OdSmartPtr<OdGsBitmapDevice> OdGsBitmapDevice::createObject() {
 
 OdGsBitmapDevice::OdGsBitmapDevice() {
     m_props->putAt(L"BitPerPixel", OdRxVariantValue(std::int32_t(32)));
+    m_props->putAt(L"DPI", OdRxVariantValue(std::int32_t(0)));
+}
+
+double OdGsBitmapDevice::devicePixelsPerMm() const {
+    // A bitmap for a printer's page has the printer's resolution; 0 is the screen's 96 dpi.
+    const double dpi = odGsGetDoubleProperty(this, L"DPI", 0);
+    return (dpi > 0 ? dpi : 96.0) / 25.4;
 }
 
 OdGsBitmapDevice::~OdGsBitmapDevice() {
@@ -409,6 +418,15 @@ OdGsVectorSink* OdGsPdfDevice::vectorSink() const {
     return m_inPage ? m_writer.get() : nullptr;
 }
 
+void OdGsPdfDevice::setDocumentInfo(const std::string& title, const std::string& author, const std::string& creator) {
+    m_title = title;
+    m_author = author;
+    if (!creator.empty())
+        m_creator = creator;
+    if (m_writer)
+        m_writer->setInfo(m_title, m_author, m_creator);
+}
+
 bool OdGsPdfDevice::finish() {
     if (!m_writer)
         return false;
@@ -421,15 +439,22 @@ cairo_t* OdGsPdfDevice::beginFrame() {
     if (width() <= 0 || height() <= 0)
         return nullptr;
     if (!m_writer) {
-        std::string path = outputPath(this);
-        if (path.empty())
-            return nullptr;
         auto writer = std::make_unique<OdPdfFileWriter>();
-        if (!writer->open(path, "NorvoPlanora"))
-            return nullptr;
+        if (m_sink) {
+            if (!writer->openMemory(m_sink, m_creator))
+                return nullptr;
+        } else {
+            std::string path = outputPath(this);
+            if (path.empty() || !writer->open(path, m_creator))
+                return nullptr;
+        }
+        writer->setInfo(m_title, m_author, m_creator);
         m_writer = std::move(writer);
     }
-    m_writer->beginPage(double(width()), double(height()));
+    if (m_pageWidth > 0 && m_pageHeight > 0)
+        m_writer->beginPage(m_pageWidth, m_pageHeight);
+    else
+        m_writer->beginPage(double(width()), double(height()));
     m_inPage = true;
     return standByContext(m_standBy);
 }
@@ -527,17 +552,34 @@ HDC printerDcOf(const OdGsDevice* device) {
     return dc && !handleProperty(device, L"WindowHWND") && GdiIsPrinterDC(dc) ? dc : nullptr;
 }
 
+// The metafile DC given as "WindowHDC", recorded into; null for other DCs.
+HDC metafileDcOf(const OdGsDevice* device) {
+    auto dc = reinterpret_cast<HDC>(std::intptr_t(handleProperty(device, L"WindowHDC")));
+    return dc && !handleProperty(device, L"WindowHWND") && GdiIsEnhMetaDC(dc) ? dc : nullptr;
+}
+
 }  // namespace
 
+OdGsScreenDevice::~OdGsScreenDevice() {
+    if (m_emfStandBy)
+        cairo_surface_destroy(m_emfStandBy);
+}
+
+OdGsVectorSink* OdGsScreenDevice::vectorSink() const {
+    return m_emf.get();
+}
+
 double OdGsScreenDevice::devicePixelsPerMm() const {
+    if (HDC dc = metafileDcOf(this))
+        return GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
     if (HDC dc = printerDcOf(this))
         return GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
     return OdGsBitmapDevice::devicePixelsPerMm();
 }
 
 OdGsDCRect OdGsScreenDevice::render(const Frame& frame) {
-    // A page is drawn whole, once: no retained picture to copy from.
-    if (printerDcOf(this))
+    // A page or a metafile is drawn whole, once: no retained picture to copy from.
+    if (printerDcOf(this) || metafileDcOf(this))
         return OdGsDevice::render(frame);
     return OdGsBitmapDevice::render(frame);
 }
@@ -548,10 +590,19 @@ cairo_t* OdGsScreenDevice::beginFrame() {
     // page-sized bitmap is made.
     if (HDC dc = printerDcOf(this))
         return GdiBeginCairo(dc);
+    if (HDC dc = metafileDcOf(this)) {
+        m_emf = std::make_unique<OdEmfVectorSink>(dc);
+        return standByContext(m_emfStandBy);
+    }
     return OdGsBitmapDevice::beginFrame();
 }
 
 void OdGsScreenDevice::endFrame(cairo_t* cr) {
+    if (m_emf) {
+        m_emf.reset();
+        dropStandBy(cr, m_emfStandBy);
+        return;
+    }
     if (HDC dc = printerDcOf(this)) {
         GdiEndCairo(dc, cr);
         return;
@@ -562,7 +613,7 @@ void OdGsScreenDevice::endFrame(cairo_t* cr) {
 
 void OdGsScreenDevice::presentAgain() {
     // Nothing changed, but the window may have lost what it showed (erased, uncovered): show it again.
-    if (!surface() || printerDcOf(this))
+    if (!surface() || printerDcOf(this) || metafileDcOf(this))
         return;
     checkWindow();
     present(outputRect());

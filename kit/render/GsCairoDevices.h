@@ -7,7 +7,9 @@
 #include "kit/gs/GsDevice.h"
 
 #include <memory>
+#include <string>
 
+class OdEmfVectorSink;
 class OdPdfFileWriter;
 class OdSvgFileWriter;
 
@@ -17,7 +19,8 @@ class OdSvgFileWriter;
 // update completing the picture.
 class OdGsBitmapDevice : public OdGsDevice {
 public:
-    // Properties: "BitPerPixel" (24 or 32), "RasterImage" (read after update), "DrawnOnce" (an
+    // Properties: "BitPerPixel" (24 or 32), "DPI" (the resolution lineweights are measured at; 0:
+    // 96), "RasterImage" (read after update), "DrawnOnce" (an
     // export's device, updated once: each update paints its frame in place, with no retained picture
     // beside it and no "RasterImage"; rasterImage() and writePng() give the frame).
     static OdSmartPtr<OdGsBitmapDevice> createObject();
@@ -37,6 +40,7 @@ protected:
     void endFrame(cairo_t* cr) override;
     void onSizeChanged() override;
     OdGsDCRect render(const Frame& frame) override;
+    double devicePixelsPerMm() const override;
     // Whether the frame is also kept as the "RasterImage" property at each update.
     virtual bool keepsRasterProperty() const;
 
@@ -62,6 +66,9 @@ using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 class OdGsScreenDevice : public OdGsBitmapDevice {
 public:
     static OdSmartPtr<OdGsScreenDevice> createObject();
+    ~OdGsScreenDevice() override;
+    // An enhanced-metafile DC as "WindowHDC" takes the frame as records (EmfVectorSink.h).
+    OdGsVectorSink* vectorSink() const override;
 
 protected:
     OdGsScreenDevice();
@@ -73,6 +80,8 @@ protected:
     OdGsDCRect render(const Frame& frame) override;
 
 private:
+    std::unique_ptr<OdEmfVectorSink> m_emf;
+    cairo_surface_t* m_emfStandBy = nullptr;
     void checkWindow() const;
     // Copies that part of the frame into the window (or onto the device context).
     void present(const OdGsDCRect& r);
@@ -87,6 +96,21 @@ public:
     static OdSmartPtr<OdGsPdfDevice> createObject();
     ~OdGsPdfDevice() override;
     bool finish();
+    // The document goes into sink (kept alive by the caller until finish) instead of "Output".
+    void setOutputBuffer(std::string* sink) { m_sink = sink; }
+    // Title, author and creator of the document information (UTF-8); the creator defaults to the
+    // program's name.
+    void setDocumentInfo(const std::string& title, const std::string& author, const std::string& creator);
+    // TrueType text as filled outlines instead of text (pictures that must look the same anywhere).
+    void setTextAsGeometry(bool v) { m_textGeometry = v; }
+    // The page in points when it is not the device's whole points (a paper of 210 x 297 mm); 0 x 0
+    // goes back to the device's size.
+    void setPageSize(double widthPt, double heightPt) {
+        m_pageWidth = widthPt;
+        m_pageHeight = heightPt;
+    }
+    // Whether the document is being written (false when its output could not be opened).
+    bool isWriting() const { return m_writer != nullptr; }
     OdGsVectorSink* vectorSink() const override;
 
 protected:
@@ -94,14 +118,18 @@ protected:
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
-    bool textAsText() const override { return true; }
+    bool textAsText() const override { return !m_textGeometry; }
     bool reusesBlockPictures() const override { return true; }
 
 private:
+    bool m_textGeometry = false;
+    double m_pageWidth = 0, m_pageHeight = 0;
     std::unique_ptr<OdPdfFileWriter> m_writer;
     // What the painter's Cairo calls go to meanwhile: a recording nobody reads.
     cairo_surface_t* m_standBy = nullptr;
     bool m_inPage = false;
+    std::string* m_sink = nullptr;
+    std::string m_title, m_author, m_creator = "NorvoPlanora";
 };
 using OdGsPdfDevicePtr = OdSmartPtr<OdGsPdfDevice>;
 

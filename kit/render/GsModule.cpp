@@ -1,6 +1,7 @@
 #include "kit/render/GsModule.h"
 
 #include "kit/render/GsCairoDevices.h"
+#include "kit/render/PdfExport.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdGsModule, OdRxModule)
 
@@ -28,9 +29,6 @@ OdRxModule* displayModule() {
 OdRxModule* svgModule() {
     return new OdGsModule(OdGsModule::kSvg);
 }
-OdRxModule* pdfModule() {
-    return new OdGsModule(OdGsModule::kPdf);
-}
 }  // namespace
 
 void odRenderRegisterModules() {
@@ -38,5 +36,5 @@ void odRenderRegisterModules() {
     for (const wchar_t* name : {L"WinOpenGL.txv", L"WinDirectX.txv", L"WinGDI.txv", L"WinBitmap.txv"})
         linker->registerBuiltinModule(name, &displayModule);
     linker->registerBuiltinModule(L"TD_SvgExport", &svgModule);
-    linker->registerBuiltinModule(L"TD_PdfExport", &pdfModule);
+    linker->registerBuiltinModule(L"TD_PdfExport", &odPdfExportModuleEntry);
 }

@@ -23,6 +23,42 @@
 
 namespace {
 
+// A text of the document information: plain ASCII as a literal, anything else as UTF-16BE with its
+// byte-order mark, so readers show Chinese titles.
+std::string odPdfTextString(const std::string& utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8)
+        if (c >= 0x80 || c < 0x20)
+            ascii = false;
+    if (ascii) {
+        std::string s = "(";
+        for (char c : utf8) {
+            if (c == '(' || c == ')' || c == '\\')
+                s += '\\';
+            s += c;
+        }
+        return s + ")";
+    }
+    std::u16string units = u"\xFEFF";
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = np::NextUtf8(utf8, i);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units += char16_t(0xD800 + (cp >> 10));
+            units += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            units += char16_t(cp);
+        }
+    }
+    static const char* hex = "0123456789ABCDEF";
+    std::string s = "<";
+    for (char16_t u : units)
+        for (int shift : {12, 8, 4, 0})
+            s += hex[(u >> shift) & 0xF];
+    return s + ">";
+}
+
 // Page content is cut into chunks of about this size, each compressed on a thread of its own and
 // written as soon as it and those before it are done: the file grows as the page is painted, and what
 // is held meanwhile is a few chunks, never the page. Each of up to six workers holds a chunk and its
@@ -155,7 +191,7 @@ struct OdPdfFileWriter::Impl {
     OdVectorOutputFile file;
     std::vector<long long> offsets{0};  // by object number
     std::vector<int> pages;
-    std::string creator;
+    std::string creator, title, author;
 
     // The page being drawn, and the forms open inside it (innermost last).
     bool inPage = false;
@@ -631,9 +667,25 @@ OdPdfFileWriter::~OdPdfFileWriter() {
 }
 
 bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) {
-    Impl& m = *m_impl;
-    if (!m.file.open(path))
+    if (!m_impl->file.open(path))
         return false;
+    return start(creator);
+}
+
+bool OdPdfFileWriter::openMemory(std::string* sink, const std::string& creator) {
+    if (!m_impl->file.openMemory(sink))
+        return false;
+    return start(creator);
+}
+
+void OdPdfFileWriter::setInfo(const std::string& title, const std::string& author, const std::string& creator) {
+    m_impl->title = title;
+    m_impl->author = author;
+    m_impl->creator = creator;
+}
+
+bool OdPdfFileWriter::start(const std::string& creator) {
+    Impl& m = *m_impl;
     // Enough workers to keep up with the painting thread on most machines, few enough chunks held.
     m.maxPending = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
     m.creator = creator;
@@ -753,11 +805,12 @@ bool OdPdfFileWriter::finish() {
     kids += " >>";
     m.writeObject(2, kids);
     m.writeObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string creator;
-    for (char c : m.creator)
-        if (c != '(' && c != ')' && c != '\\')
-            creator += c;
-    m.writeObject(4, "<< /Creator (" + creator + ") /Producer (" + creator + ") >>");
+    std::string info = "<< /Creator " + odPdfTextString(m.creator) + " /Producer " + odPdfTextString(m.creator);
+    if (!m.title.empty())
+        info += " /Title " + odPdfTextString(m.title);
+    if (!m.author.empty())
+        info += " /Author " + odPdfTextString(m.author);
+    m.writeObject(4, info + " >>");
     long long xref = m.file.offset();
     std::string x = "xref\n0 ";
     odAppendInt(x, static_cast<long long>(m.offsets.size()));

@@ -17,6 +17,10 @@ public:
 
     // Creates the file; false when it cannot be written.
     bool open(const std::string& path, const std::string& creator);
+    // Writes the document into sink instead of a file.
+    bool openMemory(std::string* sink, const std::string& creator);
+    // The document information (UTF-8), written when the document is finished.
+    void setInfo(const std::string& title, const std::string& author, const std::string& creator);
     bool isOpen() const;
     // A page of width x height points; device units are points, y down from the top-left corner.
     void beginPage(double width, double height);
@@ -44,6 +48,7 @@ public:
     void placeForm(int form, const double m[6]) override;
 
 private:
+    bool start(const std::string& creator);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -8,7 +8,7 @@ OdVectorOutputFile::~OdVectorOutputFile() {
 }
 
 bool OdVectorOutputFile::open(const std::string& path) {
-    if (m_file)
+    if (isOpen())
         return false;
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file)
@@ -21,7 +21,22 @@ bool OdVectorOutputFile::open(const std::string& path) {
     return true;
 }
 
+bool OdVectorOutputFile::openMemory(std::string* sink) {
+    if (isOpen() || !sink)
+        return false;
+    sink->clear();
+    m_memory = sink;
+    m_failed = false;
+    m_offset = 0;
+    return true;
+}
+
 void OdVectorOutputFile::write(const char* data, std::size_t n) {
+    if (m_memory && !m_failed && n) {
+        m_memory->append(data, n);
+        m_offset += static_cast<long long>(n);
+        return;
+    }
     if (!m_file || m_failed || n == 0)
         return;
     if (std::fwrite(data, 1, n, m_file) != n)
@@ -30,6 +45,13 @@ void OdVectorOutputFile::write(const char* data, std::size_t n) {
 }
 
 bool OdVectorOutputFile::close() {
+    if (m_memory) {
+        bool ok = !m_failed;
+        if (!ok)
+            m_memory->clear();
+        m_memory = nullptr;
+        return ok;
+    }
     if (!m_file)
         return false;
     bool ok = !m_failed;

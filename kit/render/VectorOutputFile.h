@@ -14,7 +14,10 @@ public:
 
     // Creates the file; false when it cannot be.
     bool open(const std::string& path);
-    bool isOpen() const { return m_file != nullptr; }
+    // Writes into memory: sink is emptied and receives the bytes (the caller keeps it alive until
+    // close); a failed writing empties it again.
+    bool openMemory(std::string* sink);
+    bool isOpen() const { return m_file != nullptr || m_memory != nullptr; }
     void write(const char* data, std::size_t n);
     void write(const std::string& s) { write(s.data(), s.size()); }
     // Bytes written so far.
@@ -27,6 +30,7 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    std::string* m_memory = nullptr;
     std::string m_path;
     bool m_ownFile = false;
     bool m_failed = false;

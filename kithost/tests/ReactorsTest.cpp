@@ -77,15 +77,20 @@ TEST(KitClasses, DrawingContextAnswersItsSettings) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
     db->setTEXTQLTY(42);
     context->setDatabase(db.get());
-    EXPECT_EQ(context->textQuality(), 42);
+    EXPECT_EQ(context->textQuality(), 42u);
     context->textQualityOverride = 75;
-    EXPECT_EQ(context->textQuality(), 75);
-    EXPECT_EQ(context->lineWeightConfiguration(0), 1);
+    EXPECT_EQ(context->textQuality(), 75u);
+    EXPECT_EQ(context->lineWeightConfiguration(OdGiContext::kPointLineWeight), 1u);
     context->pointLineWeight = 0;
-    EXPECT_EQ(context->lineWeightConfiguration(0), 0);
-    EXPECT_EQ(context->lineWeightConfiguration(1), 2);
-    EXPECT_EQ(context->lineWeightConfiguration(2), 2);
-    EXPECT_EQ(context->lineWeightConfiguration(3), 0);
+    EXPECT_EQ(context->lineWeightConfiguration(OdGiContext::kPointLineWeight), 0u);
+    EXPECT_EQ(context->lineWeightConfiguration(OdGiContext::kLineCapStyle), 2u);
+    EXPECT_EQ(context->lineWeightConfiguration(OdGiContext::kLineJoinStyle), 2u);
+    EXPECT_EQ(context->lineWeightConfiguration(OdGiContext::LineWeightStyle(3)), 0u);
+    // The kit's devices ask the context through its own interface.
+    const OdGiContext* asKit = context.get();
+    context->lineCapStyle = 0;
+    EXPECT_EQ(asKit->lineWeightConfiguration(OdGiContext::kLineCapStyle), 0u);
+    EXPECT_EQ(asKit->textQuality(), 75u);
 }
 
 TEST(KitClasses, AuditErrorsReachTheDebugLogInTheirTwoForms) {

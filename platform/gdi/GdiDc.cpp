@@ -269,6 +269,12 @@ Region PolygonRegion(const POINT* pts, int count, int fillMode) {
 
 }  // namespace
 
+namespace np::gdi {
+Dc* NewDcOfType(UINT type) {
+    return NewDc(type);
+}
+}  // namespace np::gdi
+
 // ---- Device contexts ------------------------------------------------------------------------------
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -377,6 +383,9 @@ int SaveDC(HDC dc) {
         return 0;
     }
     d->saved.push_back(d->state);
+    if (d->metafile) {
+        EmfRecordSaveDc(d);
+    }
     return static_cast<int>(d->saved.size());
 }
 
@@ -389,6 +398,9 @@ BOOL RestoreDC(HDC dc, int savedDc) {
     const int level = savedDc < 0 ? count + 1 + savedDc : savedDc;
     if (level < 1 || level > count) {
         return FALSE;
+    }
+    if (d->metafile) {
+        EmfRecordRestoreDc(d, level - 1 - count);
     }
     DcState restored = d->saved[level - 1];
     d->saved.resize(level - 1);
@@ -589,6 +601,9 @@ int GetDeviceCaps(HDC dc, int index) {
     }
     if (d->printer) {
         return PrinterCaps(d->printer->geometry, index);
+    }
+    if (d->metafile) {
+        return EmfDeviceCaps(index);
     }
     switch (index) {
         case TECHNOLOGY:
@@ -1123,6 +1138,9 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     Dc* d = LookupDc(dc);
     if (!d) {
         return RGN_ERROR;
+    }
+    if (d->metafile) {
+        EmfRecordIntersectClip(d, RECT{left, top, right, bottom});
     }
     const Region rect = Region::FromRect(ToDevice(d, left, top, right, bottom));
     const Region current = d->state.clip ? *d->state.clip : Region::FromRect(d->DeviceBounds());

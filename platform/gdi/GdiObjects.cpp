@@ -49,6 +49,9 @@ void* Register(Object* object) {
     return object;
 }
 
+// A metafile DC is a DC for every DC call (EnhMetaFile.h names the type).
+constexpr UINT kEnhMetaDcType = 12;
+
 Object* Lookup(const void* handle, UINT type) {
     if (!handle) {
         return nullptr;
@@ -59,7 +62,8 @@ Object* Lookup(const void* handle, UINT type) {
         return nullptr;
     }
     Object* object = const_cast<Object*>(*it);
-    if (type != 0 && object->type != type && !(type == OBJ_DC && object->type == OBJ_MEMDC)) {
+    if (type != 0 && object->type != type &&
+        !(type == OBJ_DC && (object->type == OBJ_MEMDC || object->type == kEnhMetaDcType))) {
         return nullptr;
     }
     return object;

@@ -150,11 +150,14 @@ struct PrinterPage {
     std::function<void()> onDelete;
 };
 
+struct EnhMetaRecording;
+
 struct Dc : Object {
     Dc() : Object(OBJ_MEMDC) {}
     ~Dc() override;
     cairo_surface_t* surface = nullptr;  // surface DCs only
     std::unique_ptr<PrinterPage> printer;  // printer DCs only
+    std::shared_ptr<EnhMetaRecording> metafile;  // metafile DCs only: what is drawn is recorded
     POINT surfaceOrigin;
     std::optional<RECT> surfaceClip;  // surface coordinates
     DcState state;
@@ -174,6 +177,16 @@ struct Dc : Object {
 };
 
 Dc* LookupDc(HDC dc);
+// A DC of that type with the default state and nothing to draw on (GdiDc.cpp).
+Dc* NewDcOfType(UINT type);
+
+// Metafile DCs (EnhMetaFile.cpp): GDI's drawing on them becomes records, in logical coordinates.
+bool EmfRecordLines(Dc* d, const POINT* points, int count, bool closed, const std::optional<COLORREF>& fill,
+                    bool penVisible, COLORREF penColor, int penWidth);
+void EmfRecordSaveDc(Dc* d);
+void EmfRecordRestoreDc(Dc* d, int relative);
+void EmfRecordIntersectClip(Dc* d, const RECT& r);
+int EmfDeviceCaps(int index);
 
 // A coverage mask in target pixels: 0 untouched, 255 fully covered.
 struct Mask {

@@ -306,6 +306,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!d || !rect || !color) {
         return 0;
     }
+    if (d->metafile) {
+        const POINT corners[4] = {{rect->left, rect->top}, {rect->right, rect->top}, {rect->right, rect->bottom}, {rect->left, rect->bottom}};
+        return EmfRecordLines(d, corners, 4, true, color, false, 0, 0) ? 1 : 0;
+    }
     Painter painter(d);
     if (!painter.Ok()) {
         return 0;
@@ -354,6 +358,11 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     Dc* d = LookupDc(dc);
+    if (d && d->metafile) {
+        const PenInfo pen = CurrentPen(d);
+        const POINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        return EmfRecordLines(d, corners, 4, true, BrushColor(d, d->state.brush.get()), pen.visible, pen.color, pen.width);
+    }
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
@@ -409,6 +418,10 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
     if (!d || !points || count < 2) {
         return FALSE;
     }
+    if (d->metafile) {
+        const PenInfo pen = CurrentPen(d);
+        return EmfRecordLines(d, points, count, false, std::nullopt, pen.visible, pen.color, pen.width);
+    }
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
@@ -424,6 +437,11 @@ BOOL LineTo(HDC dc, int x, int y) {
     }
     const POINT from = d->state.position;
     d->state.position = POINT{x, y};
+    if (d->metafile) {
+        const PenInfo pen = CurrentPen(d);
+        const POINT pts[2] = {from, POINT{x, y}};
+        return EmfRecordLines(d, pts, 2, false, std::nullopt, pen.visible, pen.color, pen.width);
+    }
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
@@ -437,6 +455,10 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     Dc* d = LookupDc(dc);
     if (!d || !points || count < 2) {
         return FALSE;
+    }
+    if (d->metafile) {
+        const PenInfo pen = CurrentPen(d);
+        return EmfRecordLines(d, points, count, true, BrushColor(d, d->state.brush.get()), pen.visible, pen.color, pen.width);
     }
     Painter painter(d);
     if (!painter.Ok()) {

@@ -139,7 +139,7 @@ void Abort(HDC dc, TDocument& doc) {
     ReleaseCups(doc);
 }
 
-// The job's attributes from the DEVMODE: copies, paper, colour and orientation (CUPS's PDF filter
+// The job's attributes from the DEVMODE: copies, paper, colour, orientation and sides (CUPS's PDF filter
 // then lays the landscape pages on the upright paper with a page rotation).
 int JobOptions(const TDocument& doc, cups_option_t** options) {
     int n = 0;
@@ -151,6 +151,9 @@ int JobOptions(const TDocument& doc, cups_option_t** options) {
                              doc.devMode.dmOrientation == DMORIENT_LANDSCAPE ? IPP_ORIENT_LANDSCAPE
                                                                              : IPP_ORIENT_PORTRAIT,
                              n, options);
+    if (doc.printer.duplex && (doc.devMode.dmFields & DM_DUPLEX)) {
+        n = cupsAddOption("sides", SidesOfDuplex(doc.devMode.dmDuplex), n, options);
+    }
     return n;
 }
 

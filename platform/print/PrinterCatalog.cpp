@@ -160,6 +160,12 @@ void AddPapers(http_t* http, cups_dest_t* dest, TPrinter& printer) {
             printer.color = printer.color || (mode && std::strcmp(mode, "color") == 0);
         }
     }
+    if (ipp_attribute_t* sides = cupsFindDestSupported(http, dest, info, "sides")) {
+        for (int i = 0; i < ippGetCount(sides); ++i) {
+            const char* side = ippGetString(sides, i, nullptr);
+            printer.duplex = printer.duplex || (side && std::strncmp(side, "two-sided", 9) == 0);
+        }
+    }
     if (ipp_attribute_t* res = cupsFindDestDefault(http, dest, info, "printer-resolution")) {
         ipp_res_t units;
         int y = 0;
@@ -322,12 +328,28 @@ TPaper PaperFor(const TPrinter& printer, const DEVMODEW& dm) {
     return printer.papers.empty() ? TPaper{} : printer.papers[printer.defaultPaper];
 }
 
+const char* SidesOfDuplex(short duplex) {
+    return duplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+           : duplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
+                                        : "one-sided";
+}
+
+short DuplexOfSides(const char* sides) {
+    return std::strcmp(sides, "two-sided-long-edge") == 0    ? DMDUP_VERTICAL
+           : std::strcmp(sides, "two-sided-short-edge") == 0 ? DMDUP_HORIZONTAL
+                                                             : DMDUP_SIMPLEX;
+}
+
 DEVMODEW DefaultDevMode(const TPrinter& printer) {
     DEVMODEW dm;
     std::wcsncpy(dm.dmDeviceName, printer.name.c_str(), CCHDEVICENAME - 1);
     dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_COLOR |
                   DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME;
     dm.dmOrientation = DMORIENT_PORTRAIT;
+    if (printer.duplex) {
+        dm.dmFields |= DM_DUPLEX;
+        dm.dmDuplex = DMDUP_SIMPLEX;
+    }
     if (!printer.papers.empty()) {
         const TPaper& p = printer.papers[printer.defaultPaper];
         dm.dmPaperSize = p.number;
@@ -361,6 +383,10 @@ DEVMODEW DefaultDevMode(const TPrinter& printer) {
         if (const char* v = cupsGetOption("print-color-mode", n, options)) {
             user.dmColor = std::strcmp(v, "monochrome") == 0 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
             user.dmFields |= DM_COLOR;
+        }
+        if (const char* v = cupsGetOption("sides", n, options); v && printer.duplex) {
+            user.dmDuplex = DuplexOfSides(v);
+            user.dmFields |= DM_DUPLEX;
         }
         if (const char* v = cupsGetOption("media", n, options)) {
             for (const TPaper& p : printer.papers) {
@@ -402,6 +428,9 @@ void MergeDevMode(DEVMODEW& out, const DEVMODEW& in) {
     if (f & DM_PRINTQUALITY) {
         out.dmPrintQuality = in.dmPrintQuality;
     }
+    if (f & DM_DUPLEX) {
+        out.dmDuplex = in.dmDuplex;
+    }
     if (f & DM_YRESOLUTION) {
         out.dmYResolution = in.dmYResolution;
     }
@@ -409,7 +438,7 @@ void MergeDevMode(DEVMODEW& out, const DEVMODEW& in) {
         std::wmemcpy(out.dmFormName, in.dmFormName, CCHFORMNAME);
     }
     out.dmFields |= f & (DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_COLOR |
-                         DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME);
+                         DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME | DM_DUPLEX);
 }
 
 bool SaveUserDevMode(const TPrinter& printer, const DEVMODEW& dm) {
@@ -422,6 +451,9 @@ bool SaveUserDevMode(const TPrinter& printer, const DEVMODEW& dm) {
     const TPaper paper = PaperFor(printer, dm);
     if (!paper.media.empty() && paper.number != DMPAPER_USER) {
         options += " media=" + paper.media;
+    }
+    if (printer.duplex && (dm.dmFields & DM_DUPLEX)) {
+        options += std::string(" sides=") + SidesOfDuplex(dm.dmDuplex);
     }
     std::lock_guard lock(UserMutex());
     const std::string path = UserOptionsPath();

@@ -31,6 +31,7 @@ struct TPrinter {
     bool isDefault = false;
     bool paused = false;
     bool color = true;
+    bool duplex = false;  // prints both sides of the sheet
     int dpi = 600;
     std::vector<TPaper> papers;
     int defaultPaper = 0;  // index into papers
@@ -49,6 +50,9 @@ std::optional<TPrinter> FindPrinter(const std::wstring& name);
 TPaper PaperFor(const TPrinter& printer, const DEVMODEW& dm);
 // The printer's DEVMODE: its defaults and this user's saved choices.
 DEVMODEW DefaultDevMode(const TPrinter& printer);
+// The IPP "sides" of a DEVMODE's dmDuplex, and back.
+const char* SidesOfDuplex(short duplex);
+short DuplexOfSides(const char* sides);
 // Fields of in (by dmFields) written over out.
 void MergeDevMode(DEVMODEW& out, const DEVMODEW& in);
 // This user's choices for a printer (SetPrinterW): copies, orientation, colour and paper, kept where

@@ -9,6 +9,7 @@
 #include "platform/core/WinError.h"
 #include "platform/print/PrinterCatalog.h"
 #include "platform/print/WinSpool.h"
+#include "platform/print/PrinterPropertiesDialog.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ScriptedAnswers.h"
 
@@ -167,6 +168,7 @@ bool PromptProperties(HWND owner, const TPrinter& printer, DEVMODEW& dm) {
         request.paperNumbers.push_back(p.number);
     }
     request.colorDevice = printer.color;
+    request.duplexDevice = printer.duplex;
     request.devMode = dm;
     TPrinterPropertiesAnswer answer;
     if (!ScriptedProperties().Next(request, answer)) {
@@ -175,11 +177,7 @@ bool PromptProperties(HWND owner, const TPrinter& printer, DEVMODEW& dm) {
             std::lock_guard lock(ProviderMutex());
             provider = Provider();
         }
-        if (!provider) {
-            Log("Print--no printer properties window; the dialog is cancelled");
-            return false;
-        }
-        answer = provider(request);
+        answer = provider ? provider(request) : RunPrinterPropertiesDialog(request);
     }
     if (!answer.ok) {
         return false;
@@ -421,6 +419,8 @@ int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
             return 1;
         case DC_COLORDEVICE:
             return p->color ? 1 : 0;
+        case DC_DUPLEX:
+            return p->duplex ? 1 : 0;
         case DC_COPIES:
             return 999;
         default:

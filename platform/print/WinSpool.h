@@ -22,6 +22,7 @@ constexpr DWORD DM_PAPERWIDTH = 0x00000008;
 constexpr DWORD DM_COPIES = 0x00000100;
 constexpr DWORD DM_PRINTQUALITY = 0x00000400;
 constexpr DWORD DM_COLOR = 0x00000800;
+constexpr DWORD DM_DUPLEX = 0x00001000;
 constexpr DWORD DM_YRESOLUTION = 0x00002000;
 constexpr DWORD DM_FORMNAME = 0x00010000;
 
@@ -29,6 +30,10 @@ constexpr short DMORIENT_PORTRAIT = 1;
 constexpr short DMORIENT_LANDSCAPE = 2;
 constexpr short DMCOLOR_MONOCHROME = 1;
 constexpr short DMCOLOR_COLOR = 2;
+// Two-sided printing: DMDUP_VERTICAL turns on the long edge, DMDUP_HORIZONTAL on the short one.
+constexpr short DMDUP_SIMPLEX = 1;
+constexpr short DMDUP_VERTICAL = 2;
+constexpr short DMDUP_HORIZONTAL = 3;
 
 // Paper numbers.
 constexpr short DMPAPER_LETTER = 1;
@@ -60,6 +65,7 @@ constexpr DWORD DM_OUT_DEFAULT = DM_UPDATE;
 constexpr WORD DC_PAPERS = 2;
 constexpr WORD DC_PAPERSIZE = 3;
 constexpr WORD DC_COPIES = 18;
+constexpr WORD DC_DUPLEX = 7;
 constexpr WORD DC_PAPERNAMES = 16;
 constexpr WORD DC_ENUMRESOLUTIONS = 13;
 constexpr WORD DC_COLORDEVICE = 32;
@@ -185,7 +191,7 @@ LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODE
                          DWORD mode);
 // DC_PAPERS: WORD paper numbers; DC_PAPERSIZE: POINT sizes in tenths of a millimetre (portrait);
 // DC_PAPERNAMES: 64-character names; DC_ENUMRESOLUTIONS: pairs of LONG dpi; DC_COLORDEVICE: 1 for
-// colour; DC_COPIES: the most copies. Answers the count, -1 on failure.
+// colour; DC_DUPLEX: 1 for a printer that prints both sides; DC_COPIES: the most copies. Answers the count, -1 on failure.
 int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output, const DEVMODEW* devMode);
 
 namespace np::print {
@@ -198,6 +204,7 @@ struct TPrinterPropertiesRequest {
     std::vector<std::wstring> paperNames;
     std::vector<short> paperNumbers;
     bool colorDevice = true;
+    bool duplexDevice = false;
     DEVMODEW devMode;
 };
 struct TPrinterPropertiesAnswer {
@@ -206,8 +213,8 @@ struct TPrinterPropertiesAnswer {
 };
 using PrinterPropertiesProvider = std::function<TPrinterPropertiesAnswer(const TPrinterPropertiesRequest&)>;
 
-// The program's properties window; without one (and without scripted answers) the dialog is
-// cancelled with a log line.
+// The program's own properties window in place of the platform's (PrinterPropertiesDialog.h);
+// an empty provider goes back to the platform's.
 void SetPrinterPropertiesProvider(PrinterPropertiesProvider provider);
 // Test hooks: answers the next dialogs give in order, and what they were asked.
 void PushScriptedPrinterPropertiesAnswer(TPrinterPropertiesAnswer answer);

@@ -2,6 +2,7 @@
 // page draws, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "kit/pdfimport/PdfImport.h"
@@ -52,6 +53,34 @@ TEST(PdfToRaster, RendersAPageAtTheAskedResolution) {
     const std::uint8_t* blue = second->scanLines() + std::size_t(475) * second->scanLineSize() + 25 * 3;
     EXPECT_GT(blue[0], 200);  // blue-green-red
     EXPECT_LT(blue[2], 60);
+}
+
+TEST(PdfToRaster, APdfInMemoryRendersAsTheSameFile) {
+    OdPdf2ImageConverterPtr converter = OdPdf2ImageConverter::createObject();
+    const std::string pdf = np_test::MakePdf({"0 0 0 rg 100 100 200 100 re f", "0 0 1 rg 0 0 50 50 re f"}, 400, 500);
+    EXPECT_EQ(converter->pageCountOfData(pdf), 2);
+    double w = 0, h = 0;
+    ASSERT_TRUE(converter->pageSizeOfData(pdf, 0, w, h));
+    EXPECT_DOUBLE_EQ(400, w);
+    EXPECT_DOUBLE_EQ(500, h);
+    const OdString path = WritePdf(pdf, "memory-twin.pdf");
+    double fw = 0, fh = 0;
+    ASSERT_TRUE(converter->pageSize(path, 1, fw, fh));
+    EXPECT_DOUBLE_EQ(400, fw);
+    OdGiRasterImagePtr fromMemory = converter->convertPdfDataToRaster(pdf, 0, 36);
+    OdGiRasterImagePtr fromFile = converter->convertPdfToRaster(path, 0, 36);
+    ASSERT_FALSE(fromMemory.isNull());
+    ASSERT_FALSE(fromFile.isNull());
+    ASSERT_EQ(fromMemory->pixelWidth(), fromFile->pixelWidth());
+    ASSERT_EQ(fromMemory->pixelHeight(), fromFile->pixelHeight());
+    EXPECT_EQ(0, std::memcmp(fromMemory->scanLines(), fromFile->scanLines(),
+                             std::size_t(fromFile->scanLineSize()) * fromFile->pixelHeight()));
+    // Bytes that are no PDF, a page past the end, a resolution of none.
+    EXPECT_EQ(converter->pageCountOfData("not a pdf"), 0);
+    EXPECT_FALSE(converter->pageSizeOfData(pdf, 2, w, h));
+    EXPECT_TRUE(converter->convertPdfDataToRaster("not a pdf", 0, 72).isNull());
+    EXPECT_TRUE(converter->convertPdfDataToRaster(pdf, 0, 0).isNull());
+    EXPECT_TRUE(converter->convertPdfDataToRaster(std::string(), 0, 72).isNull());
 }
 
 TEST(PdfToRaster, RefusesWhatCannotBeRendered) {

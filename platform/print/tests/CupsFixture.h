@@ -112,6 +112,31 @@ inline void Stop(pid_t& pid) {
     }
 }
 
+// The IPP attributes cupsd keeps of a job.
+inline std::string JobAttribute(int jobId, const char* name) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
+                                nullptr);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    std::string value;
+    if (ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr) {
+        char buf[256];
+        ippAttributeString(a, buf, sizeof buf);
+        value = buf;
+    }
+    ippDelete(response);
+    httpClose(http);
+    return value;
+}
+
+inline int JobState(int jobId) {
+    const std::string s = JobAttribute(jobId, "job-state");
+    return s == "completed" ? IPP_JSTATE_COMPLETED : s == "canceled" ? IPP_JSTATE_CANCELED : s == "aborted" ? IPP_JSTATE_ABORTED : 0;
+}
+
 class CupsServer {
 public:
     CupsServer() {
@@ -167,7 +192,7 @@ public:
                       m_dir + "/log/bus.out");
         ASSERT_TRUE(WaitFor([&] { return ConnectsUnix(bus); })) << "dbus-daemon did not start";
         m_ipp = Spawn({"ippeveprinter", "-r", "off", "-p", std::to_string(m_ippPort), "-d", m_dir + "/ipp", "-k",
-                       "-f", "application/pdf,image/pwg-raster", "-n", "localhost", "-s", "60,60", "-m", "Office",
+                       "-f", "application/pdf,image/pwg-raster", "-n", "localhost", "-s", "60,60", "-2", "-m", "Office",
                        "TestOffice"},
                       {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus}, m_dir + "/log/ipp.out");
         ASSERT_TRUE(WaitFor([&] { return Connects(m_ippPort); })) << "ippeveprinter did not start";

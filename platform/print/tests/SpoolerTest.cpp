@@ -72,31 +72,6 @@ DEVMODEW DevMode(short paper, short orientation, short dpi, short copies = 1, sh
     return dm;
 }
 
-// The IPP attributes cupsd keeps of a job.
-std::string JobAttribute(int jobId, const char* name) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
-                                nullptr);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    std::string value;
-    if (ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr) {
-        char buf[256];
-        ippAttributeString(a, buf, sizeof buf);
-        value = buf;
-    }
-    ippDelete(response);
-    httpClose(http);
-    return value;
-}
-
-int JobState(int jobId) {
-    const std::string s = JobAttribute(jobId, "job-state");
-    return s == "completed" ? IPP_JSTATE_COMPLETED : s == "canceled" ? IPP_JSTATE_CANCELED : s == "aborted" ? IPP_JSTATE_ABORTED : 0;
-}
-
 class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -371,6 +346,34 @@ TEST_F(SpoolerTest, StoppedServerLeavesTheBuiltInPrinterAloneWithinTheBoundedWai
     DWORD size = 512;
     ASSERT_TRUE(GetDefaultPrinterW(name, &size));
     EXPECT_STREQ(name, kBuiltInPdfPrinterName);
+}
+
+TEST_F(SpoolerTest, TwoSidedPrintingReachesTheJobWhereTheQueueHasIt) {
+    EXPECT_EQ(DeviceCapabilitiesW(L"Office", nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+    EXPECT_EQ(DeviceCapabilitiesW(L"LetterOnly", nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+    EXPECT_EQ(DeviceCapabilitiesW(kBuiltInPdfPrinterName, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+    const struct {
+        short duplex;
+        const char* sides;
+    } cases[] = {{DMDUP_VERTICAL, "two-sided-long-edge"}, {DMDUP_HORIZONTAL, "two-sided-short-edge"}, {DMDUP_SIMPLEX, "one-sided"}};
+    for (const auto& c : cases) {
+        DEVMODEW dm = DevMode(DMPAPER_A4, DMORIENT_PORTRAIT, 100);
+        dm.dmFields |= DM_DUPLEX;
+        dm.dmDuplex = c.duplex;
+        HDC dc = CreateDCW(nullptr, L"Office", nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW doc;
+        doc.lpszDocName = L"Sides";
+        const int job = StartDocW(dc, &doc);
+        ASSERT_GT(job, 0);
+        for (int page = 1; page <= 2; ++page) {
+            ASSERT_GT(StartPage(dc), 0);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        EXPECT_EQ(JobAttribute(job, "sides"), c.sides);
+    }
 }
 
 TEST_F(SpoolerTest, UserChoicesStayWithThisUserAndThePropertiesDialogAnswers) {
