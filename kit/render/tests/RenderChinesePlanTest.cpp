@@ -1,0 +1,143 @@
+// A drawing as Chinese offices send it (kit/render/tests/chinese_plan.py): GBK texts in a style whose SHX
+// font and big font are missing, DIMSCALE 100 dimensions (one without its block), a proxy entity and a
+// title block with attributes in a layout. Read as written and through our own DXF and DWG saves, the
+// kit finds what ezdxf finds, and draws the dimensions at the scale of the sheet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbDimension.h"
+#include "kit/db/DbLayout.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbText.h"
+#include "kit/render/tests/RenderEzdxfDrawings.h"
+#include "kit/testdata/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScript = fs::path(NP_SOURCE_DIR) / "kit/render/tests/chinese_plan.py";
+
+fs::path madeDrawing() {
+    static const fs::path dxf = [] {
+        const fs::path dir = np::test::ScratchFolder("chinese_plan_");
+        render_test::runDrawingScript("chinese_plan.py", dir);
+        return dir / "chinese_plan.dxf";
+    }();
+    return dxf;
+}
+
+std::vector<std::string> ezdxfReads(const fs::path& dxf) {
+    std::vector<std::string> out;
+    const std::string cmd = "/usr/bin/python3 '" + kScript.string() + "' check '" + dxf.string() + "'";
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::string text;
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
+            text.append(buf, n);
+        ::pclose(p);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("audit ", 0) != 0)
+                out.push_back(line);
+    }
+    return out;
+}
+
+// The same listing as the script's check, from the kit's reading: model space, then "布局1".
+std::vector<std::string> kitReads(OdDbDatabase* db) {
+    std::vector<std::string> out;
+    std::vector<OdDbObjectId> spaces = {db->getModelSpaceId()};
+    if (OdDbLayoutPtr layout = OdDbLayout::cast(db->findLayoutNamed(L"\u5E03\u5C401").openObject()))
+        spaces.push_back(layout->getBlockTableRecordId());
+    int proxies = 0;
+    for (const OdDbObjectId& space : spaces)
+        for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(space.openObject())->entityIds()) {
+            OdDbObjectPtr o = id.openObject();
+            char line[64];
+            if (OdDbMText* m = OdDbMText::cast(o.get()))
+                out.push_back("MTEXT " + m->contents().toUtf8());
+            else if (OdDbText* t = OdDbText::cast(o.get()))
+                out.push_back("TEXT " + t->textString().toUtf8());
+            else if (OdDbBlockReference* r = OdDbBlockReference::cast(o.get())) {
+                for (OdDbObjectIteratorPtr it = r->attributeIterator(); !it->done(); it->step())
+                    if (OdDbAttributePtr a = OdDbAttribute::cast(it->objectId().openObject()))
+                        out.push_back("ATTRIB " + a->tag().toUtf8() + "=" + a->textString().toUtf8());
+            } else if (OdDbDimension* d = OdDbDimension::cast(o.get())) {
+                std::snprintf(line, sizeof line, "DIMENSION %g %g", d->computedMeasurement(),
+                              d->effectiveStyle()->dimscale());
+                out.push_back(line);
+            } else if (OdDbProxyEntity::cast(o.get()))
+                ++proxies;
+        }
+    out.push_back("proxies " + std::to_string(proxies));
+    return out;
+}
+
+OdDbDimension* dimensionOf(OdDbDatabase* db, double length, OdDbObjectPtr& keep) {
+    for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds()) {
+        keep = id.openObject();
+        if (OdDbDimension* d = OdDbDimension::cast(keep.get()))
+            if (std::abs(d->computedMeasurement() - length) < 1e-6)
+                return d;
+    }
+    return nullptr;
+}
+
+// The em size of the first text a dimension draws, in drawing units.
+double textSize(OdDbDatabase* db, const OdDbDimension* d) {
+    const OdGiDisplayList list = render_test::drawnEntity(db, d);
+    if (list.texts.empty())
+        return 0;
+    const OdGiTextPlacement& t = list.texts.front();
+    return t.run->emScale * std::hypot(t.m[0], t.m[1]);
+}
+
+TEST(RenderChinesePlan, KitReadsWhatEzdxfReadsThroughSaves) {
+    SKIP_WITHOUT_EZDXF();
+    const fs::path dxf = madeDrawing();
+    const std::vector<std::string> wanted = ezdxfReads(dxf);
+    ASSERT_EQ(9u, wanted.size());
+    for (const render_test::Source& s : render_test::drawingSources(dxf, dxf.parent_path()))
+        EXPECT_EQ(wanted, kitReads(s.db.get())) << s.what;
+}
+
+TEST(RenderChinesePlan, DimensionsDrawAtTheirScaleWithOrWithoutTheirBlock) {
+    SKIP_WITHOUT_EZDXF();
+    const fs::path dxf = madeDrawing();
+    for (const render_test::Source& s : render_test::drawingSources(dxf, dxf.parent_path())) {
+        OdDbObjectPtr a, b;
+        const OdDbDimension* withBlock = dimensionOf(s.db.get(), 6000, a);
+        const OdDbDimension* bare = dimensionOf(s.db.get(), 3000, b);
+        ASSERT_TRUE(withBlock && bare) << s.what;
+        const double blockText = textSize(s.db.get(), withBlock), bareText = textSize(s.db.get(), bare);
+        std::printf("%s: dimension text %g (block) %g (no block)\n", s.what.c_str(), blockText, bareText);
+        EXPECT_GT(blockText, 300) << s.what;
+        EXPECT_NEAR(blockText, bareText, blockText * 0.1) << s.what;
+        // The bare one's picture: extension lines from 100 off the room to 100 past the dimension line.
+        const OdGiDisplayList list = render_test::drawnEntity(s.db.get(), bare);
+        bool offset = false;
+        double y1 = -1e300;
+        for (const OdGePoint2d& p : list.points)
+            if (std::abs(p.x - 3000) < 1e-6) {
+                offset |= std::abs(p.y - 4100) < 1e-6;
+                y1 = std::max(y1, p.y);
+            }
+        EXPECT_TRUE(offset) << s.what;
+        EXPECT_NEAR(4900, y1, 1e-6) << s.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+# A drawing as Chinese offices send them, written through ezdxf as DXF 2000 in the GBK code page
+# ($DWGCODEPAGE ANSI_936):
+#   chinese_plan.py DIR   writes DIR/chinese_plan.dxf:
+#   - model space: a room 6000 x 4000 drawn at 1:100 ($DIMSCALE 100), two linear dimensions of the
+#     style "DIM100" (DIMSCALE 100, text 3.5, arrows 2.5) with their blocks as ezdxf makes them, and a
+#     third, 3000 long, with no block at all (the reader draws it from its style); a single-line text
+#     "一层平面图" 500 high and a multi-line text "说明：" / "本图尺寸以毫米计。" 350 high, both in the style
+#     "HZ" whose font "hztxt_missing.shx" and big font "gbcbig_missing.shx" are nowhere; one proxy entity
+#     of the class ZWALL with graphics of a closed square 1000 wide at (7000, 0) (the DXF 2000 form,
+#     sized by group 92);
+#   - paper space "布局1": a viewport 260 x 180 centred at (150, 110) showing the room, and the title
+#     block "TK" (a frame 280 x 200 and attribute definitions 图名, 图号, 设计) inserted at (10, 10)
+#     with the values "一层平面图", "JS-01", "张工".
+#   chinese_plan.py check FILE   prints what ezdxf reads of FILE: one line per text, attribute and
+#     dimension ("TEXT <text>", "ATTRIB <tag>=<value>", "DIMENSION <measurement> <dimscale>"), then
+#     "proxies N" and "audit N".
+import struct
+import sys
+
+import ezdxf
+
+TEXTS = ["一层平面图", "说明：\\P本图尺寸以毫米计。"]
+ATTRIBUTES = [("图名", "一层平面图", 120), ("图号", "JS-01", 100), ("设计", "张工", 80)]
+
+
+def square_graphics(x, size):
+    points = [(x, 0), (x + size, 0), (x + size, size), (x, size), (x, 0)]
+    body = struct.pack("<i", len(points)) + b"".join(struct.pack("<3d", px, py, 0) for px, py in points)
+    command = struct.pack("<ii", 8 + len(body), 6) + body  # 6: a polyline
+    return struct.pack("<ii", 8 + len(command), 1) + command
+
+
+def proxy_record(handle, owner, number):
+    graphics = square_graphics(7000, 1000)
+    tags = ["0", "ACAD_PROXY_ENTITY", "5", handle, "330", owner, "100", "AcDbEntity", "8", "墙",
+            "100", "AcDbProxyEntity", "90", "498", "91", str(number), "92", str(len(graphics))]
+    tags += ["310", graphics.hex().upper()]
+    tags += ["93", "0", "94", "0", "95", "33", "70", "0"]
+    return "".join("%3s\n%s\n" % (tags[i], tags[i + 1]) for i in range(0, len(tags), 2))
+
+
+def make(folder):
+    doc = ezdxf.new("R2000", setup=False)
+    doc.encoding = "gbk"  # $DWGCODEPAGE ANSI_936
+    doc.header["$DIMSCALE"] = 100.0
+    doc.styles.new("HZ", dxfattribs={"font": "hztxt_missing.shx", "bigfont": "gbcbig_missing.shx",
+                                     "width": 0.7})
+    style = doc.dimstyles.new("DIM100")
+    style.dxf.dimscale = 100.0
+    style.dxf.dimtxt = 3.5
+    style.dxf.dimasz = 2.5
+    style.dxf.dimexe = 1.0
+    style.dxf.dimexo = 1.0
+    style.dxf.dimgap = 0.6
+    style.dxf.dimtad = 1
+    style.dxf.dimtxsty = "HZ"
+    msp = doc.modelspace()
+    doc.layers.add("墙", color=1)
+    msp.add_lwpolyline([(0, 0), (6000, 0), (6000, 4000), (0, 4000)], close=True, dxfattribs={"layer": "墙"})
+    msp.add_linear_dim(base=(0, -800), p1=(0, 0), p2=(6000, 0), dimstyle="DIM100").render()
+    msp.add_linear_dim(base=(-800, 0), p1=(0, 0), p2=(0, 4000), angle=90, dimstyle="DIM100").render()
+    bare = msp.add_linear_dim(base=(0, 4800), p1=(0, 4000), p2=(3000, 4000), dimstyle="DIM100")
+    msp.add_text(TEXTS[0], dxfattribs={"style": "HZ", "height": 500, "insert": (1000, 1800)})
+    msp.add_mtext(TEXTS[1], dxfattribs={"style": "HZ", "char_height": 350, "insert": (1000, 1200),
+                                        "width": 4500})
+
+    # Saved as its program left it: the whole room in the view.
+    doc.set_modelspace_vport(height=7000, center=(3300, 2000))
+    tk = doc.blocks.new("TK")
+    tk.add_lwpolyline([(0, 0), (280, 0), (280, 200), (0, 200)], close=True)
+    tk.add_lwpolyline([(180, 0), (280, 0), (280, 30), (180, 30)], close=True)
+    for i, (tag, _, x) in enumerate(ATTRIBUTES):
+        tk.add_attdef(tag, insert=(185, 22 - i * 8), dxfattribs={"style": "HZ", "height": 5, "prompt": tag})
+    doc.layouts.rename("Layout1", "布局1")
+    psp = doc.layouts.get("布局1")
+    psp.page_setup(size=(297, 210), margins=(0, 0, 0, 0), units="mm")
+    psp.add_viewport(center=(150, 110), size=(260, 180), view_center_point=(3000, 2000), view_height=6000)
+    ref = psp.add_blockref("TK", (10, 10))
+    ref.add_auto_attribs({tag: value for tag, value, _ in ATTRIBUTES})
+
+    doc.saveas(folder + "/chinese_plan.dxf")
+    # The bare dimension loses its block: a real drawing from another program may carry none.
+    doc = ezdxf.readfile(folder + "/chinese_plan.dxf")
+    for d in doc.modelspace().query("DIMENSION"):
+        if abs(d.dxf.defpoint2[0] - 3000) < 1e-6 and abs(d.dxf.defpoint2[1] - 4000) < 1e-6:
+            d.dxf.discard("geometry")
+    doc.saveas(folder + "/chinese_plan.dxf")
+    with open(folder + "/chinese_plan.dxf", "rb") as f:
+        text = f.read().decode("gbk")
+    owner = doc.modelspace().block_record_handle
+    cls = "".join("%3s\n%s\n" % p for p in [("0", "CLASS"), ("1", "ZWALL"), ("2", "ZwWallEntity"),
+                                             ("3", "ZwArch"), ("90", "1"), ("280", "1"), ("281", "1")])
+    at = text.index("  0\nENDSEC", text.index("CLASSES"))
+    number = 500 + text[:at].count("\n  0\nCLASS\n")
+    text = text[:at] + cls + text[at:]
+    at = text.index("  0\nENDSEC", text.index("ENTITIES"))
+    text = text[:at] + proxy_record("FFF0", owner, number) + text[at:]
+    with open(folder + "/chinese_plan.dxf", "wb") as f:
+        f.write(text.encode("gbk"))
+    del bare
+
+
+def check(path):
+    doc = ezdxf.readfile(path)
+    proxies = 0
+    for layout in [doc.modelspace()] + [doc.layouts.get(n) for n in doc.layouts.names() if n != "Model"]:
+        for e in layout:
+            kind = e.dxftype()
+            if kind in ("TEXT", "MTEXT"):
+                print(kind, e.dxf.text)
+            elif kind == "INSERT":
+                for a in e.attribs:
+                    print("ATTRIB %s=%s" % (a.dxf.tag, a.dxf.text))
+            elif kind == "DIMENSION":
+                print("DIMENSION %g %g" % (e.get_measurement(), e.get_dim_style().dxf.dimscale))
+            elif kind == "ACAD_PROXY_ENTITY":
+                proxies += 1
+    print("proxies %d" % proxies)
+    print("audit %d" % len(doc.audit().errors))
+
+
+if __name__ == "__main__":
+    check(sys.argv[2]) if sys.argv[1] == "check" else make(sys.argv[-1])
