@@ -87,7 +87,8 @@ std::vector<std::string> kitReads(OdDbDatabase* db) {
 }
 
 OdDbDimension* dimensionOf(OdDbDatabase* db, double length, OdDbObjectPtr& keep) {
-    for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds()) {
+    for (const OdDbObjectId& id :
+         OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds()) {
         keep = id.openObject();
         if (OdDbDimension* d = OdDbDimension::cast(keep.get()))
             if (std::abs(d->computedMeasurement() - length) < 1e-6)

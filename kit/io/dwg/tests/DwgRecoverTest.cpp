@@ -144,11 +144,12 @@ bool damage(std::vector<uint8_t>& f, const TDamage& d) {
 }
 
 // Whether a cut at `cut` bytes keeps at least half of the object data (what a cut page still holds
-// unpacks; where in it the entities lie is the drawing's business). The 2007 layout is found only
-// through its page map at the end of the file, so a cut copy of it keeps nothing that can be placed.
+// unpacks; where in it the entities lie is the drawing's business). The 2007 layout writes the
+// preview first, then the objects, then the other sections and the maps: a cut past four fifths of
+// the file keeps most of the objects.
 bool cutKeepsObjects(const std::vector<uint8_t>& f, size_t cut) {
     if (std::string(f.begin(), f.begin() + 6) == "AC1021")
-        return false;
+        return cut * 5 >= f.size() * 4;
     size_t total = 0, kept = 0;
     for (const auto& [from, to] : rangesOf(f, 7)) {
         total += to - from;
