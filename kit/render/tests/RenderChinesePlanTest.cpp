@@ -1,6 +1,6 @@
 // A drawing as Chinese offices send it (kit/render/tests/chinese_plan.py): GBK texts in a style whose SHX
-// font and big font are missing, DIMSCALE 100 dimensions (one without its block), a proxy entity and a
-// title block with attributes in a layout. Read as written and through our own DXF and DWG saves, the
+// font and big font are missing, DIMSCALE 100 dimensions (two without their blocks, one scaled by its
+// own overrides), a proxy entity, a proxy object and a title block with attributes in a layout. Read as written and through our own DXF and DWG saves, the
 // kit finds what ezdxf finds, and draws the dimensions at the scale of the sheet.
 #include <gtest/gtest.h>
 
@@ -16,10 +16,12 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbDictionary.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
 #include "kit/db/DbText.h"
 #include "kit/render/tests/RenderEzdxfDrawings.h"
 #include "kit/testdata/ScratchFolder.h"
@@ -83,6 +85,11 @@ std::vector<std::string> kitReads(OdDbDatabase* db) {
                 ++proxies;
         }
     out.push_back("proxies " + std::to_string(proxies));
+    int proxyObjects = 0;
+    OdDbDictionaryPtr root = OdDbDictionary::cast(db->getNamedObjectsDictionaryId().openObject());
+    for (OdDbDictionaryIteratorPtr it = root->newIterator(); !it->done(); it->next())
+        proxyObjects += !OdDbProxyObject::cast(it->objectId().openObject()).isNull();
+    out.push_back("proxy objects " + std::to_string(proxyObjects));
     return out;
 }
 
@@ -110,7 +117,7 @@ TEST(RenderChinesePlan, KitReadsWhatEzdxfReadsThroughSaves) {
     SKIP_WITHOUT_EZDXF();
     const fs::path dxf = madeDrawing();
     const std::vector<std::string> wanted = ezdxfReads(dxf);
-    ASSERT_EQ(9u, wanted.size());
+    ASSERT_EQ(11u, wanted.size());
     for (const render_test::Source& s : render_test::drawingSources(dxf, dxf.parent_path()))
         EXPECT_EQ(wanted, kitReads(s.db.get())) << s.what;
 }
@@ -122,11 +129,16 @@ TEST(RenderChinesePlan, DimensionsDrawAtTheirScaleWithOrWithoutTheirBlock) {
         OdDbObjectPtr a, b;
         const OdDbDimension* withBlock = dimensionOf(s.db.get(), 6000, a);
         const OdDbDimension* bare = dimensionOf(s.db.get(), 3000, b);
-        ASSERT_TRUE(withBlock && bare) << s.what;
+        OdDbObjectPtr c;
+        const OdDbDimension* overridden = dimensionOf(s.db.get(), 2500, c);
+        ASSERT_TRUE(withBlock && bare && overridden) << s.what;
         const double blockText = textSize(s.db.get(), withBlock), bareText = textSize(s.db.get(), bare);
-        std::printf("%s: dimension text %g (block) %g (no block)\n", s.what.c_str(), blockText, bareText);
+        const double overriddenText = textSize(s.db.get(), overridden);
+        std::printf("%s: dimension text %g (block) %g (no block) %g (overrides)\n", s.what.c_str(), blockText,
+                    bareText, overriddenText);
         EXPECT_GT(blockText, 300) << s.what;
         EXPECT_NEAR(blockText, bareText, blockText * 0.1) << s.what;
+        EXPECT_NEAR(blockText, overriddenText, blockText * 0.1) << s.what;
         // The bare one's picture: extension lines from 100 off the room to 100 past the dimension line.
         const OdGiDisplayList list = render_test::drawnEntity(s.db.get(), bare);
         bool offset = false;

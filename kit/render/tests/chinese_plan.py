@@ -3,17 +3,19 @@
 #   chinese_plan.py DIR   writes DIR/chinese_plan.dxf:
 #   - model space: a room 6000 x 4000 drawn at 1:100 ($DIMSCALE 100), two linear dimensions of the
 #     style "DIM100" (DIMSCALE 100, text 3.5, arrows 2.5) with their blocks as ezdxf makes them, and a
-#     third, 3000 long, with no block at all (the reader draws it from its style); a single-line text
+#     third, 3000 long, with no block at all (the reader draws it from its style), and a fourth, 2500 long
+#     and without its block, of the standard style with DIMSCALE 100 and the rest as overrides of its own
+#     (extended data); a single-line text
 #     "一层平面图" 500 high and a multi-line text "说明：" / "本图尺寸以毫米计。" 350 high, both in the style
 #     "HZ" whose font "hztxt_missing.shx" and big font "gbcbig_missing.shx" are nowhere; one proxy entity
 #     of the class ZWALL with graphics of a closed square 1000 wide at (7000, 0) (the DXF 2000 form,
-#     sized by group 92);
+#     sized by group 92), and a proxy object of the class ZWSETTINGS the root dictionary names;
 #   - paper space "布局1": a viewport 260 x 180 centred at (150, 110) showing the room, and the title
 #     block "TK" (a frame 280 x 200 and attribute definitions 图名, 图号, 设计) inserted at (10, 10)
 #     with the values "一层平面图", "JS-01", "张工".
 #   chinese_plan.py check FILE   prints what ezdxf reads of FILE: one line per text, attribute and
 #     dimension ("TEXT <text>", "ATTRIB <tag>=<value>", "DIMENSION <measurement> <dimscale>"), then
-#     "proxies N" and "audit N".
+#     "proxies N", "proxy objects N" and "audit N".
 import struct
 import sys
 
@@ -59,7 +61,11 @@ def make(folder):
     msp.add_lwpolyline([(0, 0), (6000, 0), (6000, 4000), (0, 4000)], close=True, dxfattribs={"layer": "墙"})
     msp.add_linear_dim(base=(0, -800), p1=(0, 0), p2=(6000, 0), dimstyle="DIM100").render()
     msp.add_linear_dim(base=(-800, 0), p1=(0, 0), p2=(0, 4000), angle=90, dimstyle="DIM100").render()
-    bare = msp.add_linear_dim(base=(0, 4800), p1=(0, 4000), p2=(3000, 4000), dimstyle="DIM100")
+    msp.add_linear_dim(base=(0, 4800), p1=(0, 4000), p2=(3000, 4000), dimstyle="DIM100")
+    # Drawn in the standard style, scaled by the dimension's own overrides (extended data).
+    msp.add_linear_dim(base=(6800, 0), p1=(6000, 0), p2=(6000, 2500), angle=90, dimstyle="Standard",
+                       override={"dimscale": 100.0, "dimtxt": 3.5, "dimasz": 2.5, "dimexe": 1.0,
+                                 "dimexo": 1.0, "dimgap": 0.6, "dimtad": 1, "dimtxsty": "HZ"}).render()
     msp.add_text(TEXTS[0], dxfattribs={"style": "HZ", "height": 500, "insert": (1000, 1800)})
     msp.add_mtext(TEXTS[1], dxfattribs={"style": "HZ", "char_height": 350, "insert": (1000, 1200),
                                         "width": 4500})
@@ -82,7 +88,7 @@ def make(folder):
     # The bare dimension loses its block: a real drawing from another program may carry none.
     doc = ezdxf.readfile(folder + "/chinese_plan.dxf")
     for d in doc.modelspace().query("DIMENSION"):
-        if abs(d.dxf.defpoint2[0] - 3000) < 1e-6 and abs(d.dxf.defpoint2[1] - 4000) < 1e-6:
+        if d.get_measurement() in (3000, 2500):
             d.dxf.discard("geometry")
     doc.saveas(folder + "/chinese_plan.dxf")
     with open(folder + "/chinese_plan.dxf", "rb") as f:
@@ -95,9 +101,23 @@ def make(folder):
     text = text[:at] + cls + text[at:]
     at = text.index("  0\nENDSEC", text.index("ENTITIES"))
     text = text[:at] + proxy_record("FFF0", owner, number) + text[at:]
+    # A proxy object of the same application, kept by the root dictionary under "ZW_SETTINGS".
+    root = doc.rootdict.dxf.handle
+    cls = "".join("%3s\n%s\n" % p for p in [("0", "CLASS"), ("1", "ZWSETTINGS"), ("2", "ZwSettings"),
+                                             ("3", "ZwArch"), ("90", "1"), ("280", "1"), ("281", "0")])
+    at = text.index("  0\nENDSEC", text.index("CLASSES"))
+    text = text[:at] + cls + text[at:]
+    tags = ["0", "ACAD_PROXY_OBJECT", "5", "FFF1", "330", root, "100", "AcDbProxyObject", "90", "499",
+            "91", str(number + 1), "93", "16", "310", "ABCD", "94", "0", "95", "33", "70", "0"]
+    at = text.index("  0\nENDSEC", text.index("OBJECTS"))
+    text = text[:at] + "".join("%3s\n%s\n" % (tags[i], tags[i + 1]) for i in range(0, len(tags), 2)) + text[at:]
+    # The root dictionary names it.
+    at = text.index("\n  5\n%s\n" % root)
+    at = text.index("281\n", at)
+    at = text.index("\n", at + 4) + 1
+    text = text[:at] + "  3\nZW_SETTINGS\n350\nFFF1\n" + text[at:]
     with open(folder + "/chinese_plan.dxf", "wb") as f:
         f.write(text.encode("gbk"))
-    del bare
 
 
 def check(path):
@@ -112,10 +132,11 @@ def check(path):
                 for a in e.attribs:
                     print("ATTRIB %s=%s" % (a.dxf.tag, a.dxf.text))
             elif kind == "DIMENSION":
-                print("DIMENSION %g %g" % (e.get_measurement(), e.get_dim_style().dxf.dimscale))
+                print("DIMENSION %g %g" % (e.get_measurement(), e.override().get("dimscale")))
             elif kind == "ACAD_PROXY_ENTITY":
                 proxies += 1
     print("proxies %d" % proxies)
+    print("proxy objects %d" % len(doc.objects.query("ACAD_PROXY_OBJECT")))
     print("audit %d" % len(doc.audit().errors))
 
 
