@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drawings as hostile or odd as real folders hold them, opened as a new user would on an X desktop (Xvfb,
-xdotool): a drawing whose file name is GBK bytes (unpacked from a Windows archive) opens and is drawn as
-the kit draws it; a named pipe called "pipe.dxf" gives the load-failure box and the viewer stays alive; a
+xdotool): a drawing whose file name is GBK bytes (unpacked from a Windows archive) opens, is drawn as
+the kit draws it and its tab shows the name as GBK; a named pipe called "pipe.dxf" gives the load-failure box and the viewer stays alive; a
 drawing of two lines, one near the origin and one from (1e308, -1e308) to (-1e308, 1e308), draws its near
 line as the kit does. The drawings are written here by ezdxf. Screenshots go to build/hostile-paths."""
 import os
@@ -62,6 +62,9 @@ def open_and_compare(kind, path, label, name):
             return
         png = d.settle(f"{name}.png")
         check("Load cad error" not in d.log(), f"{label}: the log names a load error")
+        if kind == "plain":
+            # The tab reads "一层平面图": the name shown as GBK.
+            desktop_session.golden(png, "gbk-name-tab.png", box=(56, 8, 216, 32))
         area = views(d.log())[-1]
         # The kit's picture of the same file through a plain name (the reference tool takes UTF-8).
         same = os.path.join(d.tmp, "reference.dxf")
