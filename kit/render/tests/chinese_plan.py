@@ -16,20 +16,14 @@
 #   chinese_plan.py check FILE   prints what ezdxf reads of FILE: one line per text, attribute and
 #     dimension ("TEXT <text>", "ATTRIB <tag>=<value>", "DIMENSION <measurement> <dimscale>"), then
 #     "proxies N", "proxy objects N" and "audit N".
-import struct
 import sys
 
 import ezdxf
 
+from proxy_graphics import square_graphics
+
 TEXTS = ["一层平面图", "说明：\\P本图尺寸以毫米计。"]
 ATTRIBUTES = [("图名", "一层平面图", 120), ("图号", "JS-01", 100), ("设计", "张工", 80)]
-
-
-def square_graphics(x, size):
-    points = [(x, 0), (x + size, 0), (x + size, size), (x, size), (x, 0)]
-    body = struct.pack("<i", len(points)) + b"".join(struct.pack("<3d", px, py, 0) for px, py in points)
-    command = struct.pack("<ii", 8 + len(body), 6) + body  # 6: a polyline
-    return struct.pack("<ii", 8 + len(command), 1) + command
 
 
 def proxy_record(handle, owner, number):
