@@ -4,6 +4,7 @@
 // kit finds what ezdxf finds, and draws the dimensions at the scale of the sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,23 @@ double textSize(OdDbDatabase* db, const OdDbDimension* d) {
     return t.run->emScale * std::hypot(t.m[0], t.m[1]);
 }
 
+// The lengths of the filled arrowheads a dimension draws: each one's longer side of its box.
+std::vector<double> arrowLengths(OdDbDatabase* db, const OdDbDimension* d) {
+    std::vector<double> out;
+    const OdGiDisplayList list = render_test::drawnEntity(db, d);
+    for (const OdGiPrimitive& p : list.prims) {
+        if (p.kind != OdGiPrimitive::kPolygon)
+            continue;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {
+            x0 = std::min(x0, list.points[i].x), x1 = std::max(x1, list.points[i].x);
+            y0 = std::min(y0, list.points[i].y), y1 = std::max(y1, list.points[i].y);
+        }
+        out.push_back(std::max(x1 - x0, y1 - y0));
+    }
+    return out;
+}
+
 TEST(RenderChinesePlan, KitReadsWhatEzdxfReadsThroughSaves) {
     SKIP_WITHOUT_EZDXF();
     const fs::path dxf = madeDrawing();
@@ -139,6 +157,13 @@ TEST(RenderChinesePlan, DimensionsDrawAtTheirScaleWithOrWithoutTheirBlock) {
         EXPECT_GT(blockText, 300) << s.what;
         EXPECT_NEAR(blockText, bareText, blockText * 0.1) << s.what;
         EXPECT_NEAR(blockText, overriddenText, blockText * 0.1) << s.what;
+        // Arrowheads 2.5 at 1:100, however the dimension is drawn.
+        for (const OdDbDimension* d : {withBlock, bare, overridden}) {
+            const std::vector<double> arrows = arrowLengths(s.db.get(), d);
+            EXPECT_EQ(2u, arrows.size()) << s.what << " " << d->computedMeasurement();
+            for (double length : arrows)
+                EXPECT_NEAR(250, length, 5) << s.what << " " << d->computedMeasurement();
+        }
         // The bare one's picture: extension lines from 100 off the room to 100 past the dimension line.
         const OdGiDisplayList list = render_test::drawnEntity(s.db.get(), bare);
         bool offset = false;
