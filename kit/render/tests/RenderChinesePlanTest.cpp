@@ -1,7 +1,8 @@
 // A drawing as Chinese offices send it (kit/render/tests/chinese_plan.py): GBK texts in a style whose SHX
 // font and big font are missing, DIMSCALE 100 dimensions (two without their blocks, one scaled by its
-// own overrides), a proxy entity, a proxy object and a title block with attributes in a layout. Read as written and through our own DXF and DWG saves, the
-// kit finds what ezdxf finds, and draws the dimensions at the scale of the sheet.
+// own overrides), a proxy entity, a proxy object and a title block with attributes in a layout. Read as
+// written and through our own DXF and DWG saves, the kit finds what ezdxf finds, and draws the
+// dimensions at the scale of the sheet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +17,8 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
-#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbMText.h"
