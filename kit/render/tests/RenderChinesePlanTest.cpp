@@ -21,6 +21,7 @@
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayout.h"
+#include "kit/db/DbMLeader.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
@@ -115,8 +116,8 @@ double textSize(OdDbDatabase* db, const OdDbDimension* d) {
     return t.run->emScale * std::hypot(t.m[0], t.m[1]);
 }
 
-// The lengths of the filled arrowheads a dimension draws: each one's longer side of its box.
-std::vector<double> arrowLengths(OdDbDatabase* db, const OdDbDimension* d) {
+// The lengths of the filled arrowheads an entity draws: each one's longer side of its box.
+std::vector<double> arrowLengths(OdDbDatabase* db, const OdDbEntity* d) {
     std::vector<double> out;
     const OdGiDisplayList list = render_test::drawnEntity(db, d);
     for (const OdGiPrimitive& p : list.prims) {
@@ -130,6 +131,26 @@ std::vector<double> arrowLengths(OdDbDatabase* db, const OdDbDimension* d) {
         out.push_back(std::max(x1 - x0, y1 - y0));
     }
     return out;
+}
+
+TEST(RenderChinesePlan, TheMultileaderDrawsItsArrowAtItsScaleThroughSaves) {
+    SKIP_WITHOUT_EZDXF();
+    const fs::path dxf = madeDrawing();
+    for (const render_test::Source& s : render_test::drawingSources(dxf, dxf.parent_path())) {
+        int leaders = 0;
+        for (const OdDbObjectId& id :
+             OdDbBlockTableRecord::cast(s.db->getModelSpaceId().openObject())->entityIds()) {
+            OdDbMLeaderPtr leader = OdDbMLeader::cast(id.openObject());
+            if (leader.isNull())
+                continue;
+            ++leaders;
+            // The leader slants: its arrow's box is a little shorter than the arrow.
+            const std::vector<double> arrows = arrowLengths(s.db.get(), leader.get());
+            ASSERT_EQ(1u, arrows.size()) << s.what;
+            EXPECT_NEAR(250, arrows[0], 12.5) << s.what;
+        }
+        EXPECT_EQ(1, leaders) << s.what;
+    }
 }
 
 TEST(RenderChinesePlan, KitReadsWhatEzdxfReadsThroughSaves) {

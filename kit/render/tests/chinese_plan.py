@@ -5,8 +5,8 @@
 #     style "DIM100" (DIMSCALE 100, text 3.5, arrows 2.5) with their blocks as ezdxf makes them, and a
 #     third, 3000 long, with no block at all (the reader draws it from its style), and a fourth, 2500 long
 #     and without its block, of the standard style with DIMSCALE 100 and the rest as overrides of its own
-#     (extended data); a single-line text
-#     "一层平面图" 500 high and a multi-line text "说明：" / "本图尺寸以毫米计。" 350 high, both in the style
+#     (extended data); a multileader "墙体" at 1:100 (arrow 2.5, text 3.5) from (6000, 3000); a
+#     single-line text "一层平面图" 500 high and a multi-line text "说明：" / "本图尺寸以毫米计。" 350 high, both in the style
 #     "HZ" whose font "hztxt_missing.shx" and big font "gbcbig_missing.shx" are nowhere; one proxy entity
 #     of the class ZWALL with graphics of a closed square 1000 wide at (7000, 0) (the DXF 2000 form,
 #     sized by group 92), and a proxy object of the class ZWSETTINGS the root dictionary names;
@@ -19,6 +19,8 @@
 import sys
 
 import ezdxf
+from ezdxf.math import Vec2
+from ezdxf.render import mleader
 
 from proxy_graphics import square_graphics
 
@@ -60,6 +62,13 @@ def make(folder):
     msp.add_linear_dim(base=(6800, 0), p1=(6000, 0), p2=(6000, 2500), angle=90, dimstyle="Standard",
                        override={"dimscale": 100.0, "dimtxt": 3.5, "dimasz": 2.5, "dimexe": 1.0,
                                  "dimexo": 1.0, "dimgap": 0.6, "dimtad": 1, "dimtxsty": "HZ"}).render()
+    # A multileader "墙体" at 1:100 (arrow 2.5, text 3.5) pointing at the room's right wall.
+    ml = msp.add_multileader_mtext("Standard")
+    ml.set_content("墙体", char_height=3.5, style="HZ")
+    ml.set_arrow_properties(size=2.5)
+    ml.set_overall_scaling(100)
+    ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(6000, 3000)])
+    ml.build(insert=Vec2(7200, 3600))
     msp.add_text(TEXTS[0], dxfattribs={"style": "HZ", "height": 500, "insert": (1000, 1800)})
     msp.add_mtext(TEXTS[1], dxfattribs={"style": "HZ", "char_height": 350, "insert": (1000, 1200),
                                         "width": 4500})
