@@ -49,7 +49,8 @@ def run():
         # The two lines of Chinese text lie in the room's middle (the saved view shows the room whole).
         check(ink_share(shot, area, (0.3, 0.4, 0.6, 0.75)) > 0.02, "no Chinese text drawn in the room")
         centres = tab_centres(shot, 100, area)
-        if check(len(centres) == 3, f"{len(centres)} captions in the layout bar, not the list button and two tabs"):
+        if check(len(centres) == 3,
+                 f"{len(centres)} captions in the layout bar, not the list button and two tabs"):
             d.x(["mousemove", "--sync", str(centres[2][0]), str(centres[2][1]), "click", "1"])
             png = d.settle_after_change(shot, "layout.png")
             area = views(d.log())[-1]

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Drawings as hostile or odd as real folders hold them, opened as a new user would on an X desktop (Xvfb,
-xdotool): a drawing whose file name is GBK bytes (unpacked from a Windows archive) opens, is drawn as
-the kit draws it and its tab shows the name as GBK; a named pipe called "pipe.dxf" gives the load-failure box and the viewer stays alive; a
-drawing of two lines, one near the origin and one from (1e308, -1e308) to (-1e308, 1e308), draws its near
-line as the kit does. The drawings are written here by ezdxf. Screenshots go to build/hostile-paths."""
+"""Drawings as hostile or odd as real folders hold them, opened as a new user would on an X desktop
+(Xvfb, xdotool): a drawing whose file name is GBK bytes (unpacked from a Windows archive) opens, is drawn
+as the kit draws it and its tab shows the name as GBK; a named pipe called "pipe.dxf" gives the
+load-failure box and the viewer stays alive; a drawing of two lines, one near the origin and one from
+(1e308, -1e308) to (-1e308, 1e308), draws its near line as the kit does. The drawings are written here
+by ezdxf. Screenshots go to build/hostile-paths."""
 import os
 import subprocess
 import sys
@@ -39,7 +40,8 @@ with open(path, "w", encoding="ascii") as f:
 
 
 def write(kind, path):
-    made = subprocess.run(["/usr/bin/python3", "-c", WRITE, kind, os.fsdecode(path)], capture_output=True, text=True)
+    made = subprocess.run(["/usr/bin/python3", "-c", WRITE, kind, os.fsdecode(path)], capture_output=True,
+                          text=True)
     return check(made.returncode == 0, f"{kind}: the drawing could not be written: {made.stderr}")
 
 

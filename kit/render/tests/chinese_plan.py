@@ -113,7 +113,8 @@ def make(folder):
     tags = ["0", "ACAD_PROXY_OBJECT", "5", "FFF1", "330", root, "100", "AcDbProxyObject", "90", "499",
             "91", str(number + 1), "93", "16", "310", "ABCD", "94", "0", "95", "33", "70", "0"]
     at = text.index("  0\nENDSEC", text.index("OBJECTS"))
-    text = text[:at] + "".join("%3s\n%s\n" % (tags[i], tags[i + 1]) for i in range(0, len(tags), 2)) + text[at:]
+    record = "".join("%3s\n%s\n" % (tags[i], tags[i + 1]) for i in range(0, len(tags), 2))
+    text = text[:at] + record + text[at:]
     # The root dictionary names it.
     at = text.index("\n  5\n%s\n" % root)
     at = text.index("281\n", at)
