@@ -153,6 +153,31 @@ TEST(RenderChinesePlan, TheMultileaderDrawsItsArrowAtItsScaleThroughSaves) {
     }
 }
 
+// The texts a title block's reference draws: a constant attribute shows its definition's text, an
+// invisible one nothing, a multi-line one (DXF 2018) its single-line value where it stands, unmirrored
+// and unstretched; the definitions' tags never show.
+TEST(RenderChinesePlan, TitleBlockAttributesShowAsTheirFlagsSay) {
+    SKIP_WITHOUT_EZDXF();
+    const fs::path dxf = madeDrawing().parent_path() / "title_attributes.dxf";
+    for (const render_test::Source& s : render_test::drawingSources(dxf, dxf.parent_path())) {
+        std::vector<std::string> shown;
+        for (const OdDbObjectId& id :
+             OdDbBlockTableRecord::cast(s.db->getModelSpaceId().openObject())->entityIds()) {
+            OdDbEntityPtr e = OdDbEntity::cast(id.openObject());
+            const OdGiDisplayList list = render_test::drawnEntity(s.db.get(), e.get());
+            for (const OdGiTextPlacement& t : list.texts) {
+                shown.push_back(t.run->utf8);
+                // Left to right at its own size: no mirror (m0 < 0), no stretch to a fit width.
+                EXPECT_GT(t.m[0], 0) << s.what << " " << t.run->utf8;
+                EXPECT_NEAR(t.m[0], std::abs(t.m[3]), std::abs(t.m[3]) * 0.01)
+                    << s.what << " " << t.run->utf8;
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ((std::vector<std::string>{"某某设计院", "第一行"}), shown) << s.what;
+    }
+}
+
 TEST(RenderChinesePlan, KitReadsWhatEzdxfReadsThroughSaves) {
     SKIP_WITHOUT_EZDXF();
     const fs::path dxf = madeDrawing();

@@ -13,6 +13,9 @@
 #   - paper space "布局1": a viewport 260 x 180 centred at (150, 110) showing the room, and the title
 #     block "TK" (a frame 280 x 200 and attribute definitions 图名, 图号, 设计) inserted at (10, 10)
 #     with the values "一层平面图", "JS-01", "张工".
+#   and DIR/title_attributes.dxf (DXF 2018): the title block "TK" (a frame 100 x 40) with a constant
+#   attribute definition 单位 "某某设计院", an invisible one 密级 and one 备注, inserted at (0, 0) with the
+#   invisible value "秘密" and 备注 as a multi-line attribute "第一行" / "第二行" (single-line value "第一行").
 #   chinese_plan.py check FILE   prints what ezdxf reads of FILE: one line per text, attribute and
 #     dimension ("TEXT <text>", "ATTRIB <tag>=<value>", "DIMENSION <measurement> <dimscale>"), then
 #     "proxies N", "proxy objects N" and "audit N".
@@ -124,6 +127,27 @@ def make(folder):
         f.write(text.encode("gbk"))
 
 
+def make_title_attributes(folder):
+    doc = ezdxf.new("R2018")
+    doc.styles.new("HZ", dxfattribs={"font": "hztxt_missing.shx", "bigfont": "gbcbig_missing.shx"})
+    tk = doc.blocks.new("TK")
+    tk.add_lwpolyline([(0, 0), (100, 0), (100, 40), (0, 40)], close=True)
+    text = {"style": "HZ", "height": 5}
+    tk.add_attdef("单位", insert=(5, 30), text="某某设计院", dxfattribs=dict(text, flags=2))
+    tk.add_attdef("密级", insert=(5, 20), dxfattribs=dict(text, flags=1))
+    tk.add_attdef("备注", insert=(5, 12), dxfattribs=text)
+    msp = doc.modelspace()
+    ref = msp.add_blockref("TK", (0, 0))
+    ref.add_attrib("密级", "秘密", insert=(5, 20), dxfattribs=dict(text, flags=1))
+    note = ref.add_attrib("备注", "x", insert=(5, 12), dxfattribs=text)
+    lines = msp.add_mtext("第一行\\P第二行", dxfattribs={"style": "HZ", "char_height": 5, "insert": (5, 12),
+                                                       "width": 80})
+    note.embed_mtext(lines)
+    msp.delete_entity(lines)
+    doc.set_modelspace_vport(height=50, center=(50, 20))
+    doc.saveas(folder + "/title_attributes.dxf")
+
+
 def check(path):
     doc = ezdxf.readfile(path)
     proxies = 0
@@ -145,4 +169,8 @@ def check(path):
 
 
 if __name__ == "__main__":
-    check(sys.argv[2]) if sys.argv[1] == "check" else make(sys.argv[-1])
+    if sys.argv[1] == "check":
+        check(sys.argv[2])
+    else:
+        make(sys.argv[-1])
+        make_title_attributes(sys.argv[-1])
