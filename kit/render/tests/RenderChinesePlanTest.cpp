@@ -153,9 +153,9 @@ TEST(RenderChinesePlan, TheMultileaderDrawsItsArrowAtItsScaleThroughSaves) {
     }
 }
 
-// The texts a title block's reference draws: a constant attribute shows its definition's text, an
-// invisible one nothing, a multi-line one (DXF 2018) its single-line value where it stands, unmirrored
-// and unstretched; the definitions' tags never show.
+// The texts a title block's reference draws (and its extents hold): a constant attribute shows its
+// definition's text, an invisible one nothing, a multi-line one (DXF 2018) its single-line value where
+// it stands, unmirrored and unstretched; the definitions' tags never show.
 TEST(RenderChinesePlan, TitleBlockAttributesShowAsTheirFlagsSay) {
     SKIP_WITHOUT_EZDXF();
     const fs::path dxf = madeDrawing().parent_path() / "title_attributes.dxf";
@@ -164,6 +164,10 @@ TEST(RenderChinesePlan, TitleBlockAttributesShowAsTheirFlagsSay) {
         for (const OdDbObjectId& id :
              OdDbBlockTableRecord::cast(s.db->getModelSpaceId().openObject())->entityIds()) {
             OdDbEntityPtr e = OdDbEntity::cast(id.openObject());
+            // The constant text above the frame is part of the reference's extents.
+            OdGeExtents3d extents;
+            ASSERT_EQ(eOk, e->getGeomExtents(extents)) << s.what;
+            EXPECT_GT(extents.maxPoint().y, 45) << s.what;
             const OdGiDisplayList list = render_test::drawnEntity(s.db.get(), e.get());
             for (const OdGiTextPlacement& t : list.texts) {
                 shown.push_back(t.run->utf8);

@@ -14,8 +14,9 @@
 #     block "TK" (a frame 280 x 200 and attribute definitions 图名, 图号, 设计) inserted at (10, 10)
 #     with the values "一层平面图", "JS-01", "张工".
 #   and DIR/title_attributes.dxf (DXF 2018): the title block "TK" (a frame 100 x 40) with a constant
-#   attribute definition 单位 "某某设计院", an invisible one 密级 and one 备注, inserted at (0, 0) with the
-#   invisible value "秘密" and 备注 as a multi-line attribute "第一行" / "第二行" (single-line value "第一行").
+#   attribute definition 单位 "某某设计院" above the frame (at (5, 42), 5 high), an invisible one 密级
+#   and one 备注, inserted at (0, 0) with the invisible value "秘密" and 备注 as a multi-line attribute
+#   "第一行" / "第二行" (single-line value "第一行").
 #   chinese_plan.py check FILE   prints what ezdxf reads of FILE: one line per text, attribute and
 #     dimension ("TEXT <text>", "ATTRIB <tag>=<value>", "DIMENSION <measurement> <dimscale>"), then
 #     "proxies N", "proxy objects N" and "audit N".
@@ -133,7 +134,7 @@ def make_title_attributes(folder):
     tk = doc.blocks.new("TK")
     tk.add_lwpolyline([(0, 0), (100, 0), (100, 40), (0, 40)], close=True)
     text = {"style": "HZ", "height": 5}
-    tk.add_attdef("单位", insert=(5, 30), text="某某设计院", dxfattribs=dict(text, flags=2))
+    tk.add_attdef("单位", insert=(5, 42), text="某某设计院", dxfattribs=dict(text, flags=2))
     tk.add_attdef("密级", insert=(5, 20), dxfattribs=dict(text, flags=1))
     tk.add_attdef("备注", insert=(5, 12), dxfattribs=text)
     msp = doc.modelspace()
