@@ -110,10 +110,7 @@ def run():
 
 
 def main():
-    if subprocess.run(["/usr/bin/python3", "-c", "import ezdxf"], capture_output=True).returncode != 0:
-        print("ezdxf missing: skipped")
-        return 0
-    return desktop_session.run_logged(run, "hostile paths")
+    return desktop_session.run_logged_with_ezdxf(run, "hostile paths")
 
 
 if __name__ == "__main__":
