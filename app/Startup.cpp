@@ -115,7 +115,8 @@ int GetUiScalePercent() {
 std::wstring JoinCommandLine(int argc, const char* const* argv) {
     std::wstring line;
     for (int i = 1; i < argc; ++i) {
-        std::wstring arg = Utf8ToWide(argv[i]);
+        // Arguments are mostly paths: the bytes of a name that is not UTF-8 (GBK) are kept as escapes.
+        std::wstring arg = np::WideFromPathBytes(argv[i]);
         if (arg.find(L' ') != std::wstring::npos && arg.find(L'"') == std::wstring::npos) {
             const size_t eq = arg.find(L'=');
             if (arg.starts_with(L"-") && eq != std::wstring::npos) {

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     // One drawing path alone is the command line of a file opened from a file manager or a shell; the
     // system hands it over quoted there, and so it is quoted here whatever characters it holds.
     if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0' && std::strchr(argv[1], '=') == nullptr) {
-        return RunNorvoPlanora(L"\"" + Utf8ToWide(argv[1]) + L"\"", SW_SHOWNORMAL);
+        return RunNorvoPlanora(L"\"" + np::WideFromPathBytes(argv[1]) + L"\"", SW_SHOWNORMAL);
     }
     return RunNorvoPlanora(JoinCommandLine(argc, argv), SW_SHOWNORMAL);
 }

@@ -9,6 +9,7 @@
 #include "app/ProjectBase.h"
 #include "app/tests/ShellUiTest.h"
 #include "app/tests/TempFolder.h"
+#include "platform/core/Path.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/SkinFiles.h"
 
@@ -29,6 +30,13 @@ TEST(JoinCommandLine, QuotesValuesWithBlanksTheWayTheParserReadsThem) {
                           "plain"};
     EXPECT_EQ(JoinCommandLine(5, argv),
               L"--WorkMode=start --Sub=\"to pdf\" \"/tmp/My Drawings/a.dwg\" plain");
+}
+
+TEST(JoinCommandLine, KeepsEveryByteOfANameThatIsNotUtf8) {
+    // "一层" in GBK, as names unpacked from Windows archives come.
+    const char* argv[] = {"NorvoPlanora", "--Path=/tmp/\xD2\xBB\xB2\xE3 a.dxf", "/tmp/\xD2\xBB\xB2\xE3.dwg"};
+    const std::wstring line = JoinCommandLine(3, argv);
+    EXPECT_EQ(np::PathBytesFromWide(line), "--Path=\"/tmp/\xD2\xBB\xB2\xE3 a.dxf\" /tmp/\xD2\xBB\xB2\xE3.dwg");
 }
 
 TEST(ProjectFactory, NamesOfEachWorkModeAndTheViewerDefault) {

@@ -156,9 +156,41 @@ void OdDbAttributeDefinition::setConstant(bool v) {
 }
 
 // Attributes keep the vertical alignment in 74 of their own part instead of 73 of the second text part.
+// A multi-line attribute (DXF 2018) repeats 71, 72 and 11 in its own part (a multi-line flag and its
+// own values) and ends with its text as an embedded multi-line text after a 101 marker. Other writers
+// may put the text's 71, 72 and 11 in the attribute's part too, so those are read as the text's; once
+// the embedded text shows the record is multi-line, the text part's own values are put back and the
+// embedded groups read past (71 2 would mirror the text, 72 5 stretch it): the attribute shows its
+// single-line value.
 namespace {
-OdResult attDxfInGroup(OdDbText* t, OdDbDxfFiler* filer, int code, const OdString& subclass, bool& handled) {
+bool isAttributePart(const OdString& subclass) {
+    return subclass == L"AcDbAttribute" || subclass == L"AcDbAttributeDefinition";
+}
+
+OdResult attDxfInGroup(OdDbText* t, OdDbDxfFiler* filer, int code, const OdString& subclass, bool& handled,
+                       OdDbTextDxfPlacement& textPart) {
     handled = false;
+    if (code == 100) {
+        textPart = OdDbTextDxfPlacement{};
+    } else if (isAttributePart(subclass) && !textPart.kept &&
+               (code == 71 || code == 72 || code == 11 || code == 21 || code == 31)) {
+        textPart = {true, t->fieldInt(OdDbText::kGeneration), t->fieldInt(OdDbText::kHorzMode),
+                    t->fieldPoint(OdDbText::kAlignment)};
+    } else if (isAttributePart(subclass) && code == 101) {
+        if (textPart.kept) {
+            t->setFieldInt(OdDbText::kGeneration, textPart.generation);
+            t->setFieldInt(OdDbText::kHorzMode, textPart.horzMode);
+            t->setFieldPoint(OdDbText::kAlignment, textPart.alignment);
+        }
+        // The embedded text runs to the end of the record (or to a further subclass marker).
+        int next = filer->nextItem();
+        while (next > 0 && next != 100)
+            next = filer->nextItem();
+        if (next >= 0)
+            filer->pushBackItem();
+        handled = true;
+        return eOk;
+    }
     if (code == 74 &&
         (subclass == L"AcDbAttribute" || subclass == L"AcDbAttributeDefinition" || subclass.isEmpty())) {
         t->setFieldInt(OdDbText::kVertMode, filer->rdInt32());
@@ -175,13 +207,13 @@ OdResult attDxfInGroup(OdDbText* t, OdDbDxfFiler* filer, int code, const OdStrin
 
 OdResult OdDbAttribute::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
     bool handled = false;
-    attDxfInGroup(this, filer, code, subclass, handled);
+    attDxfInGroup(this, filer, code, subclass, handled, m_dxfTextPart);
     return handled ? eOk : OdDbText::dxfInGroup(filer, code, subclass);
 }
 
 OdResult OdDbAttributeDefinition::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
     bool handled = false;
-    attDxfInGroup(this, filer, code, subclass, handled);
+    attDxfInGroup(this, filer, code, subclass, handled, m_dxfTextPart);
     return handled ? eOk : OdDbText::dxfInGroup(filer, code, subclass);
 }
 

@@ -38,5 +38,9 @@ class OdDbAttributeDefinition : public OdDbText {
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdString dxfSubclass() const override { return L"AcDbAttributeDefinition"; }
+private:
+    // While a DXF record is read: the text part's placement, which a multi-line attribute's own part
+    // overwrites (see the reader).
+    OdDbTextDxfPlacement m_dxfTextPart;
 };
 using OdDbAttributeDefinitionPtr = OdSmartPtr<OdDbAttributeDefinition>;

@@ -361,7 +361,8 @@ void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMat
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
         if (!ent || ent->visibility() == OdDb::kInvisible)
             continue;
-        if (ent->isKindOf(OdDbAttributeDefinition::desc()))
+        // Of the attribute definitions only the constant ones show in a reference (as their text).
+        if (auto def = OdDbAttributeDefinition::cast(ent); def && (!def->isConstant() || def->isInvisible()))
             continue;
         if (auto ref = OdDbBlockReference::cast(ent)) {
             OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());

@@ -83,6 +83,16 @@ protected:
 };
 using OdDbTextPtr = OdSmartPtr<OdDbText>;
 
+// What an attribute's DXF record gave its text part for generation, alignment and alignment point,
+// kept while the record is read (a multi-line attribute's own part repeats those codes with other
+// meanings).
+struct OdDbTextDxfPlacement {
+    bool kept = false;
+    std::int64_t generation = 0;
+    std::int64_t horzMode = 0;
+    OdGePoint3d alignment;
+};
+
 // Reads the TEXT part of the DWG data (both version layouts); attributes and definitions share it.
 OdResult odDbDwgInTextData(OdDbText* text, OdDbDwgFiler* filer);
 void odDbDwgOutTextData(const OdDbText* text, OdDbDwgFiler* filer);

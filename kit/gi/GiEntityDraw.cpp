@@ -521,6 +521,11 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         if (!att->isInvisible())
             drawText(v, att);
     } else if (const OdDbAttributeDefinition* def = OdDbAttributeDefinition::cast(e).get()) {
+        // In a reference's content only constant ones come here: they show their text.
+        if (v->insideBlock()) {
+            drawText(v, def);
+            return;
+        }
         // Outside a block definition an attribute definition shows its tag.
         OdDbTextPtr tag = OdDbText::createObject();
         tag->copyTextFrom(def);

@@ -1179,7 +1179,12 @@ void OdGiDbVectorizer::drawBlockEntities(const OdDbBlockTableRecord* block) {
     OdDbObjectIdArray sorted;
     for (const OdDbObjectId& id : odGiDrawOrder(block, sorted)) {
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
-        if (!ent || OdDbAttributeDefinition::cast(ent.get()))
+        if (!ent)
+            continue;
+        // A reference shows its attributes, not their definitions; a constant one has no attribute
+        // and shows its definition's text.
+        if (const OdDbAttributeDefinition* def = OdDbAttributeDefinition::cast(ent.get()).get();
+            def && (!def->isConstant() || def->isInvisible()))
             continue;
         drawNested(ent.get());
     }

@@ -124,6 +124,8 @@ public:
     // Draws the entities of a block with the current transform as the content of a block reference.
     void drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference);
     void drawNested(const OdDbEntity* entity);
+    // Whether the entities being drawn are the content of a block reference.
+    bool insideBlock() const { return !m_blockChain.empty(); }
     // Geometry drawn while off does not count in the extents (infinite lines).
     void setExtentsCounting(bool on) { m_countExtents = on; }
 

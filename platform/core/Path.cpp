@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <vector>
@@ -603,6 +604,29 @@ std::wstring WideFromPathBytes(std::string_view bytes) {
         // Each byte of the ill-formed part is kept as its own escape.
         for (std::size_t k = from; k < i; ++k)
             out.push_back(static_cast<wchar_t>(kPathByteEscape + static_cast<unsigned char>(bytes[k])));
+    }
+    return out;
+}
+
+std::wstring PathForDisplay(std::wstring_view path) {
+    std::wstring out;
+    out.reserve(path.size());
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t end = path.find_first_of(L"/\\", from);
+        if (end == std::wstring_view::npos)
+            end = path.size();
+        const std::wstring_view part = path.substr(from, end - from);
+        std::wstring shown;
+        if (std::any_of(part.begin(), part.end(), [](wchar_t c) { return IsPathByteEscape(c); }) &&
+            DecodeCodePage(CP_GBK, PathBytesFromWide(part), shown, 0xFFFD) &&
+            shown.find(L'\xFFFD') == std::wstring::npos)
+            out += shown;
+        else
+            out += part;
+        if (end < path.size())
+            out.push_back(path[end]);
+        from = end + 1;
     }
     return out;
 }

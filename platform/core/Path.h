@@ -36,6 +36,9 @@ constexpr bool IsPathByteEscape(char32_t c) {
 }
 std::wstring WideFromPathBytes(std::string_view bytes);
 std::string PathBytesFromWide(std::wstring_view text);
+// A path as shown to the user: each part that holds escapes reads as GBK when its bytes are GBK (the
+// usual case for names from Windows archives); the path itself stays as it is for opening and saving.
+std::wstring PathForDisplay(std::wstring_view path);
 // The folder with a separator at its end: the one it already uses ("/" in a path that has "/" and
 // no "\", "\" otherwise), so paths shown to the user are not mixed.
 std::wstring WithTrailingSeparator(std::wstring folder);

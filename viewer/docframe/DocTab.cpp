@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/windows/ShellHelpers.h"
+#include "platform/core/Path.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
@@ -89,7 +90,7 @@ int CDocTab::Create(SIZE size, const std::wstring& path, int readOnly, std::uint
     m_readOnly = readOnly;
     SetRect(RECT{0, 0, size.cx, size.cy}, false);
     m_filePath = path;
-    m_fileName = FileNameOfPath(path);
+    m_fileName = np::PathForDisplay(FileNameOfPath(path));
     m_documentKey = documentKey;
     m_owner = std::move(ownerCallback);
 
@@ -201,7 +202,7 @@ void CDocTab::OnSaved(const std::wstring& path) {
     // the read-only mark goes.
     m_isNew = 0;
     m_readOnly = 0;
-    m_fileName = FileNameOfPath(path);
+    m_fileName = np::PathForDisplay(FileNameOfPath(path));
     m_filePath = path;
     if (m_readOnlyMark) {
         m_captionArea->RemoveChild(static_cast<CXFrame*>(m_readOnlyMark.p));

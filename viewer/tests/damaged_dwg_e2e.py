@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Damaged DWG drawings opened as a new user would, on an X desktop (Xvfb, xdotool): a copy of
-example_2018.dwg cut at three quarters (a download broken off) and a copy of example_r14.dwg with bytes
-changed half way in. The strict read refuses both; the viewer opens what the recovering read keeps of
+example_2018.dwg cut at three quarters (a download broken off), a copy of example_r14.dwg with bytes
+changed half way in and a copy of example_2007.dwg cut at nine tenths (its maps, written last, lost). The strict read refuses both; the viewer opens what the recovering read keeps of
 them, drawn as the kit renders the same damaged file, and no load-failure box comes. The damaged copies
 are made here from the shared drawings. Screenshots go to build/damaged-dwg."""
 import os
@@ -16,7 +16,7 @@ ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "damaged-dwg")
 
 # (shared drawing, share of the file kept, bytes changed half way in)
-CASES = [("example_2018.dwg", 0.75, 0), ("example_r14.dwg", 1.0, 16)]
+CASES = [("example_2018.dwg", 0.75, 0), ("example_r14.dwg", 1.0, 16), ("example_2007.dwg", 0.9, 0)]
 
 
 def damaged_copy(folder, name, keep, changed):

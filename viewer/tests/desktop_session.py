@@ -285,6 +285,14 @@ def run_logged(body, name):
     return 0
 
 
+def run_logged_with_ezdxf(body, name):
+    """run_logged for a try whose drawings ezdxf writes: skipped with a message when it is missing."""
+    if subprocess.run(["/usr/bin/python3", "-c", "import ezdxf"], capture_output=True).returncode != 0:
+        print("ezdxf missing: skipped")
+        return 0
+    return run_logged(body, name)
+
+
 def longest_run(line):
     padded = np.concatenate([[0], line.astype(int), [0]])
     edges = np.flatnonzero(np.diff(padded))

@@ -270,11 +270,24 @@ void instruction2007(uint8_t& op, Input& in, size_t& offset, size_t& length) {
 
 }  // namespace
 
-bool dwgDecompress2007(const uint8_t* src, size_t srcSize, std::vector<uint8_t>& dst) {
+namespace {
+
+// `clean` tells whether the stream ends where an instruction sequence may end: no literal run announced
+// and left out. Streams cut at a guessed length end clean only at (or very near) their true end.
+bool decompress2007(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize, size_t& produced,
+                    bool& clean) {
     Input in{src, srcSize};
-    Output out{dst.data(), dst.size()};
+    Output out{dst, dstSize};
+    clean = false;
+    // However the stream ends, the caller learns how far the output got.
+    struct Report {
+        const Output& out;
+        size_t& produced;
+        ~Report() { produced = out.pos; }
+    } report{out, produced};
     uint8_t op = in.next();
     size_t litLength = 0;
+    bool opPending = true;
     if ((op & 0xF0) == 0x20) {
         in.next();
         in.next();
@@ -283,6 +296,7 @@ bool dwgDecompress2007(const uint8_t* src, size_t srcSize, std::vector<uint8_t>&
     while (!in.atEnd() && !in.failed) {
         if (litLength == 0)
             litLength = literalLength2007(op, in);
+        opPending = false;
         if (!copyLiterals2007(in, out, litLength))
             return false;
         litLength = 0;
@@ -298,14 +312,34 @@ bool dwgDecompress2007(const uint8_t* src, size_t srcSize, std::vector<uint8_t>&
             if (litLength != 0 || in.atEnd())
                 break;
             op = in.next();
-            if ((op >> 4) == 0)
+            if ((op >> 4) == 0) {
+                opPending = true;
                 break;
+            }
             if ((op >> 4) == 0x0F)
                 op &= 0x0F;
             instruction2007(op, in, offset, length);
         }
     }
+    clean = litLength == 0 && !opPending;
     return !in.failed && !out.failed;
+}
+
+}  // namespace
+
+bool dwgDecompress2007(const uint8_t* src, size_t srcSize, std::vector<uint8_t>& dst) {
+    size_t produced = 0;
+    bool clean = false;
+    return decompress2007(src, srcSize, dst.data(), dst.size(), produced, clean);
+}
+
+bool dwgDecompress2007(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize, size_t* produced) {
+    size_t made = 0;
+    bool clean = false;
+    const bool ok = decompress2007(src, srcSize, dst, dstSize, made, clean);
+    if (produced)
+        *produced = made;
+    return ok && clean;
 }
 
 const uint8_t* dwgLiteralOrder2007(size_t r) {

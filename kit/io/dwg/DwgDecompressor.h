@@ -15,6 +15,10 @@ bool dwgDecompress2004(const uint8_t* in, size_t inSize, uint8_t* out, size_t ou
 
 // The same for the 2007 LZ77 variant with its permuted literal runs.
 bool dwgDecompress2007(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out);
+// The same into at most `outSize` bytes at `out`, for streams whose unpacked size is not known:
+// `produced` (when given) is set to the number of bytes written. Also false when the stream stops where
+// no instruction sequence can end (a literal run announced and missing).
+bool dwgDecompress2007(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t* produced);
 
 // The order in which the 2007 variant stores a literal remainder of r < 32 bytes: output byte i is
 // the run's byte order[i] (writers apply the inverse).

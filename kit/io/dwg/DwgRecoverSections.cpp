@@ -18,6 +18,7 @@ constexpr uint32_t kDataPage = 0x4163043B;
 constexpr uint32_t kPageMapPage = 0x41630E3B;
 constexpr uint32_t kSectionMapPage = 0x4163003B;
 constexpr uint32_t kDefaultPageSize = 0x7400;
+constexpr uint64_t kMaxUnmappedPage = 32u << 20;
 
 uint16_t rs(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -389,6 +390,130 @@ bool systemPage2007(const uint8_t* file, size_t size, uint64_t offset, uint64_t 
     return true;
 }
 
+// A data page as the pages map places it: its id, file offset and size in the file.
+struct TPage2007 {
+    int64_t id = 0;
+    uint64_t at = 0;
+    uint64_t size = 0;
+};
+
+// The bytes a data page unpacks to when the sections map that gives its sizes is lost. The data after
+// the packed stream inside the codewords is a fixed filler, 8-aligned: the stream ends within the 8
+// bytes before it, where it decodes cleanly (the longest clean length: a shorter one drops the last
+// instructions). A page cut off by the end of the file gives what its first codeword holds. Empty when
+// the page does not look like a packed one (plain pages carry no filler).
+std::vector<uint8_t> unpackUnmapped2007(const uint8_t* file, size_t size, const TPage2007& page,
+                                        uint64_t budget, bool& cut) {
+    static constexpr uint8_t kFiller[8] = {0x32, 0x67, 0x44, 0x44, 0xCD, 0xA6, 0x60, 0xA9};
+    const uint64_t codewords = page.size / 255;
+    cut = page.at + page.size > size;
+    if (codewords == 0 || page.at >= size)
+        return {};
+    std::vector<uint8_t> plain;
+    uint64_t stream = 0;
+    if (!cut) {
+        plain = dwgDeinterleave(file + page.at, codewords, 251);
+        stream = plain.size();
+        for (uint64_t q = 0; q + 8 <= plain.size(); q += 8)
+            if (std::memcmp(plain.data() + q, kFiller, 8) == 0) {
+                stream = q;
+                break;
+            }
+        if (stream == plain.size())
+            return {};
+    } else {
+        // Byte j of codeword i lies at j * codewords + i: only the first codeword's start is whole.
+        const uint64_t left = size - page.at;
+        for (uint64_t j = 0; j < 251 && j * codewords < left; ++j)
+            plain.push_back(file[page.at + j * codewords]);
+        stream = plain.size();
+    }
+    // No page of a real drawing unpacks to more than a few times 64 KiB.
+    std::vector<uint8_t> out(
+        std::min<uint64_t>({budget, kMaxUnmappedPage, std::max<uint64_t>(0x10000, stream * 64)}));
+    size_t produced = 0;
+    bool clean = false;
+    for (uint64_t length = stream; !cut && !clean && length + 8 > stream && length > 0; --length)
+        clean = dwgDecompress2007(plain.data(), length, out.data(), out.size(), &produced);
+    if (!clean)
+        dwgDecompress2007(plain.data(), stream, out.data(), out.size(), &produced);
+    out.resize(produced);
+    out.shrink_to_fit();
+    return out;
+}
+
+// The sections put together from the pages alone, when the sections map is lost (the 2007 format
+// writes it last, so a file cut short has lost it): the header variables and classes by their start
+// markers, the objects from every other packed page, the one that starts the objects section first.
+// The records are then found by searching the objects (the object map is among what is lost).
+void sectionsFromPages2007(const uint8_t* file, size_t size, const std::vector<TPage2007>& pages,
+                           DwgFileSections& out, std::vector<std::string>& repairs) {
+    std::vector<std::vector<uint8_t>> objectPages;
+    size_t cutPages = 0, plainPages = 0;
+    // What the pages may unpack to in all: damaged bytes must not make the search take gigabytes.
+    uint64_t budget = std::min<uint64_t>(kMaxSection, std::max<uint64_t>(16u << 20, uint64_t(size) * 32));
+    for (const TPage2007& page : pages) {
+        if (budget == 0) {
+            repairs.push_back("the pages from the one at " + hex(page.at) +
+                              " on would unpack to more than a drawing holds; they are stepped over");
+            break;
+        }
+        bool cut = false;
+        std::vector<uint8_t> data = unpackUnmapped2007(file, size, page, budget, cut);
+        budget -= std::min<uint64_t>(budget, data.size());
+        cutPages += cut;
+        if (data.size() < 16) {
+            plainPages += !cut && data.empty();
+            continue;
+        }
+        if (std::memcmp(data.data(), kDwgVariablesStart, 16) == 0 && !out.header.present()) {
+            np::PageBuffer content(data.size());
+            std::memcpy(content.data(), data.data(), data.size());
+            assignOwned(out.header, std::move(content), data.size());
+        } else if (std::memcmp(data.data(), kDwgClassesStart, 16) == 0 && !out.classes.present()) {
+            np::PageBuffer content(data.size());
+            std::memcpy(content.data(), data.data(), data.size());
+            assignOwned(out.classes, std::move(content), data.size());
+        } else if (rl(data.data()) == 0x0DCA) {
+            objectPages.insert(objectPages.begin(), std::move(data));
+        } else {
+            objectPages.push_back(std::move(data));
+        }
+    }
+    if (cutPages)
+        repairs.push_back(std::to_string(cutPages) +
+                          " pages are cut off by the end of the file; what they begin with is kept");
+    repairs.push_back("the sections map is lost: " + std::to_string(objectPages.size()) +
+                      " packed pages are searched for objects (" + std::to_string(plainPages) +
+                      " unpacked pages stepped over)");
+    if (!out.header.present())
+        repairs.push_back("section AcDb:Header is lost: none of its pages is left");
+    if (!out.classes.present())
+        repairs.push_back("section AcDb:Classes is lost: none of its pages is left");
+    size_t total = 0;
+    for (const std::vector<uint8_t>& data : objectPages)
+        total += data.size();
+    if (total == 0)
+        return;
+    // The objects section starts with its leading word; without the page that holds it, one stands in.
+    const bool led = rl(objectPages.front().data()) == 0x0DCA;
+    np::PageBuffer content(total + (led ? 0 : 4));
+    if (content.empty())
+        throw std::bad_alloc();
+    size_t at = 0;
+    if (!led) {
+        const uint8_t lead[4] = {0xCA, 0x0D, 0, 0};
+        std::memcpy(content.data(), lead, 4);
+        at = 4;
+    }
+    for (const std::vector<uint8_t>& data : objectPages) {
+        std::memcpy(content.data() + at, data.data(), data.size());
+        at += data.size();
+    }
+    assignOwned(out.objects, std::move(content), at);
+    out.sectionNames = {"AcDb:Header", "AcDb:Classes", "AcDb:AcDbObjects"};
+}
+
 DwgError recoverR2007(const uint8_t* file, size_t size, DwgFileSections& out, std::vector<std::string>& repairs) {
     if (size < 0x480)
         return fail(DwgStatus::Truncated, "file header is incomplete");
@@ -408,21 +533,40 @@ DwgError recoverR2007(const uint8_t* file, size_t size, DwgFileSections& out, st
         return fail(DwgStatus::Damaged, "the file header does not unpack");
     auto field = [&](int i) { return rll(hdr.data() + 8 * i); };
     std::vector<uint8_t> pagesMap, sectionsMap;
-    if (!systemPage2007(file, size, 0x480 + field(7), field(10), field(11), field(3), pagesMap, repairs, "pages map"))
+    // The pages map has a copy of its own, which stands in for a damaged first one.
+    if (!systemPage2007(file, size, 0x480 + field(7), field(10), field(11), field(3), pagesMap, repairs,
+                        "pages map") &&
+        !systemPage2007(file, size, 0x480 + field(5), field(10), field(11), field(3), pagesMap, repairs,
+                        "copy of the pages map"))
         return fail(DwgStatus::Truncated, "the pages map is lost");
     std::map<int64_t, uint64_t> pages;
+    std::vector<TPage2007> dataPages;  // in file order, the system pages left out
     uint64_t address = 0x480;
     for (size_t p = 0; p + 16 <= pagesMap.size() && address < (1ull << 40); p += 16) {
         const int64_t id = static_cast<int64_t>(rll(pagesMap.data() + p + 8));
+        const uint64_t pageSize = rll(pagesMap.data() + p);
         if (id >= 0)
             pages[id] = address;
-        address += rll(pagesMap.data() + p);
+        const bool system = id == static_cast<int64_t>(field(6)) || id == static_cast<int64_t>(field(8)) ||
+                            id == static_cast<int64_t>(field(23)) || id == static_cast<int64_t>(field(24));
+        if (id >= 0 && !system && pageSize <= kMaxSection)
+            dataPages.push_back(TPage2007{id, address, pageSize});
+        address += pageSize;
     }
     auto found = pages.find(static_cast<int64_t>(field(24)));
     if (found == pages.end() ||
         !systemPage2007(file, size, found->second, field(22), field(25), field(27), sectionsMap, repairs,
-                        "sections map"))
-        return fail(DwgStatus::Damaged, "the sections map is lost");
+                        "sections map")) {
+        auto copy = pages.find(static_cast<int64_t>(field(23)));
+        if (copy == pages.end() ||
+            !systemPage2007(file, size, copy->second, field(22), field(25), field(27), sectionsMap, repairs,
+                            "copy of the sections map")) {
+            sectionsFromPages2007(file, size, dataPages, out, repairs);
+            if (!out.objects.present())
+                return fail(DwgStatus::Damaged, "the sections map is lost and no page of objects is left");
+            return {};
+        }
+    }
     for (size_t p = 0; sectionsMap.size() - p >= 64;) {
         const uint8_t* d = sectionsMap.data() + p;
         const uint64_t dataSize = rll(d);

@@ -16,8 +16,8 @@ import ezdxf
 from ezdxf.proxygraphic import ProxyGraphic
 
 
-def square_graphics(x):
-    points = [(x, 0), (x + 10, 0), (x + 10, 10), (x, 10), (x, 0)]
+def square_graphics(x, size=10):
+    points = [(x, 0), (x + size, 0), (x + size, size), (x, size), (x, 0)]
     body = struct.pack("<i", len(points)) + b"".join(struct.pack("<3d", px, py, 0) for px, py in points)
     command = struct.pack("<ii", 8 + len(body), 6) + body  # 6: a polyline
     return struct.pack("<ii", 8 + len(command), 1) + command

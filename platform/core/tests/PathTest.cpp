@@ -64,6 +64,23 @@ TEST(Path, FileNamesThatAreNotUtf8KeepEveryByte) {
     EXPECT_EQ("\xE5\x9B\xBE\xE7\xBA\xB8.dxf", np::PathBytesFromWide(L"图纸.dxf"));
 }
 
+TEST(Path, NamesThatAreNotUtf8AreShownAsGbk) {
+    const struct {
+        const char* bytes;
+        const wchar_t* shown;
+        const char* what;
+    } cases[] = {
+        {"/tmp/\xD2\xBB\xB2\xE3\xC6\xBD\xC3\xE6\xCD\xBC.dxf", L"/tmp/一层平面图.dxf", "a GBK name"},
+        {"/tmp/\xE5\x9B\xBE\xE7\xBA\xB8/\xD2\xBB\xB2\xE3.dxf", L"/tmp/图纸/一层.dxf", "a GBK name in a UTF-8 folder"},
+        {"/tmp/\xE5\x9B\xBE.dxf", L"/tmp/图.dxf", "UTF-8 throughout"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, np::PathForDisplay(np::WideFromPathBytes(c.bytes))) << c.what;
+    // Bytes that are GBK neither stay escaped (shown as replacement characters).
+    const std::wstring odd = np::WideFromPathBytes("/tmp/\xFF\xFF.dxf");
+    EXPECT_EQ(odd, np::PathForDisplay(odd));
+}
+
 TEST(Path, ExistingFilesResolveWithoutRegardToCase) {
     np::test::TempDir dir;
     std::filesystem::create_directories(dir / "Skins/Default");

@@ -102,6 +102,39 @@ TEST(DwgDecompress2007, LiteralRunsArePermuted) {
     EXPECT_EQ(32, out34[33]);
 }
 
+TEST(DwgDecompress2007, UnknownSizeStreamsTellHowFarTheyGotAndWhetherTheyEndCleanly) {
+    // 8 literals, then a match of 4 bytes 2 back; the match's second byte gives the literals after it.
+    const std::vector<uint8_t> literals = {0x00, '0', '1', '2', '3', '4', '5', '6', '7'};
+    struct Case {
+        std::vector<uint8_t> tail;
+        bool clean;
+        size_t produced;
+        const char* what;
+    } cases[] = {
+        {{0x41, 0x00}, true, 12, "a match ends the stream"},
+        {{}, true, 8, "literals end the stream"},
+        {{0x41, 0x03}, false, 12, "the match announces 3 literals that are not there"},
+        {{0x41}, false, 8, "the match is cut in two"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> in = literals;
+        in.insert(in.end(), c.tail.begin(), c.tail.end());
+        std::vector<uint8_t> out(64, 0xEE);
+        size_t produced = 99;
+        EXPECT_EQ(c.clean, dwgDecompress2007(in.data(), in.size(), out.data(), out.size(), &produced))
+            << c.what;
+        EXPECT_EQ(c.produced, produced) << c.what;
+        EXPECT_EQ(std::string("012345676767").substr(0, c.produced),
+                  std::string(out.begin(), out.begin() + c.produced))
+            << c.what;
+    }
+    // Cut inside the first literal run: nothing is written.
+    std::vector<uint8_t> out(64);
+    size_t produced = 99;
+    EXPECT_FALSE(dwgDecompress2007(literals.data(), 6, out.data(), out.size(), &produced));
+    EXPECT_EQ(0u, produced);
+}
+
 TEST(DwgDeinterleave, TakesTheDataBytesOfEachCodeword) {
     // Two codewords of 255 bytes, interleaved byte by byte.
     std::vector<uint8_t> stored(510);

@@ -64,8 +64,9 @@ size_t drawnEntities(OdDbDatabase* db) {
 }
 
 // Byte ranges of the file that hold a section's data: before 2004 the locator's, from 2004 on the
-// data pages of that section type (found by their headers); the 2007 layout's pages carry no header,
-// so its middle third stands in for the object data (its map lies at the end).
+// data pages of that section type (found by their headers); the 2007 layout's pages carry no header:
+// it writes the preview first and the objects after it, so the span from 70 to 90 % of the file stands
+// in for the object data (its maps lie at the end).
 std::vector<std::pair<size_t, size_t>> rangesOf(const std::vector<uint8_t>& f, int what) {
     std::vector<std::pair<size_t, size_t>> out;
     const std::string tag(f.begin(), f.begin() + 6);
@@ -86,7 +87,7 @@ std::vector<std::pair<size_t, size_t>> rangesOf(const std::vector<uint8_t>& f, i
     }
     if (tag == "AC1021") {
         if (what == 7)
-            out.emplace_back(f.size() / 3, 2 * f.size() / 3);
+            out.emplace_back(7 * f.size() / 10, 9 * f.size() / 10);
         return out;
     }
     for (size_t at = 0x100; at + 32 <= f.size(); at += 0x20) {
@@ -144,11 +145,12 @@ bool damage(std::vector<uint8_t>& f, const TDamage& d) {
 }
 
 // Whether a cut at `cut` bytes keeps at least half of the object data (what a cut page still holds
-// unpacks; where in it the entities lie is the drawing's business). The 2007 layout is found only
-// through its page map at the end of the file, so a cut copy of it keeps nothing that can be placed.
+// unpacks; where in it the entities lie is the drawing's business). The 2007 layout writes the
+// preview first, then the objects, then the other sections and the maps: a cut past four fifths of
+// the file keeps most of the objects.
 bool cutKeepsObjects(const std::vector<uint8_t>& f, size_t cut) {
     if (std::string(f.begin(), f.begin() + 6) == "AC1021")
-        return false;
+        return cut * 5 >= f.size() * 4;
     size_t total = 0, kept = 0;
     for (const auto& [from, to] : rangesOf(f, 7)) {
         total += to - from;

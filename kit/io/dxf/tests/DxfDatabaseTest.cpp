@@ -686,6 +686,58 @@ TEST_F(DxfDatabase, ColumnHeightsOfAnOlderTextAreNotItsRotation) {
     }
 }
 
+// A multi-line attribute of DXF 2018: its own part carries a multi-line flag (71), 72 and 11, and its
+// text follows as an embedded multi-line text. None of it lands on the single-line text (71 2 would
+// mirror it, 72 5 stretch it between two points, 41 80 widen it), and the records after it are read.
+TEST_F(DxfDatabase, MultiLineAttributesShowTheirSingleLineValue) {
+    const std::string part = "10\n5\n20\n12\n30\n0\n40\n4\n1\nline one\n7\nStandard\n";
+    const std::string embedded = "71\n2\n72\n0\n11\n5\n21\n12\n31\n0\n101\nEmbedded Object\n10\n5\n20\n12\n30\n0\n"
+                                 "40\n4\n41\n80\n46\n0\n71\n1\n72\n5\n1\nline one\\Pline two\n7\nStandard\n";
+    const struct {
+        const char* name;
+        std::string records;
+        OdDbHandle text;
+    } cases[] = {
+        {"definition",
+         "0\nATTDEF\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n" + part +
+             "100\nAcDbAttributeDefinition\n280\n0\n3\nNote\n2\nNOTE\n70\n0\n73\n0\n74\n0\n280\n0\n" + embedded,
+         OdDbHandle(0x2A)},
+        {"attribute",
+         "0\nINSERT\n5\n2B\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\n*Model_Space\n"
+         "10\n0\n20\n0\n30\n0\n0\nATTRIB\n5\n2C\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n" +
+             part + "100\nAcDbAttribute\n280\n0\n2\nNOTE\n70\n0\n73\n0\n74\n0\n280\n0\n" + embedded +
+             "0\nSEQEND\n5\n2D\n100\nAcDbEntity\n8\n0\n",
+         OdDbHandle(0x2C)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = "0\nSECTION\n2\nENTITIES\n" + c.records +
+                                 "0\nLINE\n5\n2E\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n7\n20\n0\n30\n0\n"
+                                 "11\n9\n21\n9\n31\n0\n0\nENDSEC\n0\nEOF\n";
+        OdDbDatabasePtr db = Read(data);
+        ASSERT_TRUE(db);
+        OdDbTextPtr t = OdDbText::cast(db->getOdDbObjectId(c.text).openObject().get());
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->textString(), OdString(L"line one"));
+        EXPECT_EQ(t->position(), OdGePoint3d(5, 12, 0));
+        EXPECT_EQ(t->horizontalMode(), OdDb::kTextLeft);
+        EXPECT_FALSE(t->isMirroredInX());
+        EXPECT_EQ(t->widthFactor(), 1.0);
+        EXPECT_EQ(t->height(), 4.0);
+        EXPECT_TRUE(OdDbLine::cast(db->getOdDbObjectId(OdDbHandle(0x2E)).openObject().get()));
+    }
+    // A writer that puts the text's alignment in the attribute's part, with no embedded text: it stays.
+    const std::string data = "0\nSECTION\n2\nENTITIES\n0\nATTDEF\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n" +
+                             part + "100\nAcDbAttributeDefinition\n3\nNote\n2\nNOTE\n70\n0\n72\n1\n11\n50\n21\n12\n"
+                             "31\n0\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = Read(data);
+    ASSERT_TRUE(db);
+    OdDbTextPtr t = OdDbText::cast(db->getOdDbObjectId(OdDbHandle(0x2A)).openObject().get());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->horizontalMode(), OdDb::kTextCenter);
+    EXPECT_EQ(t->alignmentPoint(), OdGePoint3d(50, 12, 0));
+}
+
 TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
     auto files = test::RealDxfFiles();
     NP_REQUIRE_DXF_FILES(files);
