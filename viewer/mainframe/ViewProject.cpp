@@ -51,6 +51,7 @@
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/panels/entityattr/CADEntityAttrWnd.h"
 #include "viewer/panels/find/FindEntityWnd.h"
+#include "viewer/panels/find/FindShapeWnd.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 #include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
@@ -146,6 +147,7 @@ void InstallViewerHosts() {
     InstallLayerMgeWndHost();
     InstallExportSuccessHost();
     InstallFindTextWndHost();
+    InstallFindShapeWndHost();
     InstallFindEntityWndHost();
     InstallToolCfgWindowHost();
     InstallMeasureWndHost();
