@@ -443,7 +443,12 @@ void CFindShapeWnd::FillResultList(const std::vector<std::wstring>& labels) {
         return;
     }
     const int rowHeight = std::max(1, m_rowHeight);
-    const std::size_t n = std::size_t(std::max(0, (m_sfFShapeList->GetHeight() + 2 * Scaled(1)) / rowHeight));
+    // Before the first layout the scroll frame has no height yet: the panel around it tells.
+    int height = m_sfFShapeList->GetHeight();
+    if (height <= 0 && m_dpFShapeList) {
+        height = m_dpFShapeList->GetHeight() - 2 * Scaled(1);
+    }
+    const std::size_t n = std::size_t(std::max(0, (height + 2 * Scaled(1)) / rowHeight));
     std::vector<std::wstring> rows = labels;
     if (rows.size() < n) {
         rows.resize(n);
