@@ -150,8 +150,9 @@ void CFindShapeListItem::BuildContent(bool notLast) {
     m_deleteButton = new CXButton();
     m_deleteButton->SetParent(m_rowPanel.p);
     m_deleteButton->SetDockType(kDockAbsolute2);
-    m_deleteButton->SetMargin(RECT{0, 0, 0, 0}, false);
-    m_deleteButton->SetRect(RECT{x, y, x + size, y + size}, false);
+    // An absolute child stands at its left and top margins.
+    m_deleteButton->SetMargin(RECT{x, y, 0, 0}, false);
+    m_deleteButton->SetRect(RECT{0, 0, size, size}, false);
     XPtr<CSDImage> icon = Image(L"\\Viewer\\home\\ic_delete.png", kDrawCenter, false);
     for (int state : {kStateNormal, kStateHover, kStatePressed, kStatePushed}) {
         m_deleteButton->Ico[state] = icon.p;

@@ -224,8 +224,9 @@ void CFShapeRecListItem::BuildContent() {
     m_deleteButton = new CXButton();
     m_deleteButton->SetParent(m_bodyPanel.p);
     m_deleteButton->SetDockType(kDockAbsolute2);
-    m_deleteButton->SetMargin(RECT{0, 0, 0, 0}, false);
-    m_deleteButton->SetRect(RECT{x, y, x + bw, y + bh}, false);
+    // An absolute child stands at its left and top margins.
+    m_deleteButton->SetMargin(RECT{x, y, 0, 0}, false);
+    m_deleteButton->SetRect(RECT{0, 0, bw, bh}, false);
     m_deleteButton->Bkg[kStateNormal] = GreyPart(0).p;
     m_deleteButton->Bkg[kStateHover] = GreyPart(1).p;
     m_deleteButton->Bkg[kStatePressed] = GreyPart(2).p;

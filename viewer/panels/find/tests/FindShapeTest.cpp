@@ -759,6 +759,30 @@ TEST_F(FindShapeWndTest, APickedReferenceOpensTheWindowWithItsCountAndStepsThrou
     EXPECT_EQ(list->Labels().size(), 10u);
     EXPECT_EQ(std::count(list->Labels().begin(), list->Labels().end(), L"-1.00 1.00"), 1);
     EXPECT_EQ(std::count(list->Labels().begin(), list->Labels().end(), L"4.00 6.00"), 1) << "nested in TABLE";
+    // The delete button is centred in the row's last 55 pixels.
+    const RECT del = list->Row(0)->DeleteButton()->GetRect();
+    EXPECT_EQ(del.left, 374 - (55 - 20) / 2 - 20) << del.left << "," << del.top;
+    EXPECT_EQ(del.right - del.left, 20);
+    EXPECT_EQ(list->Row(0)->DeleteButton()->GetHostRect().left - list->Row(0)->GetHostRect().left, del.left);
+    {
+        // On the screen: the delete icon's ink in the row's last column, none at its left end.
+        td::AdvanceClock(100);
+        td::PumpUntilIdle();
+        const td::Image picture = td::CaptureWindow(wnd->m_hWnd);
+        RECT row = list->Row(0)->GetHostRect();
+        auto dark = [&](int x0, int x1) {
+            int n = 0;
+            for (int y = row.top + 4; y < row.bottom - 4; ++y) {
+                for (int x = row.left + x0; x < row.left + x1; ++x) {
+                    const std::uint32_t p = picture.At(x, y);
+                    n += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+                }
+            }
+            return n;
+        };
+        EXPECT_EQ(dark(1, 17), 0) << "nothing drawn at the row's left end";
+        EXPECT_GT(dark(374 - 55, 374), 10) << "the delete icon in the last column";
+    }
     CFindShapeListItem* blank = list->Row(5);
     ASSERT_NE(blank, nullptr);
     EXPECT_FALSE(blank->DeleteButton()->OwnVisible());
