@@ -686,6 +686,10 @@ protected:
         view->ToggleSelectShape(nullptr, false);
         td::PumpUntilIdle();
         EXPECT_EQ(view->GetEditor()->GetActiveToolId(), 165) << "the select-shape tool runs";
+        return ClickShape(view, world);
+    }
+    // A click with the select-shape tool running.
+    CFindShapeWnd* ClickShape(CCadView* view, const OdGePoint3d& world) {
         const POINT p = ScreenOf(view, world);
         Hover(p);
         td::Press(td::Button::Left);
@@ -803,6 +807,25 @@ TEST_F(FindShapeWndTest, APickedReferenceOpensTheWindowWithItsCountAndStepsThrou
     Click(wnd->m_hWnd, list->Row(1)->RowButton());
     EXPECT_EQ(wnd->CurrentIndex(), 1);
     EXPECT_EQ(wnd->CounterText(), L"2/4");
+}
+
+TEST_F(FindShapeWndTest, FindAgainClosesTheWindowAndStartsANewPick) {
+    CCadView* view = OpenFixture();
+    NEED_VIEW(view);
+    CFindShapeWnd* wnd = Pick(view, OdGePoint3d(0, 0, 0));
+    ASSERT_NE(wnd, nullptr);
+    const HWND hwnd = wnd->m_hWnd;
+    ASSERT_TRUE(wnd->Outline()->IsShown());
+    Click(hwnd, wnd->Control(L"btnFindAgain"));
+    EXPECT_EQ(CFindShapeWnd::Current(), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(view->GetEditor()->GetActiveToolId(), 165) << "the select-shape tool runs again";
+    view->GetEditor()->ZoomExtents();  // the first pick's outline moved the view to it
+    td::PumpUntilIdle();
+    CFindShapeWnd* again = ClickShape(view, OdGePoint3d(202, 1, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ShapeName(), L"SOLO");
+    EXPECT_EQ(again->CounterText(), L"1/1") << "a block with only the picked reference";
 }
 
 TEST_F(FindShapeWndTest, DeletingResultsAndTheWholeDrawingAgain) {
@@ -1034,6 +1057,7 @@ TEST_F(FindShapeWndTest, EnterOnTheLastRecordWrapsAndScrollsAHundredRecords) {
     }
     struct TSeen {
         std::size_t rowsMade = 0;
+        int desired = 0;
         int afterDown = -1, afterWrap = -1;
         int scrollAfterDown = -1, scrollAfterWrap = -1;
         bool wrappedRowVisible = false;
@@ -1043,6 +1067,7 @@ TEST_F(FindShapeWndTest, EnterOnTheLastRecordWrapsAndScrollsAHundredRecords) {
     CShellBox::OnNextModalRun([seen](HWND box) {
         CFindShapeRecWnd* rec = CFindShapeRecWnd::Current();
         seen->rowsMade = rec->List()->Rows().size();
+        seen->desired = rec->List()->GetDesiredSize().cy;
         seen->count = rec->CountLabel();
         for (int i = 0; i < 99; ++i) {
             SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
@@ -1059,6 +1084,7 @@ TEST_F(FindShapeWndTest, EnterOnTheLastRecordWrapsAndScrollsAHundredRecords) {
     });
     EXPECT_EQ(CFindShapeRecWnd::ShowModal(m_frame->m_hWnd, view, view->GetEditor(), records), 2);
     EXPECT_LE(seen->rowsMade, 8u) << "only a screenful of rows";
+    EXPECT_EQ(seen->desired, 100 * 80);
     EXPECT_GT(seen->rowsMade, 0u);
     EXPECT_EQ(seen->count, L"共4950个");
     EXPECT_EQ(seen->afterDown, 99);
@@ -1116,6 +1142,20 @@ TEST_F(FindShapeWndTest, ExportsWithoutRecordsSayThereAreNoneAndWithRecordsWrite
         const std::string read = RunPython(kReadWorkbook, m_dir, "'" + xlsx.string() + "'");
         EXPECT_NE(read.find("序号|名称|数量(个)\n1|椅子|2\n2|桌子|5\n3|图形1|7\n共3种|汇总|共14个\n"), std::string::npos)
             << read;
+        // A write that fails: the failure box, the window closes with 1, nothing is hinted as done.
+        SetFindShapeExcelAsk([&](HWND, const std::wstring&, const std::wstring&) {
+            return std::make_shared<TExportExcelParam>(TExportExcelParam{(m_dir / "no" / "x.xlsx").wstring(), 1, 0});
+        });
+        auto failure = std::make_shared<std::wstring>();
+        CShellBox::OnNextModalRun([](HWND box) { ClickFrame(box, FindElement(box, L"btnExportExcel")); });
+        CShellBox::OnNextModalRun([failure](HWND box) {
+            auto* title = dynamic_cast<CXStatic*>(FindElement(box, L"stTitle"));
+            auto* text = dynamic_cast<CXStatic*>(FindElement(box, L"stText"));
+            *failure = (title ? title->GetText() : L"") + L"|" + (text ? text->GetText() : L"");
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        EXPECT_EQ(CFindShapeRecWnd::ShowModal(m_frame->m_hWnd, view, view->GetEditor(), records), 1);
+        EXPECT_EQ(*failure, L"导出失败|导出表格到excel文件失败，请更换保存路径再试。");
         SetFindShapeExcelAsk({});
     }
     // The drawing table: placed with the table tool by a click in the view, saved, read by ezdxf.
