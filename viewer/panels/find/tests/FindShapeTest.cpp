@@ -5,9 +5,6 @@
 // find-shape and records windows over a real view on the headless display, picked with the mouse.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +21,7 @@
 #include "kit/io/KitStartup.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "output/TableModel.h"
+#include "platform/core/Process.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
@@ -111,7 +109,7 @@ open(sys.argv[1], 'w', encoding='utf-8').write(text[:at] + ' 60\n1\n' + text[at:
 )";
 
 fs::path TempFolder(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(dir);
     return dir;
 }
@@ -489,13 +487,15 @@ book.active['A1'] = 'earlier'
 book.save(sys.argv[1])
 )";
 
-// A folder where nothing can be written: immutable, or without write permission for a plain user.
+// A folder where nothing can be written: made immutable (which holds for the superuser too), else
+// without write permission.
 bool LockFolder(const fs::path& dir, bool lock) {
-    if (::geteuid() == 0) {
-        return std::system(("chattr " + std::string(lock ? "+i" : "-i") + " '" + dir.string() + "' 2>/dev/null").c_str()) ==
-               0;
+    if (std::system(("chattr " + std::string(lock ? "+i" : "-i") + " '" + dir.string() + "' 2>/dev/null").c_str()) == 0) {
+        return true;
     }
-    return ::chmod(dir.c_str(), lock ? 0555 : 0755) == 0;
+    std::error_code ec;
+    fs::permissions(dir, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
+    return !ec;
 }
 
 }  // namespace
@@ -670,8 +670,15 @@ protected:
         m_docs.push_back(doc);
         CCadView* view = doc->GetView();
         view->GetEditor()->ZoomExtents();
-        td::PumpUntilIdle();
+        Settle();
         return view;
+    }
+    // The view's deferred work after a zoom done.
+    static void Settle() {
+        for (int i = 0; i < 10; ++i) {
+            td::AdvanceClock(100);
+            td::PumpUntilIdle();
+        }
     }
     static POINT ScreenOf(CCadView* view, const OdGePoint3d& world) {
         OdGePoint3d p = world;
@@ -821,7 +828,7 @@ TEST_F(FindShapeWndTest, FindAgainClosesTheWindowAndStartsANewPick) {
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(view->GetEditor()->GetActiveToolId(), 165) << "the select-shape tool runs again";
     view->GetEditor()->ZoomExtents();  // the first pick's outline moved the view to it
-    td::PumpUntilIdle();
+    Settle();
     CFindShapeWnd* again = ClickShape(view, OdGePoint3d(202, 1, 0));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ShapeName(), L"SOLO");
