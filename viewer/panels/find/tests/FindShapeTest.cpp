@@ -830,7 +830,8 @@ TEST_F(FindShapeWndTest, FindAgainClosesTheWindowAndStartsANewPick) {
     view->GetEditor()->ZoomExtents();  // the first pick's outline moved the view to it
     Settle();
     CFindShapeWnd* again = ClickShape(view, OdGePoint3d(202, 1, 0));
-    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, nullptr) << "tool " << view->GetEditor()->GetActiveToolId() << ", at "
+                              << ScreenOf(view, OdGePoint3d(202, 1, 0)).x << "," << ScreenOf(view, OdGePoint3d(202, 1, 0)).y;
     EXPECT_EQ(again->ShapeName(), L"SOLO");
     EXPECT_EQ(again->CounterText(), L"1/1") << "a block with only the picked reference";
 }
