@@ -30,24 +30,9 @@ XPtr<CSDImage> Image(const wchar_t* file, int drawType, bool tiled) {
     return image;
 }
 
-void CentredLabel(CXFrame* column, const std::wstring& text, int maxWidth) {
-    XPtr<CXStatic> label(new CXStatic());
-    label->SetParent(column);
-    label->SetDockType(kDockCenter);
-    label->SetMargin(RECT{0, 0, 0, 0}, false);
-    for (auto set : {&CXStatic::SetColor, &CXStatic::SetNormalColor, &CXStatic::SetOnColor, &CXStatic::SetDownColor,
-                     &CXStatic::SetDisableColor}) {
-        (label.p->*set)(kRowTextColor);
-    }
-    label->TextDraw->Font = new CXFont();
-    label->TextDraw->Font->Size = -Scaled(12);
-    label->SetText(text);
-    const SIZE size = label->GetDesiredSize();
-    label->SetRect(RECT{0, 0, std::min<int>(size.cx, maxWidth), size.cy}, false);
-    label->SetHitTestTransparent();
-}
+}  // namespace
 
-XPtr<CXDockPanel> Column(CXFrame* parent, int width, int height, COLORREF* background = nullptr) {
+XPtr<CXDockPanel> AddRowColumn(CXFrame* parent, int width, int height, const COLORREF* background) {
     XPtr<CXDockPanel> column(new CXDockPanel());
     column->SetParent(parent);
     column->SetDockType(kDockLeft);
@@ -60,7 +45,22 @@ XPtr<CXDockPanel> Column(CXFrame* parent, int width, int height, COLORREF* backg
     return column;
 }
 
-}  // namespace
+void AddCentredRowLabel(CXFrame* column, const std::wstring& text, int maxWidth) {
+    XPtr<CXStatic> label(new CXStatic());
+    label->SetParent(column);
+    label->SetDockType(kDockCenter);
+    label->SetMargin(RECT{0, 0, 0, 0}, false);
+    label->TextDraw->Font = new CXFont();
+    label->TextDraw->Font->Size = -Scaled(12);
+    for (auto set : {&CXStatic::SetColor, &CXStatic::SetNormalColor, &CXStatic::SetOnColor, &CXStatic::SetDownColor,
+                     &CXStatic::SetDisableColor}) {
+        (label.p->*set)(kRowTextColor);
+    }
+    label->SetText(text);
+    const SIZE size = label->GetDesiredSize();
+    label->SetRect(RECT{0, 0, std::min<int>(size.cx, maxWidth), size.cy}, false);
+    label->SetHitTestTransparent();
+}
 
 TVirtualRows VirtualRowsInView(int total, int rowHeight, int viewportHeight, int offset, int columns) {
     TVirtualRows rows;
@@ -132,12 +132,12 @@ void CFindShapeListItem::BuildContent(bool notLast) {
     m_rowPanel->SetMargin(RECT{0, 0, 0, 0}, false);
     m_rowPanel->SetRect(RECT{0, 0, width, body}, false);
     const bool blank = m_label.empty();
-    XPtr<CXDockPanel> number = Column(m_rowPanel.p, Scaled(55), body);
-    CentredLabel(number.p, blank ? std::wstring() : std::to_wstring(m_index + 1), Scaled(55));
-    Column(m_rowPanel.p, one, body, &line);
-    XPtr<CXDockPanel> text = Column(m_rowPanel.p, Scaled(262), body);
-    CentredLabel(text.p, m_label, Scaled(262));
-    Column(m_rowPanel.p, one, body, &line);
+    XPtr<CXDockPanel> number = AddRowColumn(m_rowPanel.p, Scaled(55), body);
+    AddCentredRowLabel(number.p, blank ? std::wstring() : std::to_wstring(m_index + 1), Scaled(55));
+    AddRowColumn(m_rowPanel.p, one, body, &line);
+    XPtr<CXDockPanel> text = AddRowColumn(m_rowPanel.p, Scaled(262), body);
+    AddCentredRowLabel(text.p, m_label, Scaled(262));
+    AddRowColumn(m_rowPanel.p, one, body, &line);
 
     m_rowButton = new CXButton();
     m_rowButton->SetParent(m_rowPanel.p);
@@ -302,48 +302,16 @@ HRESULT CFindShapeList::Relayout() {
         m_rows.clear();
         return CXFrame::Relayout();
     }
-    const int rowHeight = std::max<int>(1, m_rowSize.cy);
-    const int parentHeight = GetParent() ? GetParent()->GetHeight() : GetHeight();
     const int count = int(m_labels.size());
-    const TVirtualRows view = VirtualRowsInView(count, rowHeight, parentHeight, int(GetRect().top), m_columns);
-    if (GetChildCount() > 0) {
-        RemoveAllChildren();
-    }
-    std::map<int, XPtr<CFindShapeListItem>> kept;
-    int x = 0;
-    int y = view.top;
-    for (int i = view.first, placed = 0; placed < view.count; ++i, ++placed) {
-        XPtr<CFindShapeListItem> row;
-        auto it = m_rows.find(i);
-        if (it != m_rows.end()) {
-            row = it->second;
-            m_rows.erase(it);
-            AddChild(static_cast<CXFrame*>(row.p));
-        } else {
-            row = new CFindShapeListItem();
-            row->Setup(this, i, m_labels[std::size_t(i)], i < count - 1,
-                       [this](int index, FSListItemEventType event) { OnItemEvent(index, event); });
-            if (i == m_current) {
-                row->SetHighlight(true);
-            }
+    LayOutVirtualRows(*this, m_rows, count, std::max<int>(1, m_rowSize.cy), m_columns, [&](int i) {
+        XPtr<CFindShapeListItem> row(new CFindShapeListItem());
+        row->Setup(this, i, m_labels[std::size_t(i)], i < count - 1,
+                   [this](int index, FSListItemEventType event) { OnItemEvent(index, event); });
+        if (i == m_current) {
+            row->SetHighlight(true);
         }
-        const int w = row->GetWidth();
-        const int h = row->GetHeight();
-        if (x + w > GetWidth() && placed > 0) {
-            x = 0;
-            y += rowHeight;
-        }
-        row->SetRect(RECT{x, y, x + w, y + h}, false);
-        x += w;
-        if (m_columns == 1) {
-            x = 0;
-            y += rowHeight;
-        }
-        kept[i] = row;
-    }
-    m_rows.swap(kept);
-    kept.clear();
-    Invalidate();
+        return row;
+    });
     return CXFrame::Relayout();
 }
 

@@ -96,3 +96,51 @@ struct TVirtualRows {
 TVirtualRows VirtualRowsInView(int total, int rowHeight, int viewportHeight, int offset, int columns = 1);
 // Whether row index is wholly in view at scroll position pos (rows of rowHeight, viewportHeight high).
 bool VirtualRowFullyVisible(int index, int pos, int rowHeight, int viewportHeight, int columns = 1);
+
+// A column of a list row: docked left, without margins, the mouse passing through; with a background
+// colour when one is given.
+XPtr<CXDockPanel> AddRowColumn(CXFrame* parent, int width, int height, const COLORREF* background = nullptr);
+// A label centred in a row's column: 12 px (scaled), the row text colour, at most maxWidth wide.
+void AddCentredRowLabel(CXFrame* column, const std::wstring& text, int maxWidth);
+
+// The layout of a virtual list of count rows of rowHeight: the rows in the viewport (its parent) plus
+// one line are attached again where they exist and made by make(index) where not; the rows that left
+// the view are released.
+template <class Row, class Make>
+void LayOutVirtualRows(CXFrame& list, std::map<int, XPtr<Row>>& rows, int count, int rowHeight, int perLine,
+                       Make make) {
+    const int viewport = list.GetParent() ? list.GetParent()->GetHeight() : list.GetHeight();
+    const TVirtualRows view = VirtualRowsInView(count, rowHeight, viewport, int(list.GetRect().top), perLine);
+    if (list.GetChildCount() > 0) {
+        list.RemoveAllChildren();
+    }
+    std::map<int, XPtr<Row>> kept;
+    int x = 0;
+    int y = view.top;
+    for (int i = view.first, placed = 0; placed < view.count; ++i, ++placed) {
+        XPtr<Row> row;
+        auto it = rows.find(i);
+        if (it != rows.end()) {
+            row = it->second;
+            rows.erase(it);
+            list.AddChild(static_cast<CXFrame*>(row.p));
+        } else {
+            row = make(i);
+        }
+        const int w = row->GetWidth();
+        if (x + w > list.GetWidth() && placed > 0) {
+            x = 0;
+            y += rowHeight;
+        }
+        row->SetRect(RECT{x, y, x + w, y + row->GetHeight()}, false);
+        x += w;
+        if (perLine == 1) {
+            x = 0;
+            y += rowHeight;
+        }
+        kept[i] = row;
+    }
+    rows.swap(kept);
+    kept.clear();
+    list.Invalidate();
+}

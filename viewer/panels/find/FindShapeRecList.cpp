@@ -70,36 +70,6 @@ std::shared_ptr<TQZTable> MakeRecordTable(const TFindShapeRecords& records, int 
     return table;
 }
 
-XPtr<CXDockPanel> Column(CXFrame* parent, int width, int height, const COLORREF* background = nullptr) {
-    XPtr<CXDockPanel> column(new CXDockPanel());
-    column->SetParent(parent);
-    column->SetDockType(kDockLeft);
-    column->SetMargin(RECT{0, 0, 0, 0}, false);
-    column->SetRect(RECT{0, 0, width, height}, false);
-    column->SetHitTestTransparent();
-    if (background) {
-        column->SetBackground(MakeSolidBrush(*background).p);
-    }
-    return column;
-}
-
-void CentredLabel(CXFrame* column, const std::wstring& text, int maxWidth) {
-    XPtr<CXStatic> label(new CXStatic());
-    label->SetParent(column);
-    label->SetDockType(kDockCenter);
-    label->SetMargin(RECT{0, 0, 0, 0}, false);
-    label->TextDraw->Font = new CXFont();
-    label->TextDraw->Font->Size = -Scaled(12);
-    for (auto set : {&CXStatic::SetColor, &CXStatic::SetNormalColor, &CXStatic::SetOnColor, &CXStatic::SetDownColor,
-                     &CXStatic::SetDisableColor}) {
-        (label.p->*set)(kRowTextColor);
-    }
-    label->SetText(text);
-    const SIZE size = label->GetDesiredSize();
-    label->SetRect(RECT{0, 0, std::min<int>(size.cx, maxWidth), size.cy}, false);
-    label->SetHitTestTransparent();
-}
-
 XPtr<CSDImage> GreyPart(int part) {
     XPtr<CSDImage> image(new CSDImage());
     image->SetDrawType(kDrawStretch);
@@ -192,7 +162,7 @@ void CFShapeRecListItem::BuildContent() {
     m_bodyPanel->SetMargin(RECT{0, 0, 0, 0}, false);
     m_bodyPanel->SetRect(RECT{0, 0, width, body}, false);
 
-    XPtr<CXDockPanel> previewColumn = Column(m_bodyPanel.p, Scaled(92), body);
+    XPtr<CXDockPanel> previewColumn = AddRowColumn(m_bodyPanel.p, Scaled(92), body);
     if (m_record && m_record->preview && m_record->preview->GetElement()) {
         CGpImage* image = m_record->preview->GetElement();
         XPtr<CXDockPanel> picture(new CXDockPanel());
@@ -204,13 +174,13 @@ void CFShapeRecListItem::BuildContent() {
         picture->SetHitTestTransparent();
         picture->SetBackground(image);
     }
-    Column(m_bodyPanel.p, one, body, &line);
-    XPtr<CXDockPanel> name = Column(m_bodyPanel.p, Scaled(93), body);
-    CentredLabel(name.p, m_record ? m_record->name : std::wstring(), Scaled(93));
-    Column(m_bodyPanel.p, one, body, &line);
-    XPtr<CXDockPanel> count = Column(m_bodyPanel.p, Scaled(93), body);
-    CentredLabel(count.p, std::to_wstring(m_record ? m_record->count : 0), Scaled(93));
-    Column(m_bodyPanel.p, one, body, &line);
+    AddRowColumn(m_bodyPanel.p, one, body, &line);
+    XPtr<CXDockPanel> name = AddRowColumn(m_bodyPanel.p, Scaled(93), body);
+    AddCentredRowLabel(name.p, m_record ? m_record->name : std::wstring(), Scaled(93));
+    AddRowColumn(m_bodyPanel.p, one, body, &line);
+    XPtr<CXDockPanel> count = AddRowColumn(m_bodyPanel.p, Scaled(93), body);
+    AddCentredRowLabel(count.p, std::to_wstring(m_record ? m_record->count : 0), Scaled(93));
+    AddRowColumn(m_bodyPanel.p, one, body, &line);
 
     m_bodyButton = new CXButton();
     m_bodyButton->SetParent(m_bodyPanel.p);
@@ -355,46 +325,15 @@ HRESULT CFShapeRecList::Relayout() {
         m_rows.clear();
         return CXFrame::Relayout();
     }
-    const int h = std::max<int>(1, m_itemSize.cy);
-    const int viewport = GetParent() ? GetParent()->GetHeight() : GetHeight();
-    const TVirtualRows view = VirtualRowsInView(n, h, viewport, int(GetRect().top), m_perLine);
-    if (GetChildCount() > 0) {
-        RemoveAllChildren();
-    }
-    std::map<int, XPtr<CFShapeRecListItem>> kept;
-    int x = 0;
-    int y = view.top;
-    for (int i = view.first, placed = 0; placed < view.count; ++i, ++placed) {
-        XPtr<CFShapeRecListItem> row;
-        auto it = m_rows.find(i);
-        if (it != m_rows.end()) {
-            row = it->second;
-            m_rows.erase(it);
-            AddChild(static_cast<CXFrame*>(row.p));
-        } else {
-            row = new CFShapeRecListItem();
-            row->Setup(this, i, (*m_records)[std::size_t(i)],
-                       [this](int index, FSRListItemEventType event) { OnItemEvent(index, event); });
-            if (i == m_selected) {
-                row->SetHighlight(true);
-            }
+    LayOutVirtualRows(*this, m_rows, n, std::max<int>(1, m_itemSize.cy), m_perLine, [&](int i) {
+        XPtr<CFShapeRecListItem> row(new CFShapeRecListItem());
+        row->Setup(this, i, (*m_records)[std::size_t(i)],
+                   [this](int index, FSRListItemEventType event) { OnItemEvent(index, event); });
+        if (i == m_selected) {
+            row->SetHighlight(true);
         }
-        const int w = row->GetWidth();
-        if (x + w > GetWidth() && placed > 0) {
-            x = 0;
-            y += h;
-        }
-        row->SetRect(RECT{x, y, x + w, y + row->GetHeight()}, false);
-        x += w;
-        if (m_perLine == 1) {
-            x = 0;
-            y += h;
-        }
-        kept[i] = row;
-    }
-    m_rows.swap(kept);
-    kept.clear();
-    Invalidate();
+        return row;
+    });
     return CXFrame::Relayout();
 }
 
