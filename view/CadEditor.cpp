@@ -984,6 +984,8 @@ void CCadEditor::StartSelectShape(std::function<void()> onPicked) {
     TQZDraggerStartArgs args;
     args.toolId = 165;
     args.onDone = std::move(onPicked);
+    m_pickedShape.reset();
+    args.selectedCallback = [this](std::shared_ptr<CDSelectedEntities> picked) { m_pickedShape = std::move(picked); };
     StartPickTool(L"Start select shape", L"CSelShapeDragger", args);
 }
 

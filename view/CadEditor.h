@@ -103,6 +103,7 @@ public:
     CQZBackgroundGrip* GetBackgroundGrid() override { return m_grid.get(); }
     std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) override;
     void StartSelectShape(std::function<void()> onPicked) override;
+    std::shared_ptr<void> TakePickedShape() override { return std::move(m_pickedShape); }
     void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std::function<void()> followUp) override;
 
     CQZDraggerBase* GetActiveDragger() const { return m_active.get(); }
@@ -146,6 +147,7 @@ private:
     OdGsModelPtr m_toolModel;
     IQZSnapManagerPtr m_snapManager;
     OdSmartPtr<CQZBackgroundGrip> m_grid;
+    std::shared_ptr<void> m_pickedShape;
     OdGeVector3d m_initialUp{0, 1, 0};
     DWORD m_lastWheelTime = 0;
     DWORD m_lastMoveTime = 0;

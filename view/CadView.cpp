@@ -1281,6 +1281,7 @@ void CCadView::ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, boo
         TCadSideWindowArgs args;
         args.cache = cache;
         args.offset = SideOffset(20);
+        args.record = m_editor->TakePickedShape();
         OpenSideWindow(ECadSideWindow::FindShape, args);
     });
 }

@@ -48,6 +48,8 @@ public:
     virtual CQZBackgroundGrip* GetBackgroundGrid() = 0;
     virtual std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
     virtual void StartSelectShape(std::function<void()> onPicked) = 0;
+    // The selection the last select-shape pick handed over (a CDSelectedEntities), once; null without.
+    virtual std::shared_ptr<void> TakePickedShape() { return nullptr; }
     virtual void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record,
                                  std::function<void()> followUp) = 0;
 };

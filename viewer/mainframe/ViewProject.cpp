@@ -51,6 +51,7 @@
 #include "viewer/panels/backup/CadDocBackupMge.h"
 #include "viewer/panels/entityattr/CADEntityAttrWnd.h"
 #include "viewer/panels/find/FindEntityWnd.h"
+#include "viewer/panels/find/FindShapeWnd.h"
 #include "viewer/panels/find/FindTextWnd.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
 #include "viewer/panels/xref/CadXRefMgeWnd.h"
@@ -148,6 +149,7 @@ void InstallViewerHosts() {
     InstallXRefWndHost();
     InstallExportSuccessHost();
     InstallFindTextWndHost();
+    InstallFindShapeWndHost();
     InstallFindEntityWndHost();
     InstallToolCfgWindowHost();
     InstallMeasureWndHost();

@@ -67,12 +67,6 @@ void Enable(const XPtr<CXFrame>& frame, bool enabled) {
     }
 }
 
-void SetMenuItemIcon(CXMenuItem2* item, bool shown) {
-    if (item && item->IconPanel && !shown) {
-        item->IconPanel->SetBackground(nullptr);
-    }
-}
-
 }  // namespace
 
 int FindListScrollPos(int index, int range, int count) {
@@ -659,31 +653,7 @@ void CFindTextWnd::SelectPreviousMatch() {
 }
 
 void CFindTextWnd::ShowRegionMenu(RECT anchor) {
-    if (!m_menu) {
-        m_menu = new CXMenuEx();
-        CreateSkinMenu(m_menu, 0);
-        m_menu->AddEventObserver(kMenuItemChosen, &m_observer);
-    }
-    m_menu->HotItem = nullptr;
-    m_menu->RemoveAllItems();
-    const wchar_t* icon = L"\\common\\ic_check.png";
-    SetMenuItemIcon(AddSkinMenuItem(m_menu.p, RECT{4, 6, 4, 0}, L"全图", kFindRegionWhole, icon, 0, L"   "),
-                    !m_region);
-    if (!m_lastRegion) {
-        SetMenuItemIcon(AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, L"选择区域", kFindRegionPick, icon, 0, L" "),
-                        false);
-    } else {
-        SetMenuItemIcon(AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, L"上次区域", kFindRegionLast, icon, 0, L" "),
-                        bool(m_region));
-        SetMenuItemIcon(AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, L"重选区域", kFindRegionPickAgain, icon, 0, L" "),
-                        false);
-    }
-    SIZE size{};
-    m_menu->GetPopupSize(&size);
-    const int gap = Scaled(2);
-    RECT r{anchor.left, anchor.bottom + gap, anchor.left + size.cx, anchor.bottom + gap + size.cy};
-    m_menu->ChosenItem = nullptr;
-    m_menu->PopupAtPoint(m_hWnd, &r, false);
+    PopupFindRegionMenu(m_menu, &m_observer, m_hWnd, anchor, bool(m_region), bool(m_lastRegion));
 }
 
 void CFindTextWnd::OnRegionMenuCommand(int command) {

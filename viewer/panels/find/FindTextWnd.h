@@ -17,6 +17,7 @@
 #include "view/CadViewWndBase.h"
 #include "view/tools/SelectRectFrame.h"
 #include "viewer/panels/QZToolWndBase.h"
+#include "viewer/panels/find/FindRegionMenu.h"
 #include "viewer/panels/find/FindTextList.h"
 #include "viewer/panels/find/FindTextSearch.h"
 
@@ -25,14 +26,6 @@ class ICadViewEditor;
 class CMeasureNormalParamMge;
 
 inline constexpr IID IID_CFindTextWnd = np::MakeGuid("C0A4E7B1-5D28-4F63-9B1E-7A2D0F58C3E6");
-
-// The region menu's commands.
-enum FindTextRegionCommand : int {
-    kFindRegionWhole = 1,
-    kFindRegionPick = 2,
-    kFindRegionLast = 3,
-    kFindRegionPickAgain = 4,
-};
 
 // The scroll position that brings row index of count rows to the top of a list with that scroll range.
 int FindListScrollPos(int index, int range, int count);
