@@ -355,9 +355,11 @@ void CMeasureCountWnd::Init(int topOffset) {
     if (m_owner) {
         ::GetWindowRect(m_owner, &ownerRect);
     }
+    // The skin's own size; the native window was made before the skin was loaded.
     CXFrame* root = GetRootFrame();
-    const int width = root ? root->GetWidth() : 0;
-    const int height = root ? root->GetHeight() : 0;
+    const RECT skin = GetInitialRect();
+    const int width = skin.right - skin.left;
+    const int height = skin.bottom - skin.top;
     const int top = m_topOffset;
     const int gap = m_rightGap;
     ::MoveWindow(m_hWnd, ownerRect.right - gap - width, ownerRect.top + top, width, height, TRUE);
