@@ -238,6 +238,10 @@ class OdDbDatabase : public OdRxObject {
     // written meanwhile keep those layers unlocked, as the user left them. add false forgets them.
     void setTransientLayerLocks(const std::vector<OdDbObjectId>& layerIds, bool add);
     bool isTransientLayerLock(const OdDbObjectId& layerId) const;
+    // How much locked layers fade when drawn, in percent (0 to 90; 0 draws them as they are). A
+    // setting of the program, not of the drawing: files neither hold nor change it.
+    int getLAYLOCKFADECTL() const { return m_layLockFade; }
+    void setLAYLOCKFADECTL(int percent) { m_layLockFade = percent < 0 ? 0 : percent > 90 ? 90 : percent; }
 
     // Copying. deepCloneObjects copies objects (and what they own) into owner in this database;
     // wblockCloneObjects copies them into owner of another database with the records they use;
@@ -266,6 +270,7 @@ private:
 
     std::unique_ptr<Impl> m_impl;
     std::vector<OdDbObjectId> m_transientLayerLocks;
+    int m_layLockFade = 50;
     OdDbHostAppServices* m_services = nullptr;
     OdDbHandle m_handseed = 1;
     std::map<int, OdDbObjectId> m_tables;

@@ -28,7 +28,8 @@ void PaintLabel(CXStatic* label) {
 }
 
 XPtr<CXFrame> SolidSquare(CXFrame* parent, int size, COLORREF color) {
-    XPtr<CXFrame> square(new CXFrame());
+    // A dock panel, so that the inner square centres in the outer one.
+    XPtr<CXFrame> square(new CXDockPanel());
     square->SetParent(parent);
     square->SetDockType(kDockCenter);
     square->SetMarginType(0);

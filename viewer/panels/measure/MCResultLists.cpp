@@ -18,7 +18,8 @@ constexpr COLORREF kCellTextColor = RGB(51, 51, 51);
 constexpr COLORREF kSwatchFrameColor = RGB(102, 102, 102);
 
 XPtr<CXFrame> SolidBox(CXFrame* parent, EDockType dock, int width, int height, COLORREF color) {
-    XPtr<CXFrame> box(new CXFrame());
+    // A dock panel, so that a swatch's inner square centres in it.
+    XPtr<CXFrame> box(new CXDockPanel());
     box->SetParent(parent);
     box->SetDockType(dock);
     box->SetMarginType(0);

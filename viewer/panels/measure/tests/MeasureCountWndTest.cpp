@@ -29,6 +29,7 @@
 #include "platform/core/GlobalMemory.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
+#include "ui/controls/tests/ControlPictures.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/controls/XStatic.h"
 #include "view/CadEditor.h"
@@ -630,6 +631,43 @@ TEST_F(MeasureCountTest, RowClicksFrameTheMeasureAndTabsClearTheOtherSelection) 
     window->SelectLengthTab();
     EXPECT_FALSE(window->RowFrame()->IsShown());
     EXPECT_EQ(window->AreaList()->GetSelectedIndex(), -1);
+}
+
+TEST_F(MeasureCountTest, GoldenPictures) {
+    const std::filesystem::path golden = std::filesystem::path(NP_SOURCE_DIR) / "viewer/panels/tests/golden";
+    Length(0, 1234.5, OdCmColor::fromACI(1));
+    Length(0, 0.004, OdCmColor::fromACI(3));
+    Area(0, 0, 1000, OdCmColor::fromACI(5));
+    Area(2000, 0, 10, OdCmColor(), true);
+    for (int scale : {100, 150}) {
+        SCOPED_TRACE(scale);
+        SetScale(scale);
+        const std::string tag = "_" + std::to_string(scale);
+        CMeasureCountWnd* window = Open();
+        ASSERT_NE(window, nullptr);
+        td::PumpUntilIdle();
+        np::ui::testing::ExpectWindowGoldenPicture(window->m_hWnd, golden / ("measurecountwnd_length" + tag + ".png"),
+                                                   "measurecountwnd_length" + tag);
+        Click(window, L"btnAPMCList");
+        np::ui::testing::ExpectWindowGoldenPicture(window->m_hWnd, golden / ("measurecountwnd_area" + tag + ".png"),
+                                                   "measurecountwnd_area" + tag);
+        for (const char* kind : {"mccolorfilterwnd", "mclayerfilterwnd"}) {
+            const std::string name = kind + tag;
+            CShellBox::OnNextModalRun([&](HWND box) {
+                td::PumpUntilIdle();
+                np::ui::testing::ExpectWindowGoldenPicture(box, golden / (name + ".png"), name);
+                PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            });
+            if (std::string(kind) == "mccolorfilterwnd") {
+                window->EditColorFilter();
+            } else {
+                window->EditCategoryFilter();
+            }
+            td::PumpUntilIdle();
+        }
+        CMeasureCountWnd::Close();
+        td::PumpUntilIdle();
+    }
 }
 
 // ---- the lists ----
