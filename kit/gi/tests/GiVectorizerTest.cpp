@@ -173,7 +173,8 @@ TEST(Vectorizer, LockedLayersDrawFadedByTheFadeSetting) {
         line->setStartPoint(OdGePoint3d(0, 0, 0));
         line->setEndPoint(OdGePoint3d(10, 0, 0));
         line->setLayer(id);
-        OdGiDisplayList list = f.draw(line.get());
+        // The fixture's own draw would put the line back on the current layer.
+        OdGiDisplayList list = f.GiTestDb::draw(line.get());
         ASSERT_EQ(1u, list.prims.size());
         EXPECT_EQ(c.alpha, int(list.prims[0].alpha)) << c.locked << " " << c.fade;
     }
