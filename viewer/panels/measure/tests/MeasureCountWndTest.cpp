@@ -563,6 +563,31 @@ TEST_F(MeasureCountTest, EmphasisLocksOnlyOtherUnlockedLayersAndNeverReachesTheF
     EXPECT_TRUE(LockFlags().at(L"用户锁定"));
 }
 
+// The sum of the view's pixel values: the drawing's lines are lighter than its dark background.
+long long Brightness(HWND view) {
+    const np::win::test::Image image = np::win::test::CaptureWindow(view);
+    long long sum = 0;
+    for (std::uint32_t p : image.pixels) {
+        sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+    }
+    return sum;
+}
+
+TEST_F(MeasureCountTest, TheLockedLayersDrawFaded) {
+    m_view->Invalidate(true);
+    td::PumpUntilIdle();
+    const long long before = Brightness(m_view->GetHwnd());
+    CMeasureCountWnd* window = Open();
+    ASSERT_NE(window, nullptr);
+    td::PumpUntilIdle();
+    const long long during = Brightness(m_view->GetHwnd());
+    CMeasureCountWnd::Close();
+    td::PumpUntilIdle();
+    const long long after = Brightness(m_view->GetHwnd());
+    EXPECT_LT(during, before * 9 / 10) << "the drawing's layers are drawn faded";
+    EXPECT_NEAR(double(after), double(before), double(before) * 0.01) << "and as before once the window is gone";
+}
+
 TEST_F(MeasureCountTest, ASecondWindowUnlocksAndUnhighlightsTheFirst) {
     Length(0, 10);
     const auto before = LockFlags();

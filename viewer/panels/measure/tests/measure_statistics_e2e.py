@@ -69,6 +69,16 @@ def clipboard(d):
                           text=True).stdout
 
 
+def cyan_level(png, area):
+    """The median green of the cyan pixels in the area (width, height, left, top)."""
+    import numpy as np
+    from PIL import Image
+    w, h, x0, y0 = area
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)[y0:y0 + h, x0:x0 + w]
+    cyan = (a[:, :, 2] > 60) & (a[:, :, 1] > 60) & (a[:, :, 0] < 40)
+    return float(np.median(a[cyan][:, 1])) if cyan.any() else 0.0
+
+
 def lock_flags(doc):
     return {layer.dxf.name: layer.is_locked() for layer in doc.layers}
 
@@ -78,7 +88,7 @@ def measure_values(path):
     records' outlines, by ezdxf."""
     import ezdxf
     doc, dims, records = m.read_marks(path)
-    lengths = [math.dist(dim.dxf.defpoint2[:2], dim.dxf.defpoint3[:2]) for dim in dims]
+    lengths = [math.dist((dim.dxf.defpoint2.x, dim.dxf.defpoint2.y), (dim.dxf.defpoint3.x, dim.dxf.defpoint3.y)) for dim in dims]
     areas = []
     for name, record in records:
         if record.get("cstype") != "QzDbMeasureArea":
@@ -129,7 +139,8 @@ def main():
             return None
 
         part = (int(w * 0.075), int(h * 0.24), x0 + int(w * 0.225), y0 + int(h * 0.38))
-        ys = m.pixels(d.settle("picked.png"), part, m.yellow)
+        picked = d.settle("picked.png")
+        ys = m.pixels(picked, part, m.yellow)
         if not check(len(ys) > 50, "the yellow trapezoid is not on screen"):
             return
         ys = m.component(ys, max(ys))
@@ -188,6 +199,12 @@ def main():
               f"the window is {mleft + mwidth - (left + width)} px inside the main window's right edge, not 20")
         shot = d.settle("1-statistics.png")
         crop(shot, (left, top, width, height), "1-statistics-window.png")
+        # The other layers are locked and drawn faded: the drawing's cyan lines lose about half their light.
+        view_part = (min(w, left - x0), h, x0, y0)
+        before_cyan = cyan_level(picked, view_part)
+        during_cyan = cyan_level(shot, view_part)
+        print(f"cyan lines at {before_cyan} before, {during_cyan} with the window", flush=True)
+        check(during_cyan <= 0.6 * before_cyan, f"the locked layers are not faded ({during_cyan} against {before_cyan})")
 
         def at(p):
             return (left + p[0], top + p[1])
