@@ -30,10 +30,6 @@ bool IsZeroTotal(double total) {
     return !(std::fabs(total) > 1e-10);
 }
 
-std::wstring CountText(int checked, std::size_t all) {
-    return std::to_wstring(checked) + L"/" + std::to_wstring(all);
-}
-
 }  // namespace
 
 std::wstring FormatMeasureValue(double value) {
@@ -68,7 +64,7 @@ std::wstring FormatCountResultText(const std::wstring& length, const std::wstrin
 // ---------------------------------------------------------------------------------------------------
 // Filters
 
-CMCColorFilter::CMCColorFilter(std::shared_ptr<CCadLayerCacheMge> layerCache) : m_layerCache(std::move(layerCache)) {}
+CMCColorFilter::CMCColorFilter(std::shared_ptr<CCadLayerCacheMge> layerCache) : CMCFilterBase(std::move(layerCache)) {}
 
 bool CMCColorFilter::AddItem(const OdCmColor& color, const OdDbObjectId& layerId,
                              const std::shared_ptr<TMCListItemData>& row) {
@@ -90,19 +86,9 @@ bool CMCColorFilter::AddItem(const OdCmColor& color, const OdDbObjectId& layerId
         return false;
     }
     row->color = rgb;
-    auto found = m_colorIndex.find(rgb);
-    std::shared_ptr<TColorData> entry;
-    if (found == m_colorIndex.end()) {
-        entry = std::make_shared<TColorData>();
-        entry->color = rgb;
-        entry->visible = std::make_shared<int>(1);
-        m_colors.push_back(entry);
-        m_colorIndex[rgb] = entry;
-    } else {
-        entry = found->second;
-    }
+    std::shared_ptr<TColorData> entry = Attach(m_colorIndex, rgb, row);
+    entry->color = rgb;
     row->colorVisible = entry->visible;
-    entry->items.push_back(row);
     return true;
 }
 
@@ -117,14 +103,14 @@ void CMCColorFilter::RemoveItem(const std::shared_ptr<TMCListItemData>& row) {
     auto& items = found->second->items;
     items.erase(std::remove(items.begin(), items.end(), row), items.end());
     if (items.empty()) {
-        m_colors.erase(std::remove(m_colors.begin(), m_colors.end(), found->second), m_colors.end());
+        m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), found->second), m_entries.end());
         m_colorIndex.erase(found);
     }
     row->colorVisible.reset();
 }
 
 void CMCColorFilter::GetNodes(MCColorNodes& out) const {
-    for (const auto& entry : m_colors) {
+    for (const auto& entry : m_entries) {
         auto node = std::make_shared<TMCColorNode>();
         node->color = entry->color;
         node->count = int(entry->items.size());
@@ -133,35 +119,13 @@ void CMCColorFilter::GetNodes(MCColorNodes& out) const {
     }
 }
 
-void CMCColorFilter::SetEnabled(int on) {
-    if (on && !m_enabled) {
-        m_enabled = on;
-        for (const auto& entry : m_colors) {
-            *entry->visible = entry->checked;
-        }
-    } else if (!on && m_enabled) {
-        m_enabled = 0;
-        for (const auto& entry : m_colors) {
-            *entry->visible = 1;
-        }
-    }
-}
-
 void CMCColorFilter::SetChecked(std::uint32_t color, int checked) {
-    auto found = m_colorIndex.find(color);
-    if (found == m_colorIndex.end()) {
-        return;
+    if (auto found = m_colorIndex.find(color); found != m_colorIndex.end()) {
+        Check(*found->second, checked);
     }
-    found->second->checked = checked;
-    *found->second->visible = m_enabled ? checked : 1;
 }
 
-std::wstring CMCColorFilter::GetCountText() const {
-    const auto checked = std::count_if(m_colors.begin(), m_colors.end(), [](const auto& e) { return e->checked != 0; });
-    return CountText(int(checked), m_colors.size());
-}
-
-CMCLayerFilter::CMCLayerFilter(std::shared_ptr<CCadLayerCacheMge> layerCache) : m_layerCache(std::move(layerCache)) {}
+CMCLayerFilter::CMCLayerFilter(std::shared_ptr<CCadLayerCacheMge> layerCache) : CMCFilterBase(std::move(layerCache)) {}
 
 bool CMCLayerFilter::AddItem(const OdDbObjectId& layerId, const std::shared_ptr<TMCListItemData>& row) {
     if (!row || !m_layerCache) {
@@ -172,25 +136,15 @@ bool CMCLayerFilter::AddItem(const OdDbObjectId& layerId, const std::shared_ptr<
         return false;
     }
     row->categoryName = name;
-    auto found = m_layerIndex.find(layerId);
-    std::shared_ptr<TLayerData> entry;
-    if (found == m_layerIndex.end()) {
-        entry = std::make_shared<TLayerData>();
-        entry->name = name;
-        entry->layerId = layerId;
-        entry->visible = std::make_shared<int>(1);
-        m_layers.push_back(entry);
-        m_layerIndex[layerId] = entry;
-    } else {
-        entry = found->second;
-    }
+    std::shared_ptr<TLayerData> entry = Attach(m_layerIndex, layerId, row);
+    entry->name = name;
+    entry->layerId = layerId;
     row->categoryVisible = entry->visible;
-    entry->items.push_back(row);
     return true;
 }
 
 void CMCLayerFilter::GetNodes(MCLayerNodes& out) const {
-    for (const auto& entry : m_layers) {
+    for (const auto& entry : m_entries) {
         auto node = std::make_shared<TMCLayerNode>();
         node->name = entry->name;
         node->layerId = entry->layerId;
@@ -200,32 +154,10 @@ void CMCLayerFilter::GetNodes(MCLayerNodes& out) const {
     }
 }
 
-void CMCLayerFilter::SetEnabled(int on) {
-    if (on && !m_enabled) {
-        m_enabled = on;
-        for (const auto& entry : m_layers) {
-            *entry->visible = entry->checked;
-        }
-    } else if (!on && m_enabled) {
-        m_enabled = 0;
-        for (const auto& entry : m_layers) {
-            *entry->visible = 1;
-        }
-    }
-}
-
 void CMCLayerFilter::SetChecked(const OdDbObjectId& layerId, int checked) {
-    auto found = m_layerIndex.find(layerId);
-    if (found == m_layerIndex.end()) {
-        return;
+    if (auto found = m_layerIndex.find(layerId); found != m_layerIndex.end()) {
+        Check(*found->second, checked);
     }
-    found->second->checked = checked;
-    *found->second->visible = m_enabled ? checked : 1;
-}
-
-std::wstring CMCLayerFilter::GetCountText() const {
-    const auto checked = std::count_if(m_layers.begin(), m_layers.end(), [](const auto& e) { return e->checked != 0; });
-    return CountText(int(checked), m_layers.size());
 }
 
 // ---------------------------------------------------------------------------------------------------

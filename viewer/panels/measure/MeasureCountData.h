@@ -69,15 +69,76 @@ struct TMCLayerNode {
 using MCColorNodes = std::vector<std::shared_ptr<TMCColorNode>>;
 using MCLayerNodes = std::vector<std::shared_ptr<TMCLayerNode>>;
 
-// The colours of the gathered rows; each colour's rows share one visibility flag.
-class CMCColorFilter {
+// What both filters share: entries in the order of first appearance, each with the user's choice and
+// the visibility flag its rows hold. Invariant: while the filter is off every flag is 1, while it is on
+// every flag equals its entry's choice.
+template <class TEntry>
+class CMCFilterBase {
 public:
-    struct TColorData {
-        std::uint32_t color = 0;
-        int checked = 1;
-        std::shared_ptr<int> visible;
-        std::vector<std::shared_ptr<TMCListItemData>> items;
-    };
+    void SetEnabled(int on) {
+        if ((on != 0) == (m_enabled != 0)) {
+            return;
+        }
+        m_enabled = on;
+        for (const auto& entry : m_entries) {
+            *entry->visible = on ? entry->checked : 1;
+        }
+    }
+    std::wstring GetCountText() const {
+        int checked = 0;
+        for (const auto& entry : m_entries) {
+            checked += entry->checked != 0;
+        }
+        return std::to_wstring(checked) + L"/" + std::to_wstring(m_entries.size());
+    }
+    int IsEnabled() const { return m_enabled; }
+
+protected:
+    explicit CMCFilterBase(std::shared_ptr<CCadLayerCacheMge> layerCache) : m_layerCache(std::move(layerCache)) {}
+    // The entry of key (made at the end when new) takes the row.
+    template <class TKey>
+    std::shared_ptr<TEntry> Attach(std::map<TKey, std::shared_ptr<TEntry>>& index, const TKey& key,
+                                   const std::shared_ptr<TMCListItemData>& row) {
+        auto found = index.find(key);
+        if (found != index.end()) {
+            found->second->items.push_back(row);
+            return found->second;
+        }
+        auto entry = std::make_shared<TEntry>();
+        entry->visible = std::make_shared<int>(1);
+        entry->items.push_back(row);
+        m_entries.push_back(entry);
+        index[key] = entry;
+        return entry;
+    }
+    void Check(TEntry& entry, int checked) {
+        entry.checked = checked;
+        *entry.visible = m_enabled ? checked : 1;
+    }
+
+    std::shared_ptr<CCadLayerCacheMge> m_layerCache;
+    std::vector<std::shared_ptr<TEntry>> m_entries;
+    int m_enabled = 0;
+};
+
+struct TMCColorData {
+    std::uint32_t color = 0;
+    int checked = 1;
+    std::shared_ptr<int> visible;
+    std::vector<std::shared_ptr<TMCListItemData>> items;
+};
+struct TMCLayerData {
+    std::wstring name;
+    OdDbObjectId layerId;
+    int checked = 1;
+    std::shared_ptr<int> visible;
+    std::vector<std::shared_ptr<TMCListItemData>> items;
+};
+
+// The colours of the gathered rows; each colour's rows share one visibility flag.
+class CMCColorFilter : public CMCFilterBase<TMCColorData> {
+public:
+    using TColorData = TMCColorData;
 
     explicit CMCColorFilter(std::shared_ptr<CCadLayerCacheMge> layerCache);
 
@@ -87,45 +148,27 @@ public:
     // Takes a row that the category filter refused out of its colour again, so that counts stay true.
     void RemoveItem(const std::shared_ptr<TMCListItemData>& row);
     void GetNodes(MCColorNodes& out) const;
-    void SetEnabled(int on);
     void SetChecked(std::uint32_t color, int checked);
-    std::wstring GetCountText() const;
-    int IsEnabled() const { return m_enabled; }
-    const std::vector<std::shared_ptr<TColorData>>& Colors() const { return m_colors; }
+    const std::vector<std::shared_ptr<TColorData>>& Colors() const { return m_entries; }
 
 private:
-    std::shared_ptr<CCadLayerCacheMge> m_layerCache;
-    std::vector<std::shared_ptr<TColorData>> m_colors;
     std::map<std::uint32_t, std::shared_ptr<TColorData>> m_colorIndex;
-    int m_enabled = 0;
 };
 
 // The measure categories of the gathered rows; each category's rows share one visibility flag.
-class CMCLayerFilter {
+class CMCLayerFilter : public CMCFilterBase<TMCLayerData> {
 public:
-    struct TLayerData {
-        std::wstring name;
-        OdDbObjectId layerId;
-        int checked = 1;
-        std::shared_ptr<int> visible;
-        std::vector<std::shared_ptr<TMCListItemData>> items;
-    };
+    using TLayerData = TMCLayerData;
 
     explicit CMCLayerFilter(std::shared_ptr<CCadLayerCacheMge> layerCache);
 
     bool AddItem(const OdDbObjectId& layerId, const std::shared_ptr<TMCListItemData>& row);
     void GetNodes(MCLayerNodes& out) const;
-    void SetEnabled(int on);
     void SetChecked(const OdDbObjectId& layerId, int checked);
-    std::wstring GetCountText() const;
-    int IsEnabled() const { return m_enabled; }
-    const std::vector<std::shared_ptr<TLayerData>>& Layers() const { return m_layers; }
+    const std::vector<std::shared_ptr<TLayerData>>& Layers() const { return m_entries; }
 
 private:
-    std::shared_ptr<CCadLayerCacheMge> m_layerCache;
-    std::vector<std::shared_ptr<TLayerData>> m_layers;
     std::map<OdDbObjectId, std::shared_ptr<TLayerData>> m_layerIndex;
-    int m_enabled = 0;
 };
 
 // One measure object the gathering found.

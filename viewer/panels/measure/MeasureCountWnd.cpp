@@ -50,6 +50,12 @@ struct TGatherSignal {
     bool finished = false;
 };
 
+void SetButtonText(CXFrame* frame, const std::wstring& text) {
+    if (auto* button = dynamic_cast<CXButton*>(frame)) {
+        button->SetTextAll(text);
+    }
+}
+
 int WidthOf(const XPtr<CXFrame>& cell, int fallback) {
     return cell ? cell->GetWidth() : fallback;
 }
@@ -465,12 +471,8 @@ void CMeasureCountWnd::OnGatherDone(std::shared_ptr<MeasureEntInfos> records) {
             root->Relayout();
         }
     }
-    if (auto* button = dynamic_cast<CXButton*>(m_btnColor.p)) {
-        button->SetTextAll(m_colorFilter->GetCountText());
-    }
-    if (auto* button = dynamic_cast<CXButton*>(m_btnLayer.p)) {
-        button->SetTextAll(m_layerFilter->GetCountText());
-    }
+    SetButtonText(m_btnColor.p, m_colorFilter->GetCountText());
+    SetButtonText(m_btnLayer.p, m_layerFilter->GetCountText());
     Refresh();
 }
 
@@ -618,14 +620,7 @@ void CMeasureCountWnd::PostRefresh() {
 }
 
 void CMeasureCountWnd::StartMeasureSelect() {
-    if (!m_loaded) {
-        return;
-    }
-    if (NoListedObject()) {
-        ShowNoRecordsBox();
-        return;
-    }
-    if (IsSwitchOn(m_btnSel.p)) {
+    if (!ReadyForRecords() || IsSwitchOn(m_btnSel.p)) {
         return;
     }
     auto* editor = dynamic_cast<CCadEditor*>(m_editor.get());
@@ -723,14 +718,7 @@ void CMeasureCountWnd::CollectInWindow(const OdGePoint3d& lowerLeft, const OdGeP
 }
 
 void CMeasureCountWnd::ClearPicked() {
-    if (!m_loaded) {
-        return;
-    }
-    if (NoListedObject()) {
-        ShowNoRecordsBox();
-        return;
-    }
-    if (!m_picked) {
+    if (!ReadyForRecords() || !m_picked) {
         return;
     }
     EndPicker();
@@ -740,74 +728,71 @@ void CMeasureCountWnd::ClearPicked() {
     Refresh();
 }
 
-void CMeasureCountWnd::EditColorFilter() {
+namespace {
+
+// One filter popup round: the filter is switched on first (and stays on whatever the popup answers);
+// after OK each changed tick reaches the filter. True when anything changed.
+template <class TPopup, class TFilter, class TNodes, class TKeyOf>
+bool RunFilterPopup(TFilter& filter, CXFrame* box, HWND owner, TKeyOf keyOf) {
+    bool changed = false;
+    if (!filter.IsEnabled()) {
+        filter.SetEnabled(1);
+        SetCheckState(box, true);
+        changed = true;
+    }
+    TNodes input;
+    filter.GetNodes(input);
+    if (input.empty()) {
+        return changed;
+    }
+    TNodes output;
+    if (TPopup::Show(owner, input, output) != kModalOk) {
+        return changed;
+    }
+    for (std::size_t i = 0; i < std::min(input.size(), output.size()); ++i) {
+        if (output[i]->checked != input[i]->checked) {
+            changed = true;
+            filter.SetChecked(keyOf(*output[i]), output[i]->checked);
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool CMeasureCountWnd::ReadyForRecords() {
     if (!m_loaded) {
-        return;
+        return false;
     }
     if (NoListedObject()) {
         ShowNoRecordsBox();
+        return false;
+    }
+    return true;
+}
+
+void CMeasureCountWnd::EditColorFilter() {
+    if (!ReadyForRecords()) {
         return;
     }
     XPtr<CMeasureCountWnd> keep(this);
-    bool changed = false;
-    if (!m_colorFilter->IsEnabled()) {
-        m_colorFilter->SetEnabled(1);
-        SetCheckState(m_ckColor.p, true);
-        changed = true;
-    }
-    MCColorNodes input;
-    m_colorFilter->GetNodes(input);
-    if (!input.empty()) {
-        MCColorNodes output;
-        if (CMCColorFilterWnd::Show(m_hWnd, input, output) == kModalOk) {
-            for (std::size_t i = 0; i < std::min(input.size(), output.size()); ++i) {
-                if (output[i]->checked != input[i]->checked) {
-                    changed = true;
-                    m_colorFilter->SetChecked(output[i]->color, output[i]->checked);
-                }
-            }
-        }
-    }
+    const bool changed = RunFilterPopup<CMCColorFilterWnd, CMCColorFilter, MCColorNodes>(
+        *m_colorFilter, m_ckColor.p, m_hWnd, [](const TMCColorNode& node) { return node.color; });
     if (changed && g_instance == this) {
-        if (auto* button = dynamic_cast<CXButton*>(m_btnColor.p)) {
-            button->SetTextAll(m_colorFilter->GetCountText());
-        }
+        SetButtonText(m_btnColor.p, m_colorFilter->GetCountText());
         Refresh();
     }
 }
 
 void CMeasureCountWnd::EditCategoryFilter() {
-    if (!m_loaded) {
-        return;
-    }
-    if (NoListedObject()) {
-        ShowNoRecordsBox();
+    if (!ReadyForRecords()) {
         return;
     }
     XPtr<CMeasureCountWnd> keep(this);
-    bool changed = false;
-    if (!m_layerFilter->IsEnabled()) {
-        m_layerFilter->SetEnabled(1);
-        SetCheckState(m_ckLayer.p, true);
-        changed = true;
-    }
-    MCLayerNodes input;
-    m_layerFilter->GetNodes(input);
-    if (!input.empty()) {
-        MCLayerNodes output;
-        if (CMCLayerFilterWnd::Show(m_hWnd, input, output) == kModalOk) {
-            for (std::size_t i = 0; i < std::min(input.size(), output.size()); ++i) {
-                if (output[i]->checked != input[i]->checked) {
-                    changed = true;
-                    m_layerFilter->SetChecked(output[i]->layerId, output[i]->checked);
-                }
-            }
-        }
-    }
+    const bool changed = RunFilterPopup<CMCLayerFilterWnd, CMCLayerFilter, MCLayerNodes>(
+        *m_layerFilter, m_ckLayer.p, m_hWnd, [](const TMCLayerNode& node) { return node.layerId; });
     if (changed && g_instance == this) {
-        if (auto* button = dynamic_cast<CXButton*>(m_btnLayer.p)) {
-            button->SetTextAll(m_layerFilter->GetCountText());
-        }
+        SetButtonText(m_btnLayer.p, m_layerFilter->GetCountText());
         Refresh();
     }
 }

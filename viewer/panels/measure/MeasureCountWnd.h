@@ -112,6 +112,8 @@ private:
     void ShowFilteredEmptyBox();
     void ShowBox(const wchar_t* title, const wchar_t* text, int icon);
     bool NoListedObject() const { return m_loaded && m_listed.empty(); }
+    // True once loaded with records; the "无测量记录" box when loaded without any.
+    bool ReadyForRecords();
     void HideRowFrame(bool redraw);
     void ShowRowFrame(TMCListItemData& row);
     void ComputeOutline(TMCListItemData& row);
