@@ -349,6 +349,33 @@ TEST_F(MeasureCountTest, GatheringListsTheMeasuresOfTheCategoriesWithTheirTotals
     EXPECT_EQ(ClipboardText(), L"总长度：3500.50\r\n总面积：1.25m² 总周长：6400.00mm");
 }
 
+TEST_F(MeasureCountTest, TheActiveSpaceDecidesWhichMeasuresAreGathered) {
+    const OdDbObjectId model = Length(0, 10);
+    const OdDbObjectId paper = Length(0, 20, OdCmColor(), OdDbObjectId(), m_db->getPaperSpaceId());
+    std::vector<OdDbObjectId> categories{m_measureLayer};
+    std::atomic<int> stop{0};
+    auto ids = [](const std::shared_ptr<MeasureEntInfos>& found) {
+        std::vector<OdDbObjectId> out;
+        for (const auto& info : *found) {
+            out.push_back(info->entityId);
+        }
+        return out;
+    };
+    const bool tile = m_db->getTILEMODE();
+    m_db->setTILEMODE(true);
+    EXPECT_EQ(ids(GatherMeasureEntities(m_db.get(), categories, stop)), std::vector<OdDbObjectId>{model});
+    m_db->setTILEMODE(false);
+    ASSERT_EQ(m_db->getActiveLayoutBTRId(), m_db->getPaperSpaceId()) << "a paper layout is active";
+    EXPECT_EQ(ids(GatherMeasureEntities(m_db.get(), categories, stop)), std::vector<OdDbObjectId>{paper});
+    m_db->setTILEMODE(tile);
+    // A raised stop flag ends the pass with no result.
+    stop = 1;
+    EXPECT_EQ(GatherMeasureEntities(m_db.get(), categories, stop), nullptr);
+    // Entities of other layers are not measures, whatever they are.
+    stop = 0;
+    EXPECT_TRUE(GatherMeasureEntities(m_db.get(), {m_db->getLayerZeroId()}, stop)->empty());
+}
+
 TEST_F(MeasureCountTest, OddColoursAreListedAndCountedUnderTheirCategorysColour) {
     Length(0, 10, Method(OdCmColor::kByBlock));
     Length(0, 20, OdCmColor::fromACI(0));
@@ -504,11 +531,27 @@ TEST_F(MeasureCountTest, PartModePicksOnlyWhatTheWindowHoldsWhollyInside) {
     EXPECT_EQ(window->VisibleAreaRows().size(), 1u);
     EXPECT_EQ(Text(window->Control(L"stTotalArea")), L"0.01m²");
 
+    // Other keys and Alt+F4 do nothing to the window or the picker.
+    PostMessageW(window->m_hWnd, WM_KEYDOWN, 'A', 0);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(IsSwitchOn(window->Control(L"btnSelMeasure")));
+    PostMessageW(window->m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(::IsWindowVisible(window->m_hWnd)) << "Alt+F4 leaves the window open";
+
     // Back to all: the picker ends, the set is gone.
     Click(window, L"ckAllMeasure");
     EXPECT_FALSE(window->PickedSet());
     EXPECT_EQ(dynamic_cast<CDESimpleSelector*>(editor->GetActiveDragger()), nullptr) << "the picker ended";
     EXPECT_EQ(window->VisibleAreaRows().size(), 2u);
+
+    // Esc given to the window is the view's own Esc: the picker ends and the view closes its windows.
+    Click(window, L"ckPartMeasure");
+    ASSERT_NE(dynamic_cast<CDESimpleSelector*>(editor->GetActiveDragger()), nullptr);
+    PostMessageW(window->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(dynamic_cast<CDESimpleSelector*>(editor->GetActiveDragger()), nullptr);
+    EXPECT_EQ(CMeasureCountWnd::Current(), nullptr);
 }
 
 TEST_F(MeasureCountTest, EmphasisLocksOnlyOtherUnlockedLayersAndNeverReachesTheFile) {
