@@ -181,8 +181,12 @@ void CMeasureCountWnd::Close() {
         StopFollowingMainWindow(window);
         window->m_following = false;
     }
-    // The picker's callbacks point at this window: it ends before the window goes.
+    // The picker's callbacks point at this window: it ends before the window goes. The worker and the
+    // layer locks end now too, even while a running handler still holds the window: the view may close
+    // its drawing right after.
     window->EndPicker();
+    window->JoinGathering();
+    window->m_locker.reset();
     if (window->m_hWnd && ::IsWindow(window->m_hWnd)) {
         ::DestroyWindow(window->m_hWnd);
     }
