@@ -1,6 +1,7 @@
 #include "viewer/panels/measure/MeasureCountData.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -235,51 +236,143 @@ bool ReadMeasureValue(const OdDbEntity* entity, TMeasureEntInfo& info) {
 
 }  // namespace
 
+bool CMeasureDrawingBaton::Lend(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_finished) {
+        return true;
+    }
+    m_lent = true;
+    m_changed.notify_all();
+    if (ms < 0) {
+        const std::uint64_t slices = m_slices;
+        m_changed.wait(lock, [&] { return m_finished || m_slices != slices; });
+    } else {
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished; });
+    }
+    m_lent = false;
+    // Back only between two slices.
+    m_changed.wait(lock, [this] { return !m_reading; });
+    return m_finished;
+}
+
+bool CMeasureDrawingBaton::Enter(const std::atomic<int>& stop) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_lent || stop.load(); });
+    if (stop.load()) {
+        return false;
+    }
+    m_reading = true;
+    return true;
+}
+
+void CMeasureDrawingBaton::Leave() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reading = false;
+        ++m_slices;
+    }
+    m_changed.notify_all();
+}
+
+void CMeasureDrawingBaton::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_reading = false;
+    }
+    m_changed.notify_all();
+}
+
+void CMeasureDrawingBaton::Wake() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.notify_all();
+}
+
+bool CMeasureDrawingBaton::IsFinished() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_finished;
+}
+
+namespace {
+
+// Enters the baton for the scope (when there is one); false when stopped before.
+class CSliceTurn {
+public:
+    CSliceTurn(CMeasureDrawingBaton* baton, const std::atomic<int>& stop)
+        : m_baton(baton), m_entered(!baton || baton->Enter(stop)) {}
+    ~CSliceTurn() {
+        if (m_baton && m_entered) {
+            m_baton->Leave();
+        }
+    }
+    bool Entered() const { return m_entered; }
+
+private:
+    CMeasureDrawingBaton* m_baton;
+    bool m_entered;
+};
+
+}  // namespace
+
 std::shared_ptr<MeasureEntInfos> GatherMeasureEntities(OdDbDatabase* database,
                                                        const std::vector<OdDbObjectId>& measureLayerIds,
-                                                       const std::atomic<int>& stop) {
+                                                       const std::atomic<int>& stop, CMeasureDrawingBaton* baton) {
     auto result = std::make_shared<MeasureEntInfos>();
     if (!database) {
         return result;
     }
-    const OdDbObjectId spaceId = database->getTILEMODE() ? database->getModelSpaceId()
-                                                         : database->getActiveLayoutBTRId();
-    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(spaceId.openObject());
-    if (!space) {
-        return result;
-    }
-    // The ids are taken once: entities added while the pass runs are not the window's to show.
-    const OdDbObjectIdArray ids = space->entityIds();
-    space.release();
-    for (const OdDbObjectId& id : ids) {
-        if (stop.load()) {
+    OdDbObjectIdArray ids;
+    {
+        CSliceTurn turn(baton, stop);
+        if (!turn.Entered()) {
             return nullptr;
         }
-        OdDbEntityPtr entity;
-        try {
-            entity = OdDbEntity::cast(id.openObject());
-        } catch (const OdError&) {
-            continue;
+        const OdDbObjectId spaceId = database->getTILEMODE() ? database->getModelSpaceId()
+                                                             : database->getActiveLayoutBTRId();
+        OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(spaceId.openObject());
+        if (!space) {
+            return result;
         }
-        if (!entity) {
-            continue;
+        // The ids are taken once: entities added while the pass runs are not the window's to show.
+        ids = space->entityIds();
+    }
+    for (std::size_t start = 0; start < ids.size(); start += kMeasureGatherSlice) {
+        CSliceTurn turn(baton, stop);
+        if (!turn.Entered()) {
+            return nullptr;
         }
-        const OdDbObjectId layer = entity->layerId();
-        if (std::find(measureLayerIds.begin(), measureLayerIds.end(), layer) == measureLayerIds.end()) {
-            continue;
-        }
-        auto info = std::make_shared<TMeasureEntInfo>();
-        try {
-            if (!ReadMeasureValue(entity.get(), *info)) {
+        const std::size_t end = std::min<std::size_t>(ids.size(), start + kMeasureGatherSlice);
+        for (std::size_t i = start; i < end; ++i) {
+            if (stop.load()) {
+                return nullptr;
+            }
+            const OdDbObjectId& id = ids[i];
+            OdDbEntityPtr entity;
+            try {
+                entity = OdDbEntity::cast(id.openObject());
+            } catch (const OdError&) {
                 continue;
             }
-        } catch (const OdError&) {
-            continue;
+            if (!entity) {
+                continue;
+            }
+            const OdDbObjectId layer = entity->layerId();
+            if (std::find(measureLayerIds.begin(), measureLayerIds.end(), layer) == measureLayerIds.end()) {
+                continue;
+            }
+            auto info = std::make_shared<TMeasureEntInfo>();
+            try {
+                if (!ReadMeasureValue(entity.get(), *info)) {
+                    continue;
+                }
+            } catch (const OdError&) {
+                continue;
+            }
+            info->entityId = id;
+            info->layerId = layer;
+            info->color = entity->color();
+            result->push_back(std::move(info));
         }
-        info->entityId = id;
-        info->layerId = layer;
-        info->color = entity->color();
-        result->push_back(std::move(info));
     }
     return stop.load() ? nullptr : result;
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -185,15 +187,43 @@ struct TMeasureEntInfo {
 };
 using MeasureEntInfos = std::vector<std::shared_ptr<TMeasureEntInfo>>;
 
-// The entities read between two looks at the drawing's reader lock.
+// The entities read in one turn of the drawing.
 inline constexpr int kMeasureGatherSlice = 256;
+
+// The drawing lent to a worker: the user-interface thread lends it while it waits in Lend, and the
+// worker reads only between Enter and Leave, one slice at a time. Kit objects are never touched by
+// both threads at once (opening an object for read changes it too), and a change of the drawing waits
+// at most one slice.
+class CMeasureDrawingBaton {
+public:
+    // UI thread: lends the drawing for up to ms milliseconds (a negative ms: for one slice), or until
+    // the worker has finished; takes it back only between two slices. True once the worker has finished.
+    bool Lend(int ms);
+    // Worker: waits for a loan (false when stopped meanwhile), then reads until Leave.
+    bool Enter(const std::atomic<int>& stop);
+    void Leave();
+    // Worker: done (also when stopped).
+    void Finish();
+    // UI thread: wakes a waiting worker to see its stop flag.
+    void Wake();
+    bool IsFinished();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_lent = false;
+    bool m_reading = false;
+    bool m_finished = false;
+    std::uint64_t m_slices = 0;
+};
 
 // One pass over the active space of the drawing (model space with TILEMODE on, else the active
 // layout's block): the length and area measures on the given layers, in drawing order. Null when the
-// stop flag was raised on the way.
+// stop flag was raised on the way. With a baton every slice is read inside a loan.
 std::shared_ptr<MeasureEntInfos> GatherMeasureEntities(OdDbDatabase* database,
                                                        const std::vector<OdDbObjectId>& measureLayerIds,
-                                                       const std::atomic<int>& stop);
+                                                       const std::atomic<int>& stop,
+                                                       CMeasureDrawingBaton* baton = nullptr);
 
 // The rows the filters accepted from one gathering.
 struct TMCGatheredRows {

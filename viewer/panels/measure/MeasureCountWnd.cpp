@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/DebugLog.h"
 #include "app/InstallInfo.h"
@@ -42,13 +40,6 @@ CMeasureCountWnd* g_instance = nullptr;
 int Scaled(int v) {
     return GetDpiScale()->ScaleValue(v);
 }
-
-// The worker's end, which the UI thread waits for up to 300 ms before it shows the loading panel.
-struct TGatherSignal {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-};
 
 void SetButtonText(CXFrame* frame, const std::wstring& text) {
     if (auto* button = dynamic_cast<CXButton*>(frame)) {
@@ -106,7 +97,7 @@ CMeasureLayerHighlightMge::~CMeasureLayerHighlightMge() {
 CMeasureCountWnd::CMeasureCountWnd() : m_observer(this, &CMeasureCountWnd::OnEvent, nullptr) {}
 
 CMeasureCountWnd::~CMeasureCountWnd() {
-    JoinGathering();
+    StopGathering();
     EndPicker();
     m_locker.reset();
     if (m_hub) {
@@ -185,7 +176,7 @@ void CMeasureCountWnd::Close() {
     // layer locks end now too, even while a running handler still holds the window: the view may close
     // its drawing right after.
     window->EndPicker();
-    window->JoinGathering();
+    window->StopGathering();
     window->m_locker.reset();
     if (window->m_hWnd && ::IsWindow(window->m_hWnd)) {
         ::DestroyWindow(window->m_hWnd);
@@ -412,13 +403,14 @@ void CMeasureCountWnd::StartGathering() {
         }
     }
     OdDbDatabasePtr database = m_view ? m_view->GetDatabase() : OdDbDatabasePtr();
-    auto signal = std::make_shared<TGatherSignal>();
+    m_baton = std::make_shared<CMeasureDrawingBaton>();
+    std::shared_ptr<CMeasureDrawingBaton> baton = m_baton;
     std::shared_ptr<std::atomic<int>> stop = m_stop;
     CMeasureCountWnd* self = this;
-    m_worker = std::make_shared<std::thread>([database, layerIds, stop, signal, self] {
+    m_worker = std::make_shared<std::thread>([database, layerIds, stop, baton, self] {
         std::shared_ptr<MeasureEntInfos> result;
         try {
-            result = GatherMeasureEntities(database.get(), layerIds, *stop);
+            result = GatherMeasureEntities(database.get(), layerIds, *stop, baton.get());
         } catch (...) {
             LogDebugLine(L"Measure statistics: the gathering failed");
             result = std::make_shared<MeasureEntInfos>();
@@ -430,27 +422,38 @@ void CMeasureCountWnd::StartGathering() {
                 }
             });
         }
-        {
-            std::lock_guard<std::mutex> lock(signal->mutex);
-            signal->finished = true;
-        }
-        signal->done.notify_all();
+        baton->Finish();
     });
-    std::unique_lock<std::mutex> lock(signal->mutex);
-    if (!signal->done.wait_for(lock, std::chrono::milliseconds(300), [&] { return signal->finished; })) {
-        if (m_dpLoading && !m_dpLoading->OwnVisible()) {
-            m_dpLoading->SetVisible(true);
-            m_dpLoading->Relayout();
-        }
-        if (auto* animation = dynamic_cast<CXAnimation*>(m_aniLoading.p); animation && !animation->IsRunning()) {
-            animation->Start(70, -1);
-        }
+    // The drawing is lent to the worker while this thread waits: up to 300 ms at once, then a little at
+    // every tick of a timer, between which the window and the view go on.
+    if (m_baton->Lend(300)) {
+        return;
     }
+    if (m_dpLoading && !m_dpLoading->OwnVisible()) {
+        m_dpLoading->SetVisible(true);
+        m_dpLoading->Relayout();
+    }
+    if (auto* animation = dynamic_cast<CXAnimation*>(m_aniLoading.p); animation && !animation->IsRunning()) {
+        animation->Start(70, -1);
+    }
+    m_lendTimer = SetUITimer(40, [self] {
+        if (g_instance == self && self->m_baton && self->m_baton->Lend(25)) {
+            KillUITimer(self->m_lendTimer);
+            self->m_lendTimer = 0;
+        }
+    });
 }
 
-void CMeasureCountWnd::JoinGathering() {
-    if (m_stop && g_instance != this) {
+void CMeasureCountWnd::StopGathering() {
+    if (m_lendTimer) {
+        KillUITimer(m_lendTimer);
+        m_lendTimer = 0;
+    }
+    if (m_stop) {
         m_stop->store(1);
+    }
+    if (m_baton) {
+        m_baton->Wake();
     }
     if (m_worker && m_worker->joinable()) {
         m_worker->join();

@@ -79,8 +79,8 @@ public:
                          std::vector<OdDbObjectId>& ids);
 
     bool IsLoaded() const { return m_loaded != 0; }
-    // Waits (pumping nothing) until the worker has finished; for tests and the destructor.
-    void JoinGathering();
+    // Stops the worker and waits for it.
+    void StopGathering();
     const std::vector<MCLenRow>& LengthRows() const { return m_lengthRows; }
     const std::vector<MCAPRow>& AreaRows() const { return m_areaRows; }
     const std::vector<MCLenRow>& VisibleLengthRows() const { return m_visibleLengths; }
@@ -146,6 +146,8 @@ private:
     std::vector<MCAPRow> m_visibleAreas;
     std::shared_ptr<std::thread> m_worker;
     std::shared_ptr<std::atomic<int>> m_stop;
+    std::shared_ptr<CMeasureDrawingBaton> m_baton;
+    UINT_PTR m_lendTimer = 0;
     bool m_pickerRunning = false;
     std::shared_ptr<CDSelectedEntities> m_highlight;
     std::unique_ptr<CMeasureLayerHighlightMge> m_locker;

@@ -376,6 +376,59 @@ TEST_F(MeasureCountTest, TheActiveSpaceDecidesWhichMeasuresAreGathered) {
     EXPECT_TRUE(GatherMeasureEntities(m_db.get(), {m_db->getLayerZeroId()}, stop)->empty());
 }
 
+// The worker reads only while the drawing is lent to it; between loans this thread erases measures, as
+// a user deleting objects while the statistics gather.
+TEST_F(MeasureCountTest, TheWorkerReadsOnlyWhileTheDrawingIsLentWhileMeasuresAreErased) {
+    std::vector<OdDbObjectId> made;
+    for (int i = 0; i < 3000; ++i) {
+        made.push_back(Length(i * 10.0, 5));
+    }
+    std::atomic<int> stop{0};
+    CMeasureDrawingBaton baton;
+    std::shared_ptr<MeasureEntInfos> result;
+    std::thread worker([&] {
+        result = GatherMeasureEntities(m_db.get(), {m_measureLayer}, stop, &baton);
+        baton.Finish();
+    });
+    std::size_t erased = 0;
+    int loans = 0;
+    while (!baton.Lend(-1)) {
+        ++loans;
+        // The drawing is ours again: erase the next measure.
+        if (erased < made.size()) {
+            OdDbObjectPtr object = made[erased * 7 % made.size()].openObject(OdDb::kForWrite);
+            if (object && !object->isErased()) {
+                object->erase();
+                ++erased;
+            }
+        }
+    }
+    worker.join();
+    ASSERT_TRUE(result);
+    EXPECT_GE(result->size() + erased, made.size()) << "every measure not erased is found";
+    EXPECT_LE(result->size(), made.size());
+    for (const auto& info : *result) {
+        EXPECT_EQ(info->layerId, m_measureLayer);
+        ASSERT_TRUE(info->length);
+        EXPECT_NEAR(*info->length, 5, 1e-9);
+    }
+    EXPECT_GT(loans, 2) << "the pass went slice by slice";
+    EXPECT_GT(erased, 2u);
+
+    // Stopping wakes a worker that waits for a loan; it ends with no result.
+    CMeasureDrawingBaton idle;
+    std::atomic<int> halt{0};
+    std::shared_ptr<MeasureEntInfos> none = std::make_shared<MeasureEntInfos>();
+    std::thread waiting([&] {
+        none = GatherMeasureEntities(m_db.get(), {m_measureLayer}, halt, &idle);
+        idle.Finish();
+    });
+    halt = 1;
+    idle.Wake();
+    waiting.join();
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(MeasureCountTest, OddColoursAreListedAndCountedUnderTheirCategorysColour) {
     Length(0, 10, Method(OdCmColor::kByBlock));
     Length(0, 20, OdCmColor::fromACI(0));
