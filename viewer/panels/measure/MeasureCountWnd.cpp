@@ -807,50 +807,39 @@ void CMeasureCountWnd::EditCategoryFilter() {
 // ---------------------------------------------------------------------------------------------------
 // Tabs and the row frame
 
-void CMeasureCountWnd::SelectLengthTab() {
-    if (IsSwitchOn(m_btnLenTab.p)) {
+void CMeasureCountWnd::SelectTab(bool lengths) {
+    CXFrame* chosen = lengths ? m_btnLenTab.p : m_btnAPTab.p;
+    if (IsSwitchOn(chosen)) {
         return;
     }
-    SetSwitchState(m_btnAPTab.p, false);
-    SetSwitchState(m_btnLenTab.p, true);
-    if (m_dpAPFrame) {
-        m_dpAPFrame->SetVisible(false);
+    SetSwitchState(lengths ? m_btnAPTab.p : m_btnLenTab.p, false);
+    SetSwitchState(chosen, true);
+    if (CXFrame* hidden = lengths ? m_dpAPFrame.p : m_dpLenFrame.p) {
+        hidden->SetVisible(false);
     }
-    if (m_dpLenFrame) {
-        m_dpLenFrame->SetVisible(true);
-        m_dpLenFrame->Relayout();
+    if (CXFrame* shown = lengths ? m_dpLenFrame.p : m_dpAPFrame.p) {
+        shown->SetVisible(true);
+        shown->Relayout();
     }
-    if (m_apList) {
+    // The list that goes out of sight loses its selection.
+    if (lengths && m_apList) {
         m_apList->SetSelectedIndex(-1);
-    }
-    HideRowFrame(true);
-    if (m_sfLen) {
-        m_sfLen->SetVScrollPos(0);
-        m_sfLen->Relayout();
-    }
-}
-
-void CMeasureCountWnd::SelectAreaTab() {
-    if (IsSwitchOn(m_btnAPTab.p)) {
-        return;
-    }
-    SetSwitchState(m_btnLenTab.p, false);
-    SetSwitchState(m_btnAPTab.p, true);
-    if (m_dpLenFrame) {
-        m_dpLenFrame->SetVisible(false);
-    }
-    if (m_dpAPFrame) {
-        m_dpAPFrame->SetVisible(true);
-        m_dpAPFrame->Relayout();
-    }
-    if (m_lenList) {
+    } else if (!lengths && m_lenList) {
         m_lenList->SetSelectedIndex(-1);
     }
     HideRowFrame(true);
-    if (m_sfAP) {
-        m_sfAP->SetVScrollPos(0);
-        m_sfAP->Relayout();
+    if (CXScrollFrame* frame = lengths ? m_sfLen.p : m_sfAP.p) {
+        frame->SetVScrollPos(0);
+        frame->Relayout();
     }
+}
+
+void CMeasureCountWnd::SelectLengthTab() {
+    SelectTab(true);
+}
+
+void CMeasureCountWnd::SelectAreaTab() {
+    SelectTab(false);
 }
 
 void CMeasureCountWnd::RedrawView() {

@@ -118,6 +118,7 @@ private:
     void ShowRowFrame(TMCListItemData& row);
     void ComputeOutline(TMCListItemData& row);
     void RedrawView();
+    void SelectTab(bool lengths);
     void PostRefresh();
     void EndPicker();
     void SetLabel(CXFrame* label, const std::wstring& text);
