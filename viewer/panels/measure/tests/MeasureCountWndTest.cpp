@@ -684,6 +684,31 @@ TEST_F(MeasureCountTest, TheLockedLayersDrawFaded) {
     EXPECT_NEAR(double(after), double(before), double(before) * 0.01) << "and as before once the window is gone";
 }
 
+TEST_F(MeasureCountTest, TheWindowKeepsItsDistanceToTheMainWindowsTopAndRightEdges) {
+    CMeasureCountWnd* window = Open();
+    ASSERT_NE(window, nullptr);
+    RECT own{};
+    RECT main{};
+    ::GetWindowRect(window->m_hWnd, &own);
+    ::GetWindowRect(m_frame->m_hWnd, &main);
+    EXPECT_EQ(main.right - own.right, 20) << "20 px inside the main window's right edge";
+    // Dragged by the user, then the main window moves.
+    ::MoveWindow(window->m_hWnd, own.left - 50, own.top + 30, own.right - own.left, own.bottom - own.top, TRUE);
+    td::PumpUntilIdle();
+    ::MoveWindow(m_frame->m_hWnd, main.left - 100, main.top + 10, main.right - main.left - 200,
+                 main.bottom - main.top - 100, TRUE);
+    td::PumpUntilIdle();
+    RECT moved{};
+    RECT mainNow{};
+    ::GetWindowRect(window->m_hWnd, &moved);
+    ::GetWindowRect(m_frame->m_hWnd, &mainNow);
+    ASSERT_NE(mainNow.right, main.right) << "the main window moved";
+    ASSERT_NE(mainNow.top, main.top);
+    EXPECT_EQ(mainNow.right - moved.right, 70) << "the right gap the user left";
+    EXPECT_EQ(moved.top - mainNow.top, own.top + 30 - main.top) << "the top offset the user left";
+    EXPECT_EQ(moved.right - moved.left, own.right - own.left);
+}
+
 TEST_F(MeasureCountTest, ASecondWindowUnlocksAndUnhighlightsTheFirst) {
     Length(0, 10);
     const auto before = LockFlags();
