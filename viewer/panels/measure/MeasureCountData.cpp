@@ -242,6 +242,8 @@ bool CMeasureDrawingBaton::Lend(int ms) {
         return true;
     }
     m_lent = true;
+    m_oneSlice = ms < 0;
+    ++m_loan;
     m_changed.notify_all();
     if (ms < 0) {
         const std::uint64_t slices = m_slices;
@@ -257,10 +259,12 @@ bool CMeasureDrawingBaton::Lend(int ms) {
 
 bool CMeasureDrawingBaton::Enter(const std::atomic<int>& stop) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_lent || stop.load(); });
+    // A loan for one slice is used up by that slice.
+    m_changed.wait(lock, [&] { return (m_lent && !(m_oneSlice && m_usedLoan == m_loan)) || stop.load(); });
     if (stop.load()) {
         return false;
     }
+    m_usedLoan = m_loan;
     m_reading = true;
     return true;
 }

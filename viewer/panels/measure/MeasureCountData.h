@@ -215,6 +215,9 @@ private:
     bool m_reading = false;
     bool m_finished = false;
     std::uint64_t m_slices = 0;
+    bool m_oneSlice = false;
+    std::uint64_t m_loan = 0;
+    std::uint64_t m_usedLoan = 0;
 };
 
 // One pass over the active space of the drawing (model space with TILEMODE on, else the active
