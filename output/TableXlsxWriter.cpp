@@ -570,7 +570,9 @@ bool SaveTableToXlsx(const std::shared_ptr<TQZTable>& table, const TExportExcelP
     }
     bool ok = false;
     TTargetWorkbook existing;
-    if (PathFileExistsW(request.path.c_str()) && OpenTargetWorkbook(request.path, existing)) {
+    // A new file takes the target's place only once it is complete; otherwise the table joins the
+    // workbook there as one more sheet.
+    if (!request.newFile && PathFileExistsW(request.path.c_str()) && OpenTargetWorkbook(request.path, existing)) {
         ok = SpliceSheet(existing, madeZip, table->columnWidths, out);
     } else {
         ok = CopyNewWorkbook(madeZip, table->columnWidths, out);

@@ -154,6 +154,8 @@ public:
     void ShowMeasureNormalCfg(int mode);
     void ShowMeasureCircleCfg(int mode);
     void ShowMeasureRegionCfg(int mode);
+    // The measure statistics window beside this live view (replacing any other view's).
+    void ShowMeasureCountWnd();
     void StartTextExtraction(bool wholeDrawing);
     void OnExportTextWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
     void ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked);

@@ -116,6 +116,15 @@ void CCadView::ShowMeasureRegionCfg(int mode) {
     }
 }
 
+void CCadView::ShowMeasureCountWnd() {
+    if (!IsRegistered(this) || !m_device) {
+        return;
+    }
+    TCadSideWindowArgs args;
+    args.offset = SideOffset(20);
+    OpenSideWindow(ECadSideWindow::MeasureStatistics, args);
+}
+
 void CCadView::OpenMeasureCfg(ECadSideWindow kind, int mode) {
     if (!m_editor || !m_hub) {
         return;

@@ -1,5 +1,6 @@
 #include "kit/db/DbDatabase.h"
 
+#include <algorithm>
 #include <new>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -886,8 +887,49 @@ void OdDbDatabase::saveIncremental(const OdString& path) {
     throw OdError(eCantSaveIncrementally, path);
 }
 
+void OdDbDatabase::setTransientLayerLocks(const std::vector<OdDbObjectId>& layerIds, bool add) {
+    for (const OdDbObjectId& id : layerIds) {
+        auto it = std::find(m_transientLayerLocks.begin(), m_transientLayerLocks.end(), id);
+        if (add && it == m_transientLayerLocks.end()) {
+            m_transientLayerLocks.push_back(id);
+        } else if (!add && it != m_transientLayerLocks.end()) {
+            m_transientLayerLocks.erase(it);
+        }
+    }
+}
+
+bool OdDbDatabase::isTransientLayerLock(const OdDbObjectId& layerId) const {
+    return std::find(m_transientLayerLocks.begin(), m_transientLayerLocks.end(), layerId) !=
+           m_transientLayerLocks.end();
+}
+
 OdResult OdDbDatabase::writeFile(const OdString& path, OdDb::SaveType type, OdDb::DwgVersion version) {
-    return odDbWriteDrawingFile(this, path, type, version);
+    // The lock bit of a transiently locked layer is lifted for the write alone: no undo step, no
+    // notification, and the drawing is not marked changed by it.
+    std::vector<OdDbObjectPtr> lifted;
+    for (const OdDbObjectId& id : m_transientLayerLocks) {
+        OdDbObjectPtr layer = id.openObject();
+        auto* record = layer ? OdDbLayerTableRecord::cast(layer).get() : nullptr;
+        if (record && record->isLocked()) {
+            layer->put(OdDbSymbolTableRecord::kFlags, OdDbFieldValue(std::int64_t(record->flags() & ~4)));
+            lifted.push_back(layer);
+        }
+    }
+    auto restore = [&lifted] {
+        for (const OdDbObjectPtr& layer : lifted) {
+            const int flags = OdDbLayerTableRecord::cast(layer)->flags();
+            layer->put(OdDbSymbolTableRecord::kFlags, OdDbFieldValue(std::int64_t(flags | 4)));
+        }
+    };
+    OdResult result = eOk;
+    try {
+        result = odDbWriteDrawingFile(this, path, type, version);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return result;
 }
 
 OdDbDatabasePtr odDbCreateDatabase(bool defaultObjects, OdDb::MeasurementValue m) {

@@ -237,6 +237,14 @@ class OdDbDatabase : public OdRxObject {
     // Saving only the changes into the drawing's own file: this kit always writes whole files, so it
     // raises OdError(eCantSaveIncrementally), the refusal callers answer with a whole write.
     void saveIncremental(const OdString& path);
+    // Layers the program locks for a while only to show other layers' objects standing out: the files
+    // written meanwhile keep those layers unlocked, as the user left them. add false forgets them.
+    void setTransientLayerLocks(const std::vector<OdDbObjectId>& layerIds, bool add);
+    bool isTransientLayerLock(const OdDbObjectId& layerId) const;
+    // How much locked layers fade when drawn, in percent (0 to 90; 0 draws them as they are). A
+    // setting of the program, not of the drawing: files neither hold nor change it.
+    int getLAYLOCKFADECTL() const { return m_layLockFade; }
+    void setLAYLOCKFADECTL(int percent) { m_layLockFade = percent < 0 ? 0 : percent > 90 ? 90 : percent; }
 
     // Copying. deepCloneObjects copies objects (and what they own) into owner in this database;
     // wblockCloneObjects copies them into owner of another database with the records they use;
@@ -264,6 +272,8 @@ private:
     void attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& ownerId);
 
     std::unique_ptr<Impl> m_impl;
+    std::vector<OdDbObjectId> m_transientLayerLocks;
+    int m_layLockFade = 50;
     OdDbHostAppServices* m_services = nullptr;
     OdDbHandle m_handseed = 1;
     std::map<int, OdDbObjectId> m_tables;

@@ -442,6 +442,7 @@ const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectI
     info.color = OdCmEntityColor(OdCmColor::fromACI(7));
     if (OdDbLayerTableRecordPtr rec = OdDbLayerTableRecord::cast(layer.openObject())) {
         info.hidden = rec->isOff() || rec->isFrozen();
+        info.locked = rec->isLocked();
         info.color = rec->color();
         if (info.color.isByLayer() || info.color.isByBlock() || info.color.isNone())
             info.color = OdCmEntityColor(OdCmColor::fromACI(7));
@@ -615,6 +616,12 @@ OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
     r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
     const OdCmTransparency& t = m_traits.transparency;
     r.alpha = t.isByAlpha() ? t.alpha() : t.isByBlock() ? b.alpha : li.alpha;
+    // Locked layers fade by LAYLOCKFADECTL percent (at most 90), so what stays editable stands out.
+    if (li.locked && m_db) {
+        const int fade = std::clamp(m_db->getLAYLOCKFADECTL(), 0, 90);
+        if (fade > 0)
+            r.alpha = std::uint8_t(std::lround(r.alpha * (100 - fade) / 100.0));
+    }
     OdDbObjectId lt = m_traits.linetype;
     if (m_db) {
         if (lt.isNull() || lt == m_ltByLayer)

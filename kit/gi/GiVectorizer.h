@@ -273,6 +273,7 @@ private:
     std::unordered_map<wchar_t, double>* m_lastAdvances = nullptr;
     struct LayerInfo {
         bool hidden = false;
+        bool locked = false;
         OdCmEntityColor color;
         OdDbObjectId linetype;
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;

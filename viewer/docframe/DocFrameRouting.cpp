@@ -286,6 +286,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_find_text:
             view->ShowFindTextWnd();
             return;
+        case dtc_measure_statistics:
+            view->ShowMeasureCountWnd();
+            return;
         case dtc_find_block:
             view->ToggleSelectShape(nullptr, true);
             return;

@@ -512,7 +512,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_convert_version:
         case dtc_convert_format:
         case dtc_dxf_to_dwg:
-        case dtc_measure_statistics:
         case dtc_annot_settings:
             return false;
         default:

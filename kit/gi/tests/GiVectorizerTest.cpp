@@ -8,6 +8,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbHatch.h"
+#include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
@@ -149,6 +150,33 @@ TEST(Vectorizer, TextToggleCodesDrawTheirLines) {
         EXPECT_NEAR(c.from, lines[0].first.x, 1e-6);
         EXPECT_NEAR(c.to, lines[0].second.x, 1e-6);
         EXPECT_NEAR(c.y, lines[0].first.y, 1e-9);
+    }
+}
+
+// Entities of locked layers draw faded by LAYLOCKFADECTL (capped at 90 %); other layers as they are.
+TEST(Vectorizer, LockedLayersDrawFadedByTheFadeSetting) {
+    struct TCase {
+        bool locked;
+        int fade;
+        int alpha;
+    } cases[] = {{false, 50, 255}, {true, 50, 128}, {true, 0, 255}, {true, 90, 26}, {true, 120, 26}};
+    for (const TCase& c : cases) {
+        Fixture f;
+        OdDbLayerTableRecordPtr layer = OdDbLayerTableRecord::createObject();
+        layer->setName(L"L");
+        layer->setIsLocked(c.locked);
+        OdDbObjectId id =
+            OdDbSymbolTable::cast(f.db->getLayerTableId().openObject(OdDb::kForWrite))->add(layer.get());
+        f.db->setLAYLOCKFADECTL(c.fade);
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setDatabaseDefaults(f.db.get());
+        line->setStartPoint(OdGePoint3d(0, 0, 0));
+        line->setEndPoint(OdGePoint3d(10, 0, 0));
+        line->setLayer(id);
+        // The fixture's own draw would put the line back on the current layer.
+        OdGiDisplayList list = f.GiTestDb::draw(line.get());
+        ASSERT_EQ(1u, list.prims.size());
+        EXPECT_EQ(c.alpha, int(list.prims[0].alpha)) << c.locked << " " << c.fade;
     }
 }
 

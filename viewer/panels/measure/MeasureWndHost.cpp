@@ -4,6 +4,7 @@
 #include "ui/core/SkinLoader.h"
 #include "view/ViewHostWindows.h"
 #include "viewer/panels/measure/MeasureCircleCfgWnd.h"
+#include "viewer/panels/measure/MeasureCountWnd.h"
 #include "viewer/panels/measure/MeasureLayerMgeWnd.h"
 #include "viewer/panels/measure/MeasureLayerRow.h"
 #include "viewer/panels/measure/MeasureLayerSelClrWnd.h"
@@ -37,6 +38,9 @@ public:
     using CChainedCadViewWindowHost::CChainedCadViewWindowHost;
 
     CXFrame* CurrentInstance(ECadSideWindow kind) override {
+        if (kind == ECadSideWindow::MeasureStatistics) {
+            return CMeasureCountWnd::Current() ? CMeasureCountWnd::Current()->GetRootFrame() : nullptr;
+        }
         if (!IsMeasureKind(kind)) {
             return m_next->CurrentInstance(kind);
         }
@@ -55,12 +59,22 @@ public:
             case ECadSideWindow::MeasureRegionCfg:
                 window = CMeasureRegionCfgWnd::Show(a.host, a.view, a.device, a.editor, a.offset, a.hub, a.mode);
                 break;
+            case ECadSideWindow::MeasureStatistics: {
+                CMeasureCountWnd* count = CMeasureCountWnd::Show(a.host, a.view, a.device, a.editor, a.offset);
+                return count ? CadSideWindowPtr(count->GetRootFrame()) : nullptr;
+            }
             default:
                 return m_next->Open(kind, a);
         }
         return window ? CadSideWindowPtr(window->GetRootFrame()) : nullptr;
     }
     void ShowAgain(ECadSideWindow kind, HWND host) override {
+        if (kind == ECadSideWindow::MeasureStatistics) {
+            if (CMeasureCountWnd* window = CMeasureCountWnd::Current(); window && window->m_hWnd) {
+                ::ShowWindow(window->m_hWnd, SW_SHOW);
+            }
+            return;
+        }
         if (!IsMeasureKind(kind)) {
             m_next->ShowAgain(kind, host);
             return;
@@ -92,6 +106,9 @@ public:
             case ECadSideWindow::MeasureRegionCfg:
                 CMeasureRegionCfgWnd::Close();
                 return;
+            case ECadSideWindow::MeasureStatistics:
+                CMeasureCountWnd::Close();
+                return;
             default:
                 m_next->CloseInstance(kind);
         }
@@ -122,6 +139,7 @@ void InstallMeasureWndHost() {
     });
     RegisterElementClass("CMeasureLayerSelClrWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureLayerSelClrWnd()); });
+    RegisterMeasureCountWndClasses();
     RegisterElementClass("CMeasureResultWnd",
                          []() -> CXElement* { return static_cast<CXElement*>(new CMeasureResultWnd()); });
     static CMeasureWndHost host(GetCadViewWindowHost());
