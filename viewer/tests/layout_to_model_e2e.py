@@ -90,8 +90,10 @@ def ogr_sheet(path):
 
 
 def compare_processes(found, stop):
-    """Collects the command lines of compare processes while they run (they end soon: until the compare
-    window exists the compare work mode renders both drawings once and ends)."""
+    """Collects the command lines of this try's compare processes while they run (they end soon: until the
+    compare window exists the compare work mode renders both drawings once and ends). Other tests running
+    side by side start compare processes of their own programs, which are not this try's."""
+    own = os.path.dirname(desktop_session.BIN)
     while not stop.is_set():
         for pid in os.listdir("/proc"):
             try:
@@ -99,7 +101,7 @@ def compare_processes(found, stop):
                     args = f.read().decode("utf-8", "replace").split("\0")
             except OSError:
                 continue
-            if "--Project=Compare" in args:
+            if "--Project=Compare" in args and os.path.dirname(args[0]) == own:
                 found[pid] = args
         time.sleep(0.005)
 
