@@ -87,11 +87,11 @@ class Screen:
 
 def click(d, p):
     d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    time.sleep(0.2)
+    d.idle()
     d.x(["mousemove", str(p[0]), str(p[1])])
-    time.sleep(0.6)
+    d.idle()
     d.x(["click", "1"])
-    time.sleep(0.8)
+    d.idle()
 
 
 def panel_geometry(d, timeout=30):
@@ -125,7 +125,7 @@ def edit_row(d, panel, row_y, text, name):
             break
         print(f"{name}: the typed text did not show (try {attempt + 1})", flush=True)
     d.x(["key", "Return"])
-    time.sleep(1)
+    d.idle()
     d.x(["mousemove", "700", "900"])
     d.settle(f"{name}-edited.png")
 
@@ -144,7 +144,7 @@ def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     edit_row(d, panel, row_y, text, name)
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "Escape"])
-    time.sleep(1)
+    d.idle()
     check(panel_geometry(d, timeout=3) is None, f"{name}: the panel stayed after Esc")
 
 
@@ -155,7 +155,7 @@ def saved(d, window, drawing):
     deadline = time.time() + desktop_session.SAVE_SECONDS
     while os.stat(drawing).st_mtime_ns == stamp and time.time() < deadline:
         time.sleep(0.2)
-    time.sleep(2)
+    d.idle()
     return check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
 
 
@@ -198,7 +198,7 @@ def main():
         for _ in range(4):
             d.x(["windowfocus", "--sync", window])
             d.x(["key", "--clearmodifiers", "ctrl+z"])
-            time.sleep(1.5)
+            d.idle()
         if saved(d, window, drawing):
             undone = state(drawing)
             changed = [h for h in before if undone.get(h) != before[h]]
@@ -235,11 +235,11 @@ def area_marks(path):
 def snap_click(d, p):
     """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
     d.x(["mousemove", str(p[0] + 12), str(p[1] + 12)])
-    time.sleep(0.3)
+    d.idle()
     d.x(["mousemove", str(p[0] + 2), str(p[1] + 2)])
-    time.sleep(0.6)
+    d.idle()
     d.x(["click", "1"])
-    time.sleep(0.8)
+    d.idle()
 
 
 def measure_part():
@@ -297,7 +297,7 @@ def measure_part():
         d.settle("9-red.png")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
         if saved(d, window, drawing):
             marks = area_marks(drawing)
             check(len(marks) == 1 and marks[0][0] == name, f"measure: the blocks are now {[m[0] for m in marks]}")
@@ -306,7 +306,7 @@ def measure_part():
                 check(marks[0][2] == [1] * len(colours), f"measure: its text colours are {marks[0][2]}")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(1.5)
+        d.idle()
         if saved(d, window, drawing):
             marks = area_marks(drawing)
             check(marks and marks[0][2] == colours, f"measure: after Ctrl+Z its text colours are {marks and marks[0][2]}")
@@ -344,7 +344,7 @@ def leader_part():
         click(d, LEADER_HEAD)
         click(d, LEADER_BEND)
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
         d.x(["mousemove", "700", "900"])
         d.settle("10-leader.png")
         if not saved(d, window, drawing):
@@ -364,12 +364,12 @@ def leader_part():
         edit_row(d, panel, 400, "%%c20", "12-leader")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
         if saved(d, window, drawing):
             check(leaders(drawing) == [["上", "%%c20"]], f"leader: its texts are now {leaders(drawing)}")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(1.5)
+        d.idle()
         if saved(d, window, drawing):
             check(leaders(drawing) == [["上", "下"]], f"leader: after Ctrl+Z its texts are {leaders(drawing)}")
         check(close_viewer(d, viewer, window) == 0, "leader: the viewer did not end cleanly")
@@ -404,7 +404,7 @@ def circle_part():
         click(d, CIRCLE_CENTRE)
         click(d, CIRCLE_EDGE)
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
         d.x(["mousemove", "700", "900"])
         d.settle("13-circle.png")
         if not saved(d, window, drawing):
@@ -426,7 +426,7 @@ def circle_part():
         edit_row(d, panel, 262, "5", "15-circle")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
         if saved(d, window, drawing):
             check(circles(drawing) == {handle: 5.0}, f"circle: the circles are now {circles(drawing)}")
             after = state(drawing)
@@ -434,7 +434,7 @@ def circle_part():
             check(not others, f"circle: other entities changed: {others[:10]}")
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(1.5)
+        d.idle()
         if saved(d, window, drawing):
             check(circles(drawing) == {handle: radius}, f"circle: after Ctrl+Z the circles are {circles(drawing)}")
         check(close_viewer(d, viewer, window) == 0, "circle: the viewer did not end cleanly")
