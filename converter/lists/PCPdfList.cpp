@@ -121,7 +121,8 @@ XPtr<CXDockPanel> CPCPdfListItem::AddPageBox(CXDockPanel* column, int height, XP
     text = new CXStatic();
     text->SetParent(box.p);
     StyleLabel(text.p, kPageColor);
-    text->SetDockType(kDockFill);
+    text->SetMarginType(0);
+    text->SetRect(RECT{0, 0, Scaled(40), Scaled(height)}, false);
     text->TextDraw->Format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
     text->SetText(FormatW(L"%d", page));
     editor = new CXEdit();
@@ -238,6 +239,7 @@ void CPCPdfListItem::Commit(bool firstPage) {
     const SIZE wanted = text->GetDesiredSize();
     if (wanted.cx > box->GetWidth()) {
         box->SetRect(RECT{0, 0, wanted.cx, box->GetHeight()}, false);
+        text->SetRect(RECT{0, 0, wanted.cx, text->GetHeight()}, false);
     }
     StorePageOf(firstPage ? m_pdfInfo->firstPage : m_pdfInfo->lastPage, commit.page);
     Relayout();

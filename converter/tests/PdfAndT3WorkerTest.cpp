@@ -356,9 +356,9 @@ TEST_F(T3WorkerTest, PlainDrawingIsCopiedWithoutRequestThenNumbered) {
     const fs::path src = WriteDrawing(m_dir / "in" / "plan.dwg", false);
     auto server = StartServer({});
     EXPECT_EQ(Run({DocRecord(src)}), std::vector<std::wstring>{W(m_dir / "in" / "plan_t3.dwg")});
-    EXPECT_EQ(Slurp(m_dir / "in" / "plan_t3.dwg"), Slurp(src));
+    EXPECT_TRUE(Slurp(m_dir / "in" / "plan_t3.dwg") == Slurp(src));
     EXPECT_EQ(Run({DocRecord(src)}), std::vector<std::wstring>{W(m_dir / "in" / "plan_t3(1).dwg")});
-    EXPECT_EQ(Slurp(m_dir / "in" / "plan_t3.dwg"), Slurp(src)) << "the first copy stays";
+    EXPECT_TRUE(Slurp(m_dir / "in" / "plan_t3.dwg") == Slurp(src)) << "the first copy stays";
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_TRUE(TakeReportedEvents().empty());
 }
