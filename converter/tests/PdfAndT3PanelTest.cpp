@@ -6,6 +6,7 @@
 
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
+#include "converter/panels/CadConvertFmtPanel.h"
 #include "converter/panels/PdfToCadPanel.h"
 #include "converter/panels/TZCadToT3Panel.h"
 #include "converter/tests/ConverterTestSupport.h"
@@ -13,6 +14,8 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLine.h"
 #include "kit/pdfimport/tests/MiniPdf.h"
+#include "kithost/CadFileConvert.h"
+#include "kithost/QZDbHostAppServices.h"
 #include "platform/win/CommonDialogs.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/core/SkinLoader.h"
@@ -500,6 +503,123 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
         m_window->DestroyWindow();
         m_window = nullptr;
         m_panel = nullptr;
+    }
+}
+
+
+// Format conversion and DXF to DWG.
+
+template <class T>
+class NormalPanelTest : public PanelTest {
+protected:
+    T* OpenPanel(const char* cls) {
+        m_panel = Open<T>(cls);
+        return m_panel;
+    }
+    // Converts the listed files (again, after the question, when all are done) and waits for the end.
+    void ConvertAndWait() {
+        m_panel->OnConvertClicked();
+        ASSERT_TRUE(WaitFor([&] {
+            const auto& files = m_panel->Files();
+            return m_panel->Threaders().empty() && std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) {
+                       return f->nState >= 2;
+                   });
+        }));
+    }
+    T* m_panel = nullptr;
+};
+
+using FmtPanelTest = NormalPanelTest<CCadConvertFmtPanel>;
+using FromDxfPanelTest = NormalPanelTest<CCadFromDxfPanel>;
+
+TEST_F(FmtPanelTest, EachFormatWritesItsFileWithItsMarkAndNumbersTakenNames) {
+    ASSERT_NE(OpenPanel("CCadConvertFmtPanel"), nullptr);
+    ASSERT_NE(m_panel->FormatBox(), nullptr);
+    EXPECT_EQ(m_panel->FormatBox()->GetText(), L"DXF(ASCII)格式(*.dxf)");
+    EXPECT_EQ(m_panel->FormatBox()->Strings().size(), 4u);
+    const fs::path a = WriteDrawing(m_dir / "in" / "a.dwg");
+    m_panel->AddFiles({W(a)}, true);
+    TakeReportedEvents();
+    ConvertAndWait();
+    EXPECT_EQ(TakeReportedEvents(), std::vector<std::wstring>{L"cad_cvt_fmt|none|"});
+    EXPECT_EQ(m_panel->Threaders().size(), 0u);
+    const struct {
+        const wchar_t* format;
+        const char* output;
+        const char* mark;  // what the file holds near its start
+    } cases[] = {
+        {L"DXF(ASCII)格式(*.dxf)", "a(1).dxf", "SECTION"},
+        {L"DXF(BINARY)格式(*.dxf)", "a(2).dxf", "AutoCAD Binary DXF"},
+        {L"DWF格式(*.dwf)", "a.dwf", "(DWF V"},
+        {L"SVG格式(*.svg)", "a.svg", "<svg"},
+    };
+    EXPECT_TRUE(fs::exists(m_dir / "in" / "a.dxf")) << "a fresh panel writes text DXF";
+    EXPECT_EQ(Slurp(m_dir / "in" / "a.dxf").substr(0, 64).find("SECTION") != std::string::npos, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        m_panel->FormatBox()->SetText(c.format);
+        m_questions.clear();
+        ConvertAndWait();
+        EXPECT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / c.output));
+        const std::string head = Slurp(m_dir / "in" / c.output).substr(0, 400);
+        EXPECT_NE(head.find(c.mark), std::string::npos);
+    }
+    // Both DXF forms read back by our reader.
+    for (const char* name : {"a(1).dxf", "a(2).dxf"}) {
+        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
+        OdDbDatabasePtr db = services->readFile(OdString(W(m_dir / "in" / name).c_str()));
+        ASSERT_FALSE(db.isNull()) << name;
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+        EXPECT_EQ(ms->entityIds().size(), 1u) << name;
+    }
+}
+
+TEST_F(FmtPanelTest, DxfSourceNeverReplacesItselfAndUnreadableLeavesNothing) {
+    ASSERT_NE(OpenPanel("CCadConvertFmtPanel"), nullptr);
+    const fs::path dxf = m_dir / "in" / "a.dxf";
+    fs::create_directories(dxf.parent_path());
+    ASSERT_EQ(SaveCadFileAs(W(WriteDrawing(m_dir / "src" / "a.dwg")), W(dxf), 33, 1, nullptr), 1);
+    const std::string before = Slurp(dxf);
+    WriteText(m_dir / "in" / "junk.dwg", "AC1032 nothing");
+    m_panel->AddFiles({W(dxf), W(m_dir / "in" / "junk.dwg")}, true);
+    ConvertAndWait();
+    EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / "a(1).dxf"));
+    EXPECT_TRUE(Slurp(dxf) == before) << "the source is untouched";
+    EXPECT_EQ(m_panel->Files()[1]->nState, pcds_fail);
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "junk.dxf"));
+    ConvertAndWait();
+    EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / "a(2).dxf"));
+}
+
+TEST_F(FromDxfPanelTest, DxfBecomesNewestDwgBesideATakenName) {
+    NEED_DRAWINGS();
+    ASSERT_NE(OpenPanel("CCadFromDxfPanel"), nullptr);
+    const fs::path r12 = Copy("example_r12.dxf", m_dir / "in" / "X.DXF");
+    WriteText(m_dir / "in" / "X.dwg", "keep");
+    WriteDrawing(m_dir / "in" / "a.dwg");
+    EXPECT_EQ(m_panel->AddFiles({W(r12), W(m_dir / "in" / "a.dwg")}, true), 1) << "a DWG is skipped";
+    EXPECT_TRUE(m_messages.empty());
+    ConvertAndWait();
+    EXPECT_EQ(m_panel->Files()[0]->nState, pcds_success);
+    EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / "X(1).dwg"));
+    EXPECT_EQ(Slurp(m_dir / "in" / "X.dwg"), "keep");
+    EXPECT_EQ(Slurp(m_dir / "in" / "X(1).dwg").substr(0, 6), "AC1032");
+}
+
+TEST_F(FmtPanelTest, PicturesAt100And150) {
+    for (int percent : {100, 150}) {
+        SCOPED_TRACE(percent);
+        m_panel = Open<CCadConvertFmtPanel>("CCadConvertFmtPanel", percent);
+        ASSERT_NE(m_panel, nullptr);
+        m_panel->AddFiles({W(WriteDrawing(m_dir / "总平面图.dwg"))}, true);
+        ExpectGolden("convertfmt_panel_" + std::to_string(percent));
+        m_window->DestroyWindow();
+        m_window = nullptr;
+        ASSERT_NE(Open<CCadFromDxfPanel>("CCadFromDxfPanel", percent), nullptr);
+        ExpectGolden("fromdxf_panel_" + std::to_string(percent));
+        m_window->DestroyWindow();
+        m_window = nullptr;
     }
 }
 
