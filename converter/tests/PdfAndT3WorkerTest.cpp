@@ -1,7 +1,7 @@
 // The PDF worker on PDFs written by the tests (names, ranges, split and merge, failures, cancel marks)
 // and the T3 worker on drawings of our kit: plain copies, unreadable files, and T3 drawings through
 // the cloud flow against the local test server (success, failure with the task cancelled on the
-// server, and a file removed while its cloud conversion runs).
+// server, and a file removed, or its worker stopped, while its cloud conversion runs).
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -399,33 +399,42 @@ TEST_F(T3WorkerTest, CloudFailureAfterTheTaskWasMadeCancelsItAndLeavesNoFile) {
     EXPECT_EQ(TakeReportedEvents(), std::vector<std::wstring>{L"cvt_t3|none|cvtres=5"});
 }
 
-TEST_F(T3WorkerTest, RemovingTheFileInItsCloudConversionCancelsIt) {
-    const fs::path src = WriteDrawing(m_dir / "in" / "wall.dwg", true);
-    // The task never finishes on the server: only the cancel flag ends the polling.
-    std::vector<Json::Value> pending(400, Reply(200, Status(1)));
-    SetRequestTiming({0, 0, 0, 20, 0, 0});
-    auto server = StartServer(pending);
-    TResults results;
-    const auto record = DocRecord(src);
-    auto worker = std::make_shared<CTZCadToT3Threader>(
-        NextCvtThreaderId(), L"MID", std::string(), [](const TPCDocFileInfoPtr&, int, float) {},
-        [&results](const TPCDocFileInfoPtr& file, int, const std::wstring& path) {
-            std::lock_guard<std::mutex> g(results.lock);
-            results.done.emplace_back(file.get(), path);
-        },
-        [](std::uint64_t) {});
-    auto param = std::make_shared<TCadCvtOutputNormalParam>();
-    param->strExt = L"dwg";
-    worker->AddTask(record, 0, param);
-    worker->Start();
-    ASSERT_TRUE(WaitFor([&] { return CountPath(*server, kStatusPath) > 0; }));
-    worker->RemoveFile(record);
-    ASSERT_TRUE(WaitFor([&] { return results.Count() == 1; }));
-    EXPECT_EQ(results.done[0].second, L"");
-    EXPECT_FALSE(fs::exists(m_dir / "in" / "wall_t3.dwg"));
-    EXPECT_GE(CountPath(*server, kCancelPath), 1);
-    EXPECT_LT(CountPath(*server, kStatusPath), 400);
-    worker->Stop();
+TEST_F(T3WorkerTest, RemovingOrStoppingCancelsTheCloudConversionThatRuns) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "removed");
+        const fs::path src = WriteDrawing(m_dir / (stop ? "s" : "r") / "wall.dwg", true);
+        // The task never finishes on the server: only the cancel flag ends the polling.
+        std::vector<Json::Value> pending(400, Reply(200, Status(1)));
+        SetRequestTiming({0, 0, 0, 20, 0, 0});
+        auto server = StartServer(pending);
+        TResults results;
+        const auto record = DocRecord(src);
+        auto worker = std::make_shared<CTZCadToT3Threader>(
+            NextCvtThreaderId(), L"MID", std::string(), [](const TPCDocFileInfoPtr&, int, float) {},
+            [&results](const TPCDocFileInfoPtr& file, int, const std::wstring& path) {
+                std::lock_guard<std::mutex> g(results.lock);
+                results.done.emplace_back(file.get(), path);
+            },
+            [](std::uint64_t) {});
+        auto param = std::make_shared<TCadCvtOutputNormalParam>();
+        param->strExt = L"dwg";
+        worker->AddTask(record, 0, param);
+        worker->Start();
+        ASSERT_TRUE(WaitFor([&] { return CountPath(*server, kStatusPath) > 0; }));
+        const auto asked = std::chrono::steady_clock::now();
+        if (stop) {
+            worker->Stop();
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << "closing never waits";
+        } else {
+            worker->RemoveFile(record);
+        }
+        ASSERT_TRUE(WaitFor([&] { return results.Count() == 1; }));
+        EXPECT_EQ(results.done[0].second, L"");
+        EXPECT_FALSE(fs::exists(src.parent_path() / "wall_t3.dwg"));
+        EXPECT_GE(CountPath(*server, kCancelPath), 1);
+        EXPECT_LT(CountPath(*server, kStatusPath), 400);
+        worker->Stop();
+    }
 }
 
 }  // namespace
