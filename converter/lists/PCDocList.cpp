@@ -77,12 +77,39 @@ HRESULT STDMETHODCALLTYPE CPCDocListItem::QueryInterface(REFIID iid, void** obje
     return CDragItem::QueryInterface(iid, object);
 }
 
+XPtr<CXDockPanel> CPCDocListItem::AddColumn(CXFrame* parent, int width, int height, EDockType dock) {
+    return AddPanel(parent, width, height, dock);
+}
+
+void CPCDocListItem::SetLabelColor(CXStatic* label, COLORREF color) {
+    ::SetLabelColor(label, color);
+}
+
+void CPCDocListItem::StyleLabel(CXStatic* label, COLORREF color) {
+    label->SetDockType(kDockLeft);
+    label->SetMarginType(2);
+    label->TextDraw->Font = new CXFont();
+    label->TextDraw->Font->Size = -Scaled(12);
+    ::SetLabelColor(label, color);
+    label->SetHitTestTransparent();
+}
+
 int CPCDocListItem::Scaled(int value) const {
     return Scale() ? Scale()->ScaleValue(value) : value;
 }
 
 void CPCDocListItem::Build(const TPCDocFileInfoPtr& file, bool checked) {
     m_fileInfo = file;
+    XPtr<CXDockPanel> left = BuildStart(file ? file->strFileName : std::wstring(), checked, kNameColumn);
+    BuildEnd(left.p);
+    SetState(file ? file->nState : pcds_none);
+}
+
+std::wstring CPCDocListItem::OutputPath() const {
+    return m_fileInfo ? m_fileInfo->strOutputPath : std::wstring();
+}
+
+XPtr<CXDockPanel> CPCDocListItem::BuildStart(const std::wstring& name, bool checked, int nameColumn) {
     const int h = Scaled(kRowHeight);
     SetRect(RECT{0, 0, Scaled(kRowWidth), h}, false);
     SetDesiredSize(SIZE{Scaled(kRowWidth), h});
@@ -115,21 +142,26 @@ void CPCDocListItem::Build(const TPCDocFileInfoPtr& file, bool checked) {
     m_ckSelect->ApplyStateImages();
     m_ckSelect->AddEventObserver(kAsyncChangeEvent, &m_observer);
 
-    XPtr<CXDockPanel> nameColumn = AddPanel(left.p, Scaled(kNameColumn), h, kDockLeft);
-    nameColumn->SetHitTestTransparent();
+    XPtr<CXDockPanel> namePanel = AddPanel(left.p, Scaled(nameColumn), h, kDockLeft);
+    namePanel->SetHitTestTransparent();
     m_stName = new CXStatic();
-    m_stName->SetParent(nameColumn.p);
+    m_stName->SetParent(namePanel.p);
     m_stName->SetDockType(kDockLeft);
     m_stName->SetMarginType(2);
     m_stName->TextDraw->Font = new CXFont();
     m_stName->TextDraw->Font->Size = -Scaled(12);
     SetLabelColor(m_stName.p, kNameColor);
     m_stName->SetHitTestTransparent();
-    m_stName->SetText(file ? file->strFileName : std::wstring());
+    m_stName->SetText(name);
     const SIZE nameSize = m_stName->GetDesiredSize();
-    m_stName->SetRect(RECT{0, 0, std::min<int>(nameSize.cx, nameColumn->GetWidth()), nameSize.cy}, false);
+    m_stName->SetRect(RECT{0, 0, std::min<int>(nameSize.cx, namePanel->GetWidth()), nameSize.cy}, false);
 
-    XPtr<CXDockPanel> stateColumn = AddPanel(left.p, Scaled(kStateColumn), h, kDockLeft);
+    return left;
+}
+
+void CPCDocListItem::BuildEnd(CXDockPanel* left) {
+    const int h = Scaled(kRowHeight);
+    XPtr<CXDockPanel> stateColumn = AddPanel(left, Scaled(kStateColumn), h, kDockLeft);
     stateColumn->SetHitTestTransparent();
     m_stState = new CXStatic();
     m_stState->SetParent(stateColumn.p);
@@ -181,8 +213,6 @@ void CPCDocListItem::Build(const TPCDocFileInfoPtr& file, bool checked) {
     m_btnDelete->SetDockType(kDockRight);
     m_btnDelete->SetMargin(RECT{0, Scaled(8), Scaled(12), Scaled(8)}, false);
     m_btnDelete->SetEnable(true);
-
-    SetState(file ? file->nState : pcds_none);
 }
 
 void CPCDocListItem::SetState(int state) {
@@ -239,18 +269,18 @@ UINT CPCDocListItem::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     }
     TKeepAlive<CXFrame> keep(this);
     if (sender == static_cast<CXElement*>(m_ckSelect.p) && id == kAsyncChangeEvent) {
-        FireEvent(kDocItemCheck, reinterpret_cast<INT_PTR>(this));
+        FireEvent(m_nEventBase + 1, reinterpret_cast<INT_PTR>(this));
     } else if (id != kButtonClick) {
         return 0;
     } else if (sender == static_cast<CXElement*>(m_btnDelete.p)) {
-        FireEvent(kDocItemDelete, reinterpret_cast<INT_PTR>(this));
+        FireEvent(m_nEventBase, reinterpret_cast<INT_PTR>(this));
     } else if (sender == static_cast<CXElement*>(m_btnConvert.p)) {
-        FireEvent(kDocItemConvert, reinterpret_cast<INT_PTR>(this));
+        FireEvent(m_nEventBase + 2, reinterpret_cast<INT_PTR>(this));
     } else if (sender == static_cast<CXElement*>(m_btnRetry.p)) {
-        FireEvent(kDocItemRetry, reinterpret_cast<INT_PTR>(this));
+        FireEvent(m_nEventBase + 3, reinterpret_cast<INT_PTR>(this));
     } else if (sender == static_cast<CXElement*>(m_btnOpenFolder.p)) {
-        if (m_fileInfo && !m_fileInfo->strOutputPath.empty()) {
-            ShowInExplorer(m_fileInfo->strOutputPath, true);
+        if (const std::wstring path = OutputPath(); !path.empty()) {
+            ShowInExplorer(path, true);
         }
     }
     return 0;

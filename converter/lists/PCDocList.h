@@ -64,8 +64,8 @@ public:
     // Creates the row's elements for the record (called by the list only).
     void Build(const TPCDocFileInfoPtr& file, bool checked);
     // Shows a state (0 to 3); any other value changes nothing.
-    void SetState(int state);
-    UINT OnControlEvent(int id, CXElement* sender, INT_PTR param);
+    virtual void SetState(int state);
+    virtual UINT OnControlEvent(int id, CXElement* sender, INT_PTR param);
 
     TPCDocFileInfoPtr m_fileInfo;
     int m_nIndex = 0;
@@ -76,8 +76,22 @@ public:
     XPtr<CXDockPanel> m_dpActionBox, m_dpActionArea;
     XPtr<CXButton> m_btnConvert, m_btnOpenFolder, m_btnRetry, m_btnDelete;
 
-private:
+protected:
+    // The white row with its selection column and a name column of that width (at 100 %); answers the
+    // left part, which takes further columns docked left.
+    XPtr<CXDockPanel> BuildStart(const std::wstring& name, bool checked, int nameColumn);
+    // The state column and the action area, after the columns of the left part.
+    void BuildEnd(CXDockPanel* left);
+    // The file the open-folder button shows.
+    virtual std::wstring OutputPath() const;
     int Scaled(int value) const;
+    // A column docked in parent, and the look of the row's texts.
+    static XPtr<CXDockPanel> AddColumn(CXFrame* parent, int width, int height, EDockType dock);
+    static void SetLabelColor(CXStatic* label, COLORREF color);
+    void StyleLabel(CXStatic* label, COLORREF color);
+
+    // The row's events: delete, check, convert and retry, in this order from here.
+    int m_nEventBase = kDocItemDelete;
     TXEventObserverObj<CPCDocListItem> m_observer;
 };
 

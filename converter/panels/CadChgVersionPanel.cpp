@@ -2,6 +2,9 @@
 
 #include "app/ConverterConfigMgrs.h"
 #include "converter/panels/CadChgVerThreader.h"
+#include "converter/panels/CadConvertFmtPanel.h"
+#include "converter/panels/PdfToCadPanel.h"
+#include "converter/panels/TZCadToT3Panel.h"
 #include "ui/core/SkinLoader.h"
 
 namespace {
@@ -79,4 +82,8 @@ TCadCvtOutputNormalParamPtr CCadChgVersionPanel::MakeOutputParam(const std::wstr
 void RegisterConverterClasses() {
     RegisterPCDocListClasses();
     RegisterElementClass("CCadChgVersionPanel", &CCadChgVersionPanel::CreateInstance);
+    RegisterElementClass("CTZCadToT3Panel", &CTZCadToT3Panel::CreateInstance);
+    RegisterElementClass("CPdfToCadPanel", &CPdfToCadPanel::CreateInstance);
+    RegisterElementClass("CCadConvertFmtPanel", &CCadConvertFmtPanel::CreateInstance);
+    RegisterElementClass("CCadFromDxfPanel", &CCadFromDxfPanel::CreateInstance);
 }

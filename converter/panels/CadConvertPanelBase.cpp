@@ -30,6 +30,20 @@ TCvtPanelServices& Services() {
 
 std::atomic<std::uint64_t> g_threaderIds{0};
 
+bool EndsWithSeparator(const std::wstring& s) {
+    return !s.empty() && (s.back() == L'\\' || s.back() == L'/');
+}
+
+bool IsFixedLocation(const std::wstring& text) {
+    return text == kDstOwnFolder || text == kDstDesktop || text == kDstDocuments;
+}
+
+bool IsExistingFolder(const std::wstring& path) {
+    return !path.empty() && PathIsDirectoryW(path.c_str());
+}
+
+}  // namespace
+
 std::wstring LowerText(std::wstring text) {
     for (wchar_t& c : text) {
         c = static_cast<wchar_t>(towlower(c));
@@ -49,19 +63,143 @@ std::wstring FolderWithSeparator(const std::wstring& path) {
     return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
 }
 
-bool EndsWithSeparator(const std::wstring& s) {
-    return !s.empty() && (s.back() == L'\\' || s.back() == L'/');
+bool HasListedExtension(const std::wstring& path, const std::wstring& extensions) {
+    // The extension is what follows the last dot of the file's name, not of a folder.
+    const size_t dot = path.rfind(L'.');
+    const size_t sep = path.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) {
+        return false;
+    }
+    return extensions.find(L"*" + LowerText(path.substr(dot)) + L";") != std::wstring::npos;
 }
 
-bool IsFixedLocation(const std::wstring& text) {
-    return text == kDstOwnFolder || text == kDstDesktop || text == kDstDocuments;
+void CvtMessage(HWND owner, const std::wstring& title, const std::wstring& text, int icon) {
+    if (Services().message) {
+        Services().message(owner, title, text, icon);
+        return;
+    }
+    ShowNormalMsgBox(owner, CStringW(title.c_str()), CStringW(text.c_str()), icon);
 }
 
-bool IsExistingFolder(const std::wstring& path) {
-    return !path.empty() && PathIsDirectoryW(path.c_str());
+int CvtConfirm(HWND owner, const std::wstring& title, const std::wstring& text, int icon) {
+    if (Services().confirm) {
+        return Services().confirm(owner, title, text, icon);
+    }
+    return ShowNormalConfirmBox(owner, CStringW(title.c_str()), CStringW(text.c_str()), icon);
 }
 
-}  // namespace
+void StyleFileListScrollFrame(CXScrollFrame* scroll) {
+    if (!scroll) {
+        return;
+    }
+    const int percent = scroll->Scale() && scroll->Scale()->enabled ? scroll->Scale()->percent : 100;
+    const wchar_t* file = percent == 100 ? L"\\common\\scroll_v.png"
+                          : percent < 200 ? L"\\common\\scroll_v@150.png"
+                                          : L"\\common\\scroll_v@200.png";
+    const RECT tile = percent == 100 ? RECT{3, 3, 5, 17} : percent < 200 ? RECT{4, 4, 8, 26} : RECT{6, 6, 10, 34};
+    if (CXVScrollBar* bar = scroll->GetVScrollBar()) {
+        XPtr<CSDImage> thumb(new CSDImage());
+        thumb->SetDrawType(kDrawNineGrid);
+        thumb->LoadFile(file, false, true, false);
+        thumb->SetTileRect(tile);
+        for (auto& body : bar->ThumbBody) {
+            body = thumb.p;
+        }
+        XPtr<CSDImage> track = SkinImage(L"\\common\\scroll_bkg.png", kDrawStretch);
+        bar->SetBackground(track.p);
+    }
+}
+
+std::wstring OutputFolderOfChoice(const std::wstring& text, const std::wstring& firstFile) {
+    std::wstring folder;
+    if (text == kDstOwnFolder) {
+        folder = FolderWithSeparator(firstFile);
+    } else if (text == kDstDesktop) {
+        folder = GetDesktopDir();
+    } else if (text == kDstDocuments) {
+        folder = GetDocumentsPath(nullptr);
+    } else if (IsExistingFolder(text)) {
+        folder = text;
+    }
+    if (!folder.empty() && !EndsWithSeparator(folder)) {
+        folder += L'\\';
+    }
+    return folder;
+}
+
+std::wstring StoredOutputChoice(const std::wstring& text) {
+    return IsFixedLocation(text) || IsExistingFolder(text) ? text : std::wstring();
+}
+
+std::wstring RestoredOutputChoice(const std::wstring& value) {
+    return value == kDstDocuments || value == kDstDesktop || IsExistingFolder(value) ? value
+                                                                                      : std::wstring(kDstOwnFolder);
+}
+
+void UpdateClearSelectedButton(CXButton* button, int selected, int listed) {
+    if (!button) {
+        return;
+    }
+    if (selected > 0) {
+        button->SetTextAll(FormatW(L"清除选中（%d/%d）", selected, listed));
+        button->SetEnable(true);
+    } else {
+        button->SetTextAll(L"清除选中");
+        button->SetEnable(false);
+    }
+    // Icon and text centred together, 4 pixels apart.
+    const int gap = button->Scale() ? button->Scale()->ScaleValue(4) : 4;
+    const SIZE text = button->CalcTextSize();
+    CXDraw* icon = button->GetIcoNormal();
+    const int iconWidth = icon ? icon->GetSize().cx : 0;
+    const int left = std::max(0, (button->GetWidth() - static_cast<int>(text.cx) - iconWidth - gap) / 2);
+    button->IconDockType = EBoxPlace::Left;
+    button->TextDockType = EBoxPlace::Left;
+    button->SetIconMargin(RECT{left, 0, 0, 0}, false);
+    button->SetTextMargin(RECT{left + iconWidth + gap, 0, 0, 0}, false);
+    button->Relayout();
+    button->Invalidate();
+}
+
+bool CheckOutputWritable(HWND owner, bool ownFolder, const std::wstring& folder,
+                         const std::vector<std::wstring>& listedPaths) {
+    auto writable = [](const std::wstring& dir) {
+        return Services().writable ? Services().writable(dir) : IsDirectoryWritable(dir);
+    };
+    if (!ownFolder) {
+        if (!writable(folder)) {
+            CvtMessage(owner, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。", 1);
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::wstring> folders;
+    std::set<std::wstring> seen;
+    for (const std::wstring& path : listedPaths) {
+        const std::wstring dir = FolderWithSeparator(path);
+        if (seen.insert(dir).second) {
+            folders.push_back(dir);
+        }
+    }
+    for (const std::wstring& dir : folders) {
+        if (!writable(dir)) {
+            CvtMessage(owner, L"输出目录无权限",
+                       folders.size() == 1 ? L"文档所在目录没有写入权限，请修改输出路径。"
+                                           : L"部分文档所在目录没有写入权限，请修改输出路径。",
+                       1);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t WantedThreaders(std::size_t load, int maxThreaders, int filesPerThreader) {
+    if (maxThreaders < 2 || filesPerThreader <= 0 || load <= static_cast<std::size_t>(filesPerThreader)) {
+        return 1;
+    }
+    const std::size_t per = static_cast<std::size_t>(filesPerThreader);
+    return std::min(static_cast<std::size_t>(maxThreaders), (load + per - 1) / per);
+}
 
 // The text of the duplicate notice for the names found already in the list.
 std::wstring DuplicateFilesText(const std::vector<std::wstring>& names) {
@@ -148,22 +286,7 @@ void CCadConvertPanelBase::InitControls() {
     m_sfDocList = dynamic_cast<CXScrollFrame*>(Control(L"sfDocList"));
     if (m_sfDocList) {
         m_sfDocList->AddEventObserver(kScrollFrameVScrolled, &m_observer);
-        const int percent = Scale() && Scale()->enabled ? Scale()->percent : 100;
-        const wchar_t* file = percent == 100 ? L"\\common\\scroll_v.png"
-                              : percent < 200 ? L"\\common\\scroll_v@150.png"
-                                              : L"\\common\\scroll_v@200.png";
-        const RECT tile = percent == 100 ? RECT{3, 3, 5, 17} : percent < 200 ? RECT{4, 4, 8, 26} : RECT{6, 6, 10, 34};
-        if (CXVScrollBar* bar = m_sfDocList->GetVScrollBar()) {
-            XPtr<CSDImage> thumb(new CSDImage());
-            thumb->SetDrawType(kDrawNineGrid);
-            thumb->LoadFile(file, false, true, false);
-            thumb->SetTileRect(tile);
-            for (auto& body : bar->ThumbBody) {
-                body = thumb.p;
-            }
-            XPtr<CSDImage> track = SkinImage(L"\\common\\scroll_bkg.png", kDrawStretch);
-            bar->SetBackground(track.p);
-        }
+        StyleFileListScrollFrame(m_sfDocList.p);
     }
     m_btnClearAllSel = dynamic_cast<CXButton*>(Control(L"btnClearAllSel"));
     m_btnAddDoc = dynamic_cast<CXButton*>(Control(L"btnAddDoc"));
@@ -220,18 +343,11 @@ HWND CCadConvertPanelBase::OwnerWindow() {
 }
 
 void CCadConvertPanelBase::Message(const std::wstring& title, const std::wstring& text, int icon) {
-    if (Services().message) {
-        Services().message(OwnerWindow(), title, text, icon);
-        return;
-    }
-    ShowNormalMsgBox(OwnerWindow(), CStringW(title.c_str()), CStringW(text.c_str()), icon);
+    CvtMessage(OwnerWindow(), title, text, icon);
 }
 
 int CCadConvertPanelBase::Confirm(const std::wstring& title, const std::wstring& text, int icon) {
-    if (Services().confirm) {
-        return Services().confirm(OwnerWindow(), title, text, icon);
-    }
-    return ShowNormalConfirmBox(OwnerWindow(), CStringW(title.c_str()), CStringW(text.c_str()), icon);
+    return CvtConfirm(OwnerWindow(), title, text, icon);
 }
 
 bool CCadConvertPanelBase::Writable(const std::wstring& folder) {
@@ -252,16 +368,10 @@ int CCadConvertPanelBase::AddFiles(const std::vector<std::wstring>& paths, bool 
         if (!PathFileExistsW(path.c_str())) {
             continue;
         }
-        // The extension is what follows the last dot of the file's name, not of a folder.
+        if (!HasListedExtension(path, extensions)) {
+            continue;
+        }
         const std::wstring name = NameAfterLastSeparator(path);
-        const size_t dot = path.rfind(L'.');
-        const size_t sep = path.find_last_of(L"\\/");
-        if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) {
-            continue;
-        }
-        if (extensions.find(L"*" + LowerText(path.substr(dot)) + L";") == std::wstring::npos) {
-            continue;
-        }
         if (IsFileInList(path)) {
             duplicates.push_back(name);
             continue;
@@ -348,21 +458,26 @@ UINT CCadConvertPanelBase::OnEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
-void CCadConvertPanelBase::OnBrowseFolder() {
+std::wstring BrowseForOutputFolder(HWND owner) {
     wchar_t display[MAX_PATH] = {};
     BROWSEINFOW info;
-    info.hwndOwner = OwnerWindow();
+    info.hwndOwner = owner;
     info.pszDisplayName = display;
     info.lpszTitle = L"请选择输出目录";
     info.ulFlags = 0x51;
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
     if (!chosen) {
-        return;
+        return {};
     }
     wchar_t path[MAX_PATH] = {};
     const bool read = SHGetPathFromIDListW(chosen, path);
     CoTaskMemFree(chosen);
-    if (!read || !*path || !m_cbDstPath) {
+    return read ? std::wstring(path) : std::wstring();
+}
+
+void CCadConvertPanelBase::OnBrowseFolder() {
+    const std::wstring path = BrowseForOutputFolder(OwnerWindow());
+    if (path.empty() || !m_cbDstPath) {
         return;
     }
     m_cbDstPath->SetText(path);
@@ -373,29 +488,29 @@ void CCadConvertPanelBase::OnBrowseFolder() {
     SaveOutputLocation();
 }
 
-void CCadConvertPanelBase::OnAddFilesClicked() {
+std::vector<std::wstring> ChooseFilesToAdd(HWND owner, const std::wstring& folderFrom, const wchar_t* filterName,
+                                           const wchar_t* filterPattern, const std::wstring& extensions) {
     std::vector<wchar_t> buffer(kOpenBufferChars, L'\0');
-    std::wstring filter = m_def.filterName;
+    std::wstring filter = filterName;
     filter.push_back(L'\0');
-    filter += m_def.filterPattern;
+    filter += filterPattern;
     filter.push_back(L'\0');
     filter.push_back(L'\0');
     OPENFILENAMEW ofn;
-    ofn.hwndOwner = OwnerWindow();
-    ofn.lpstrInitialDir = m_strLastFolder.c_str();
+    ofn.hwndOwner = owner;
+    ofn.lpstrInitialDir = folderFrom.c_str();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT;
     if (!GetOpenFileNameW(&ofn) || ofn.nFileOffset == 0) {
-        return;
+        return {};
     }
     std::wstring folder(buffer.data(), std::min<size_t>(ofn.nFileOffset, wcslen(buffer.data())));
     if (!EndsWithSeparator(folder)) {
         folder += L'\\';
     }
-    const std::wstring extensions = m_def.extensions;
     std::vector<std::wstring> paths;
     for (size_t at = ofn.nFileOffset; at < buffer.size() && buffer[at];) {
         const std::wstring name(buffer.data() + at);
@@ -406,7 +521,12 @@ void CCadConvertPanelBase::OnAddFilesClicked() {
             paths.push_back(folder + name);
         }
     }
-    AddFiles(paths, true);
+    return paths;
+}
+
+void CCadConvertPanelBase::OnAddFilesClicked() {
+    AddFiles(ChooseFilesToAdd(OwnerWindow(), m_strLastFolder, m_def.filterName, m_def.filterPattern, m_def.extensions),
+             true);
 }
 
 void CCadConvertPanelBase::OnSelectAllChanged() {
@@ -509,59 +629,19 @@ void CCadConvertPanelBase::OnClearSelectedClicked() {
 }
 
 void CCadConvertPanelBase::UpdateClearSelButton() {
-    if (!m_btnClearAllSel) {
-        return;
-    }
-    if (!m_selected->empty()) {
-        m_btnClearAllSel->SetTextAll(FormatW(L"清除选中（%d/%d）", static_cast<int>(m_selected->size()),
-                                             static_cast<int>(m_files.size())));
-        m_btnClearAllSel->SetEnable(true);
-    } else {
-        m_btnClearAllSel->SetTextAll(L"清除选中");
-        m_btnClearAllSel->SetEnable(false);
-    }
-    // Icon and text centred together, 4 pixels apart.
-    const int gap = Scale() ? Scale()->ScaleValue(4) : 4;
-    const SIZE text = m_btnClearAllSel->CalcTextSize();
-    CXDraw* icon = m_btnClearAllSel->GetIcoNormal();
-    const int iconWidth = icon ? icon->GetSize().cx : 0;
-    const int left = std::max(0, (m_btnClearAllSel->GetWidth() - static_cast<int>(text.cx) - iconWidth - gap) / 2);
-    m_btnClearAllSel->IconDockType = EBoxPlace::Left;
-    m_btnClearAllSel->TextDockType = EBoxPlace::Left;
-    m_btnClearAllSel->SetIconMargin(RECT{left, 0, 0, 0}, false);
-    m_btnClearAllSel->SetTextMargin(RECT{left + iconWidth + gap, 0, 0, 0}, false);
-    m_btnClearAllSel->Relayout();
-    m_btnClearAllSel->Invalidate();
+    UpdateClearSelectedButton(m_btnClearAllSel.p, static_cast<int>(m_selected->size()), static_cast<int>(m_files.size()));
 }
 
 std::wstring CCadConvertPanelBase::GetOutputFolder() const {
     const std::wstring text = m_cbDstPath ? m_cbDstPath->GetText() : std::wstring(kDstOwnFolder);
-    std::wstring folder;
-    if (text == kDstOwnFolder) {
-        folder = m_files.empty() ? std::wstring() : FolderWithSeparator(m_files.front()->strFilePath);
-    } else if (text == kDstDesktop) {
-        folder = GetDesktopDir();
-    } else if (text == kDstDocuments) {
-        folder = GetDocumentsPath(nullptr);
-    } else if (IsExistingFolder(text)) {
-        folder = text;
-    }
-    if (!folder.empty() && !EndsWithSeparator(folder)) {
-        folder += L'\\';
-    }
-    return folder;
+    return OutputFolderOfChoice(text, m_files.empty() ? std::wstring() : m_files.front()->strFilePath);
 }
 
 void CCadConvertPanelBase::LoadOutputLocation() {
     if (!m_cbDstPath) {
         return;
     }
-    const std::wstring value = CPCConfigMgr::GetInstance()->*m_def.configValue;
-    std::wstring text = kDstOwnFolder;
-    if (value == kDstDocuments || value == kDstDesktop || IsExistingFolder(value)) {
-        text = value;
-    }
-    m_cbDstPath->SetText(text);
+    m_cbDstPath->SetText(RestoredOutputChoice(CPCConfigMgr::GetInstance()->*m_def.configValue));
 }
 
 void CCadConvertPanelBase::SaveOutputLocation() {
@@ -570,7 +650,7 @@ void CCadConvertPanelBase::SaveOutputLocation() {
     }
     const std::wstring text = m_cbDstPath->GetText();
     CPCConfigMgr* config = CPCConfigMgr::GetInstance();
-    config->*m_def.configValue = IsFixedLocation(text) || IsExistingFolder(text) ? text : std::wstring();
+    config->*m_def.configValue = StoredOutputChoice(text);
     config->Save();
 }
 
@@ -616,29 +696,12 @@ void CCadConvertPanelBase::StartConvert(const TPCDocFileVector& records, const s
         return;
     }
     const bool ownFolder = !m_cbDstPath || m_cbDstPath->GetText() == kDstOwnFolder;
-    if (!ownFolder) {
-        if (!Writable(folder)) {
-            Message(L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。", 1);
-            return;
-        }
-    } else {
-        std::vector<std::wstring> folders;
-        std::set<std::wstring> seen;
-        for (const auto& f : m_files) {
-            const std::wstring dir = FolderWithSeparator(f->strFilePath);
-            if (seen.insert(dir).second) {
-                folders.push_back(dir);
-            }
-        }
-        for (const std::wstring& dir : folders) {
-            if (!Writable(dir)) {
-                Message(L"输出目录无权限",
-                        folders.size() == 1 ? L"文档所在目录没有写入权限，请修改输出路径。"
-                                            : L"部分文档所在目录没有写入权限，请修改输出路径。",
-                        1);
-                return;
-            }
-        }
+    std::vector<std::wstring> listed;
+    for (const auto& f : m_files) {
+        listed.push_back(f->strFilePath);
+    }
+    if (!CheckOutputWritable(OwnerWindow(), ownFolder, folder, listed)) {
+        return;
     }
     ReportEvent(m_def.eventWord, L"none", L"");
     const TCadCvtOutputNormalParamPtr param = MakeOutputParam(ownFolder ? std::wstring() : folder);
@@ -650,11 +713,7 @@ void CCadConvertPanelBase::StartConvert(const TPCDocFileVector& records, const s
     for (auto& [id, threader] : m_threaders) {
         total += threader->QueueLength();
     }
-    size_t wanted = 1;
-    if (m_maxThreaders >= 2 && m_filesPerThreader > 0 && total > static_cast<size_t>(m_filesPerThreader)) {
-        const size_t per = static_cast<size_t>(m_filesPerThreader);
-        wanted = std::min(static_cast<size_t>(m_maxThreaders), (total + per - 1) / per);
-    }
+    const size_t wanted = WantedThreaders(total, m_maxThreaders, m_filesPerThreader);
     std::shared_ptr<CCadCvtNormalThreader> created;
     if (m_threaders.size() < wanted) {
         const std::uint64_t id = NextCvtThreaderId();

@@ -57,6 +57,38 @@ std::wstring DuplicateFilesText(const std::vector<std::wstring>& names);
 // Threader ids of all panels come from one counter; the first is 1.
 std::uint64_t NextCvtThreaderId();
 
+// What the panels of the converter share besides the drawing panels' base (the PDF panel lists
+// records of its own kind and uses these).
+void CvtMessage(HWND owner, const std::wstring& title, const std::wstring& text, int icon);
+int CvtConfirm(HWND owner, const std::wstring& title, const std::wstring& text, int icon);
+// The look of a list's scroll frame at the UI scale.
+void StyleFileListScrollFrame(CXScrollFrame* scroll);
+// The output folder of a location text, with a separator at its end; firstFile: the path of the first
+// listed file (empty when the list is empty). Empty when there is none.
+std::wstring OutputFolderOfChoice(const std::wstring& text, const std::wstring& firstFile);
+// What the setting stores of a location text, and the text a stored value gives back.
+std::wstring StoredOutputChoice(const std::wstring& text);
+std::wstring RestoredOutputChoice(const std::wstring& value);
+// "清除选中（n/m）" enabled, or "清除选中" disabled; icon and text centred together.
+void UpdateClearSelectedButton(CXButton* button, int selected, int listed);
+// True when a batch may write: the chosen folder, or with the own-folder choice every folder of the
+// listed files; otherwise the refusal was shown.
+bool CheckOutputWritable(HWND owner, bool ownFolder, const std::wstring& folder,
+                         const std::vector<std::wstring>& listedPaths);
+// The open dialog with multiple selection; the chosen files whose extension is listed.
+std::vector<std::wstring> ChooseFilesToAdd(HWND owner, const std::wstring& folderFrom, const wchar_t* filterName,
+                                           const wchar_t* filterPattern, const std::wstring& extensions);
+// The folder browser of the output location; empty when nothing was chosen.
+std::wstring BrowseForOutputFolder(HWND owner);
+std::wstring LowerText(std::wstring text);
+// The threaders a pool should have for that load.
+std::size_t WantedThreaders(std::size_t load, int maxThreaders, int filesPerThreader);
+// The name after the last separator, and the folder up to and with it.
+std::wstring NameAfterLastSeparator(const std::wstring& path);
+std::wstring FolderWithSeparator(const std::wstring& path);
+// True when the extension of path (after its name's last dot, lower-cased) is in the list "*.a;*.b;".
+bool HasListedExtension(const std::wstring& path, const std::wstring& extensions);
+
 class CCadConvertPanelBase : public CXDockPanel {
 public:
     explicit CCadConvertPanelBase(const TCvtPanelDef& def);

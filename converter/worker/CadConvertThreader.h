@@ -64,7 +64,7 @@ public:
     // (that file still reports its result). A stopped threader is not started again.
     void Stop();
     // The queued task of that record will do nothing.
-    void RemoveFile(const TPCDocFileInfoPtr& file);
+    virtual void RemoveFile(const TPCDocFileInfoPtr& file);
     std::size_t QueueLength();
     bool IsRunning() const { return m_data->spThread != nullptr; }
     std::uint64_t GetId() const { return m_data->nId; }
