@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "platform/core/Utf8.h"
+#include "platform/gdi/GlyphCacheLock.h"
 
 namespace {
 
@@ -953,6 +954,8 @@ private:
         cairo_save(m_cr);
         // On top of the current transformation: a band of rows is painted through a translated context.
         cairo_transform(m_cr, &m);
+        // From the font's choice to its release the glyph caches are touched; the fill is not.
+        std::unique_lock glyphLock(np::gdi::GlyphCacheMutex());
         cairo_set_font_face(m_cr, cf);
         cairo_matrix_t fm;
         cairo_matrix_init_scale(&fm, run.emScale, -run.emScale);
@@ -977,6 +980,9 @@ private:
         }
         if (!m_dev.textAsText()) {
             cairo_glyph_path(m_cr, glyphs.data(), int(glyphs.size()));
+            // The context lets its scaled font go here, inside the lock, not at the restore below.
+            cairo_set_font_face(m_cr, nullptr);
+            glyphLock.unlock();
             cairo_fill(m_cr);
         } else if (clusters.size() == glyphs.size() && pos == run.utf8.size())
             cairo_show_text_glyphs(m_cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(),
@@ -984,6 +990,10 @@ private:
                                    cairo_text_cluster_flags_t(0));
         else
             cairo_show_glyphs(m_cr, glyphs.data(), int(glyphs.size()));
+        if (glyphLock.owns_lock()) {
+            cairo_set_font_face(m_cr, nullptr);
+            glyphLock.unlock();
+        }
         cairo_restore(m_cr);
     }
 

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/core/Utf8.h"
+#include "platform/gdi/GlyphCacheLock.h"
 
 namespace np::gdi {
 namespace {
@@ -273,7 +274,10 @@ FontInstance::Glyph FontInstance::GlyphFor(wchar_t ch) {
     }
     cairo_glyph_t glyph{g.index, 0, 0};
     cairo_text_extents_t extents;
-    cairo_scaled_font_glyph_extents(m_faces[g.face].scaled, &glyph, 1, &extents);
+    {
+        std::lock_guard glyphLock(GlyphCacheMutex());
+        cairo_scaled_font_glyph_extents(m_faces[g.face].scaled, &glyph, 1, &extents);
+    }
     g.advance = static_cast<int>(std::lround(extents.x_advance));
     m_glyphs.emplace(ch, g);
     return g;
@@ -301,10 +305,13 @@ void FontInstance::Render(cairo_t* cr, double x, double baseline, const std::wst
         }
         pen += advances ? advances[i] : g.advance + extra;
     }
-    for (size_t f = 0; f < runs.size(); ++f) {
-        if (!runs[f].empty()) {
-            cairo_set_scaled_font(cr, m_faces[f].scaled);
-            cairo_show_glyphs(cr, runs[f].data(), static_cast<int>(runs[f].size()));
+    {
+        std::lock_guard glyphLock(GlyphCacheMutex());
+        for (size_t f = 0; f < runs.size(); ++f) {
+            if (!runs[f].empty()) {
+                cairo_set_scaled_font(cr, m_faces[f].scaled);
+                cairo_show_glyphs(cr, runs[f].data(), static_cast<int>(runs[f].size()));
+            }
         }
     }
     const double ulY = baseline + std::max(1.0, std::round(m_underlinePos - m_underlineThickness / 2));
