@@ -33,6 +33,15 @@ std::function<void(const TViewerRenderCall&)>& RenderCallHook() {
     return hook;
 }
 
+std::function<DWORD()>& InputClock() {
+    static std::function<DWORD()> clock;
+    return clock;
+}
+
+DWORD InputNow() {
+    return InputClock() ? InputClock()() : GetTickCount();
+}
+
 TViewerRenderCall Op(const char* op, std::uint64_t number = 0, std::uint64_t flags = 0, bool camera = false) {
     TViewerRenderCall call;
     call.op = op;
@@ -141,6 +150,10 @@ HRESULT CPCPCompareViewer::QueryInterface(REFIID iid, void** object) {
 
 void CPCPCompareViewer::SetRenderCallHookForTest(std::function<void(const TViewerRenderCall&)> hook) {
     RenderCallHook() = std::move(hook);
+}
+
+void CPCPCompareViewer::SetInputClockForTest(std::function<DWORD()> clock) {
+    InputClock() = std::move(clock);
 }
 
 void CPCPCompareViewer::UseStandInRenderersForTest() {
@@ -441,7 +454,7 @@ LRESULT CPCPCompareViewer::HandleMessage(CXFrame* target, UINT msg, WPARAM wPara
 
 void CPCPCompareViewer::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam) {
     KillMoveTimer();
-    const DWORD now = GetTickCount();
+    const DWORD now = InputNow();
     if (now - m_lastInputTime < kMoveThrottleMs && !m_inDeferredMove) {
         // The last position of a burst is always handled: replayed once the throttle has passed.
         const DWORD wait = kDeferredMoveMs - std::min<DWORD>(kDeferredMoveMs, now - m_lastInputTime);
@@ -492,7 +505,7 @@ void CPCPCompareViewer::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CPCPCompareViewer::OnMouseWheel(WPARAM wParam) {
     KillMoveTimer();
-    const DWORD now = GetTickCount();
+    const DWORD now = InputNow();
     if (now - m_lastInputTime <= kWheelDropMs) {
         return;
     }

@@ -67,6 +67,7 @@ public:
     bool IsCorrecting() const { return m_correction != nullptr; }
     bool IsPanning() const { return m_leftPan || m_middlePan; }
     CQZGpBitmap* GetPicture() const { return m_picture.get(); }
+    HCURSOR GetViewerCursor() const { return m_cursor; }
 
     // Written by the main window, which then calls RenderBoth.
     int showCad1 = 1;
@@ -76,6 +77,8 @@ public:
     // (calls are reported, nothing renders); the callbacks the renderers would make.
     static void SetRenderCallHookForTest(std::function<void(const TViewerRenderCall&)> hook);
     void UseStandInRenderersForTest();
+    // The clock of the move and wheel throttles (the process clock when null).
+    static void SetInputClockForTest(std::function<DWORD()> clock);
     void OnCamera1Changed(std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> camera, int superseded);
     void OnCamera2Changed(std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> camera, int superseded);
     void OnLoadResult(int index, std::shared_ptr<unsigned> counter, int result);
