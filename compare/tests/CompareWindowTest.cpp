@@ -10,6 +10,7 @@
 #include "app/CompareColorSettings.h"
 #include "app/ConverterConfigMgrs.h"
 #include "app/QZGpBitmap.h"
+#include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellBox.h"
 #include "compare/PCPColorSettingWnd.h"
 #include "compare/PCPMainFrame.h"
@@ -33,6 +34,7 @@ class CompareWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_folder = np::test::ScratchFolder("np-compare-window-");
+        cmp_test::StartKit();
         for (const char* name : {"compare_a", "compare_b"}) {
             ASSERT_TRUE(odWriteTitleBlockVariant(name, s_folder, true)) << name;
         }
@@ -286,6 +288,31 @@ TEST_F(CompareWindowTest, TheSettingsWindowChangesColoursAtOnce) {
     EXPECT_EQ(SwatchColorOf(mainSwatch2), 0x00FF00);
     CPCPConfigMgr::GetInstance()->Load();
     EXPECT_EQ(CPCPConfigMgr::GetInstance()->cad2color, 0x00FF00);
+}
+
+TEST_F(CompareWindowTest, AFailingDrawingTwoNamesItsSourceAndDrawingOneNeverShowsAlone) {
+    auto param = Pair();
+    param->srcCadFile2 = L"/home/user/drawings/revision-b.dwg";
+    param->realCadFile2 = (s_folder / "missing-copy.dwg").wstring();
+    std::wstring title, text;
+    CShellBox::OnNextModalRun([&](HWND hwnd) {
+        auto* box = dynamic_cast<CNormalMsgBox*>(
+            static_cast<CXWindow*>(static_cast<CXWindow::WindowBase*>(np::win::WindowObjectOf(hwnd))));
+        if (box) {
+            title = dynamic_cast<CXStatic*>(box->StTitle.p)->GetText();
+            text = dynamic_cast<CXStatic*>(box->StText.p)->GetText();
+        }
+        ::PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    ShowCompareMainFrame(param);
+    CPCPMainFrame* frame = CPCPMainFrame::PeekInstance();
+    ASSERT_TRUE(td::PumpUntil([&] { return !text.empty(); }, 60000));
+    EXPECT_EQ(title, L"加载错误");
+    EXPECT_EQ(text, L"加载[/home/user/drawings/revision-b.dwg]失败！");
+    td::PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(frame->GetViewer()->GetPicture(), nullptr);
+    EXPECT_TRUE(frame->GetElement(L"dpLoading")->IsVisible());
+    EXPECT_FALSE(frame->GetElement(L"dpTool")->IsEnabled());
 }
 
 TEST_F(CompareWindowTest, TwoCloseClicksEndTheLoopOnce) {
