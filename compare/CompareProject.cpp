@@ -126,6 +126,7 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
         const std::wstring line =
             L"Work mode [Compare]: [" + param->srcCadFile1 + L"] against [" + param->srcCadFile2 + L"]";
         LogDebugLine(L"%s", line.c_str());
+        LogDebugLine(L"Compare opens: [%s] and [%s]", param->realCadFile1.c_str(), param->realCadFile2.c_str());
         std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
         std::fflush(stderr);
         CreateUIAsyncWindow();

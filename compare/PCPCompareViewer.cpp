@@ -264,8 +264,11 @@ void CPCPCompareViewer::OnLoadResult(int index, std::shared_ptr<unsigned> counte
 
 void CPCPCompareViewer::OnCamera1Changed(std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> camera,
                                          int superseded) {
-    if (!superseded && camera && !m_firstCamera) {
-        m_firstCamera = camera;
+    if (!superseded && camera) {
+        if (!m_firstCamera) {
+            m_firstCamera = camera;
+        }
+        m_lastCamera = camera;
     }
     if (!superseded) {
         const std::uint64_t flags = Flags(2);
@@ -304,7 +307,9 @@ void CPCPCompareViewer::OnCompareImage(std::shared_ptr<CQZImageData> picture) {
         if (!WriteImageDataPng(*picture, PictureDirForTest() + "/compare-combined.png")) {
             LogDebugLine(L"Compare: cannot write the combined picture");
         }
-        LogDebugLine(L"Compare: combined picture %d x %d shown", picture->Width(), picture->Height());
+        const TPCPViewCameraParam view = m_lastCamera ? *m_lastCamera : TPCPViewCameraParam();
+        LogDebugLine(L"Compare: combined picture %d x %d shown, view at (%.6f, %.6f), %.6f x %.6f", picture->Width(),
+                     picture->Height(), view.target[0], view.target[1], view.fieldWidth, view.fieldHeight);
     }
     if (picture) {
         auto bitmap = std::make_shared<CQZGpBitmap>(picture);
@@ -453,6 +458,12 @@ LRESULT CPCPCompareViewer::HandleMessage(CXFrame* target, UINT msg, WPARAM wPara
 }
 
 void CPCPCompareViewer::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The display sends a move at the cursor's place with every button and wheel event: it moves
+    // nothing, and counted as input it would make the wheel step right after it be dropped.
+    const POINT at = CursorPoint();
+    if (m_hasLastMove && at.x == m_lastMove.x && at.y == m_lastMove.y && !m_inDeferredMove) {
+        return;
+    }
     KillMoveTimer();
     const DWORD now = InputNow();
     if (now - m_lastInputTime < kMoveThrottleMs && !m_inDeferredMove) {
@@ -472,6 +483,8 @@ void CPCPCompareViewer::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     m_lastInputTime = now;
     const POINT p = CursorPoint();
+    m_lastMove = p;
+    m_hasLastMove = true;
     if (m_middlePan) {
         const std::uint64_t number = NextNumber();
         Call(1, At("PanTo", p, number, Flags(1)), [&](CPCPCadRender& r) { r.PanTo(p, number, Flags(1)); });

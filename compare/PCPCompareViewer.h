@@ -132,11 +132,14 @@ private:
     UINT_PTR m_moveTimer = 0;
     DWORD m_lastInputTime = 0;
     int m_inDeferredMove = 0;
+    POINT m_lastMove{};
+    bool m_hasLastMove = false;
     UINT_PTR m_resizeTimer = 0;
     HCURSOR m_cursor = nullptr;
     bool m_standIns = false;
     bool m_copiesHandled = false;
     std::shared_ptr<TPCPViewCameraParam> m_firstCamera;
+    std::shared_ptr<TPCPViewCameraParam> m_lastCamera;  // renderer 1's, the view of the latest pair
     bool m_pictureWritten[2] = {false, false};
     // Reset first in the destructor: callbacks posted from other threads find the viewer gone.
     std::shared_ptr<CPCPCompareViewer*> m_alive;

@@ -113,6 +113,15 @@ TEST_F(CompareViewerTest, WheelWithin30MsOfTheLastInputIsDropped) {
     EXPECT_EQ(Count("ZoomAt"), 2u);
 }
 
+TEST_F(CompareViewerTest, AMoveThatMovesNothingIsNoInputAndTheWheelAfterItCounts) {
+    td::MoveMouse(100, 100);
+    Send(WM_MOUSEMOVE);
+    Advance(100);
+    Send(WM_MOUSEMOVE);  // the display's move at the same place before a wheel event
+    Wheel(120);
+    EXPECT_EQ(Count("ZoomAt"), 1u);
+}
+
 TEST_F(CompareViewerTest, ASecondMoveWithin40MsIsHandled50MsAfterTheFirst) {
     Send(WM_MBUTTONDOWN);  // a pan makes moves visible as PanTo
     calls.clear();
