@@ -519,9 +519,13 @@ void CPCPCompareViewer::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam) {
 void CPCPCompareViewer::OnMouseWheel(WPARAM wParam) {
     KillMoveTimer();
     const DWORD now = InputNow();
-    if (now - m_lastInputTime <= kWheelDropMs) {
+    // A burst of wheel steps is thinned, but a move does not hold the wheel back: the display delivers
+    // the last motion together with the wheel event, so the first step after any move would be lost.
+    if (m_hasLastWheel && now - m_lastWheelTime <= kWheelDropMs) {
         return;
     }
+    m_lastWheelTime = now;
+    m_hasLastWheel = true;
     m_lastInputTime = now;
     const int delta = static_cast<short>(HIWORD(wParam));
     const POINT p = CursorPoint();

@@ -132,6 +132,8 @@ private:
     UINT_PTR m_moveTimer = 0;
     DWORD m_lastInputTime = 0;
     int m_inDeferredMove = 0;
+    DWORD m_lastWheelTime = 0;
+    bool m_hasLastWheel = false;
     POINT m_lastMove{};
     bool m_hasLastMove = false;
     UINT_PTR m_resizeTimer = 0;

@@ -113,6 +113,19 @@ TEST_F(CompareViewerTest, WheelWithin30MsOfTheLastInputIsDropped) {
     EXPECT_EQ(Count("ZoomAt"), 2u);
 }
 
+TEST_F(CompareViewerTest, AWheelStepRightAfterAMoveCounts) {
+    td::MoveMouse(100, 100);
+    Send(WM_MOUSEMOVE);
+    Wheel(120);
+    EXPECT_EQ(Count("ZoomAt"), 1u);
+    // ...and a move right after the wheel is still throttled.
+    td::MoveMouse(120, 100);
+    Send(WM_MBUTTONDOWN);
+    calls.clear();
+    Send(WM_MOUSEMOVE);
+    EXPECT_EQ(Count("PanTo"), 0u);
+}
+
 TEST_F(CompareViewerTest, AMoveThatMovesNothingIsNoInputAndTheWheelAfterItCounts) {
     td::MoveMouse(100, 100);
     Send(WM_MOUSEMOVE);

@@ -139,10 +139,16 @@ class Session:
         x, y, _, _ = geometry(self.d, self.window_id)
         return x, y + self.s(40) + self.s(64)
 
+    def units_per_pixel(self):
+        """The camera's field fits the view: one scale for both axes, the larger one."""
+        w, h, _, _, fw, fh = self.view
+        return max(fw / w, fh / h)
+
     def world_to_screen(self, wx, wy):
-        w, h, cx, cy, fw, fh = self.view
+        w, h, cx, cy, _, _ = self.view
+        u = self.units_per_pixel()
         ox, oy = self.view_origin()
-        return (int(round(ox + (wx - (cx - fw / 2)) * w / fw)), int(round(oy + ((cy + fh / 2) - wy) * h / fh)))
+        return (int(round(ox + w / 2 + (wx - cx) / u)), int(round(oy + h / 2 - (wy - cy) / u)))
 
     def screen_matches_picture(self, shot, label):
         """The screenshot's view region against the combined picture the window was given."""
@@ -189,9 +195,10 @@ def examples(d, scale):
         check(c["grey"] > 2000, "the two releases share next to nothing")
         check(c["yellow"] + c["red"] < 0.05 * c["grey"], "one drawing in two releases shows differences")
         s.screen_matches_picture(shot, f"examples {tag} %")
-        desktop_session.golden(shot, f"compare-window-{tag}.png", box=window_box(d, s.window_id))
+        golden_without_names(shot, f"compare-window-{tag}.png", window_box(d, s.window_id),
+                             (s.s(416), s.s(40), s.s(1100), s.s(104)))
+        colour_settings(d, s, tag)
         if scale != 1:
-            colour_settings(d, s, tag)
             s.close()
             return
         # Wheel up over the view: both drawings zoom together.
@@ -228,6 +235,16 @@ def examples(d, scale):
         s.end()
 
 
+def golden_without_names(shot, name, box, names):
+    """A golden of the window in box, with the drawings' paths (a new temporary folder each run) painted
+    over: names is (left, top, right, bottom) inside the box."""
+    picture = Image.open(shot).convert("RGB").crop(box)
+    picture.paste((0, 0, 255), names)
+    kept = os.path.join(desktop_session.OUT, "masked-" + name)
+    picture.save(kept)
+    desktop_session.golden(kept, name)
+
+
 def window_box(d, window):
     x, y, w, h = geometry(d, window)
     return (x, y, x + w, y + h)
@@ -241,22 +258,25 @@ def colour_settings(d, s, tag):
     if not check(wnd is not None, "颜色设置 opened no window"):
         return
     d.idle()
+    box = window_box(d, wnd)
+    d.x(["mousemove", "--sync", str(box[0] - 40), str(box[1] + 40)])  # no button under the mouse
+    d.idle()
     shot = d.settle(f"colour-settings-{tag}.png")
-    desktop_session.golden(shot, f"colour-settings-{tag}.png", box=window_box(d, wnd))
+    golden_without_names(shot, f"colour-settings-{tag}.png", box, (s.s(130), s.s(60), box[2] - box[0] - s.s(8), s.s(140)))
     d.x(["key", "--clearmodifiers", "Escape"])
     check(desktop_try.wait_until(lambda: not d.find_window("QZQJ_PCPColorSettingWnd_Cls"), 30, 0.2),
           "Escape did not close the colour settings window")
 
 
 def in_boxes(s, boxes, shape, widen):
-    w, h, cx, cy, fw, fh = s.view
-    left, top = cx - fw / 2, cy + fh / 2
+    w, h, cx, cy, _, _ = s.view
+    u = s.units_per_pixel()
     inside = np.zeros(shape[:2], dtype=bool)
     for b in boxes:
-        x0 = int((b[0] - left) * w / fw) - widen
-        x1 = int((b[2] - left) * w / fw) + widen
-        y0 = int((top - b[3]) * h / fh) - widen
-        y1 = int((top - b[1]) * h / fh) + widen
+        x0 = int(w / 2 + (b[0] - cx) / u) - widen
+        x1 = int(w / 2 + (b[2] - cx) / u) + widen
+        y0 = int(h / 2 - (b[3] - cy) / u) - widen
+        y1 = int(h / 2 - (b[1] - cy) / u) + widen
         inside[max(0, y0):max(0, y1 + 1), max(0, x0):max(0, x1 + 1)] = True
     return inside
 
@@ -273,7 +293,7 @@ def revisions(d, folder):
         s.update_view()
         picture = s.combined()
         # Widened: texts are drawn in the program's own font, which runs wider than the record measured.
-        inside = in_boxes(s, boxes, picture.shape, 30)
+        inside = in_boxes(s, boxes, picture.shape, 12)
         changed = unmatched(picture)
         c = counts(picture)
         print(f"revisions: {c}; {int(changed[inside].sum())} coloured inside the boxes, "
@@ -282,16 +302,18 @@ def revisions(d, folder):
               "the revision's changes are not shown in both colours")
         outside = np.argwhere(changed & ~inside)
         if len(outside):
-            w, h, cx, cy, fw, fh = s.view
-            world = [(round(cx - fw / 2 + x * fw / w), round(cy + fh / 2 - y * fh / h)) for y, x in outside[::max(1, len(outside) // 12)]]
+            w, h, cx, cy, _, _ = s.view
+            u = s.units_per_pixel()
+            world = [(round(cx + (x - w / 2) * u), round(cy - (y - h / 2) * u)) for y, x in outside[::max(1, len(outside) // 12)]]
             print(f"coloured outside the boxes, in the drawing's units: {world}", flush=True)
         check(int(changed[~inside].sum()) <= c["grey"] // 500, "differences shown where the revisions agree")
         s.close()
+        return int(changed.sum())
     finally:
         s.end()
 
 
-def shifted(d, folder):
+def shifted(d, folder, revision_differences):
     a, b = os.path.join(folder, "compare_a.dwg"), os.path.join(folder, "compare_b_shifted.dwg")
     border_a = json.load(open(os.path.join(folder, "compare_a.json")))["layouts"][0]["sheets"][0]["border"]
     border_b = json.load(open(os.path.join(folder, "compare_b_shifted.json")))["layouts"][0]["sheets"][0]["border"]
@@ -315,7 +337,8 @@ def shifted(d, folder):
         d.x(["mousemove", "--sync", str(bx), str(by)])
         d.idle()
         correcting = d.settle("shifted-correcting.png")
-        desktop_session.golden(correcting, "compare-correcting-100.png", box=window_box(d, s.window_id))
+        golden_without_names(correcting, "compare-correcting-100.png", window_box(d, s.window_id),
+                             (416, 40, 1100, 104))
         d.x(["click", "1"])
         d.idle()
         for step in range(1, 4):
@@ -332,7 +355,8 @@ def shifted(d, folder):
         after = counts(s.combined())
         apart = int(unmatched(s.combined()).sum())
         print(f"corrected: {after}, {apart} coloured pixels with no partner within a pixel", flush=True)
-        check(apart < 0.02 * (after["grey"] + after["yellow"] + after["red"]),
+        # What is left are the revision's own changes, as A against the unshifted B shows them.
+        check(apart <= 1.2 * revision_differences + 50,
               "the base-point correction did not remove the shift")
         s.screen_matches_picture(corrected, "corrected")
         s.close()
@@ -348,8 +372,9 @@ def run():
         os.makedirs(folder)
         if check(subprocess.run([GENERATOR, folder], stdout=subprocess.DEVNULL).returncode == 0,
                  "the sheets could not be written"):
-            revisions(d, folder)
-            shifted(d, folder)
+            differences = revisions(d, folder)
+            if differences is not None:
+                shifted(d, folder, differences)
     finally:
         d.close()
     d = Desktop(144)
