@@ -4,6 +4,7 @@
 #include "platform/win/ColorDialog.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
+#include "ui/core/XFrame.h"
 
 namespace {
 
@@ -102,4 +103,14 @@ std::shared_ptr<COLORREF> PickColorAt(HWND owner, POINT screen, COLORREF current
 
 POINT ColorDialogPointBelow(RECT buttonOnScreen) {
     return POINT{buttonOnScreen.left - GetDpiScale()->ScaleValue(6), buttonOnScreen.bottom + GetDpiScale()->ScaleValue(2)};
+}
+
+POINT ColorDialogPointBelow(CXFrame* button) {
+    RECT r = button->GetHostRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    POINT p{r.left, r.top};
+    if (HWND host = button->GetHwnd()) {
+        ClientToScreen(host, &p);
+    }
+    return ColorDialogPointBelow(RECT{p.x, p.y, p.x + w, p.y + h});
 }

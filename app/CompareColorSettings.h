@@ -7,6 +7,8 @@
 
 #include "platform/core/WinTypes.h"
 
+class CXFrame;
+
 inline constexpr COLORREF kDefaultCad1Color = 0x00FFFF;  // yellow
 inline constexpr COLORREF kDefaultCad2Color = 0x0000FF;  // red
 inline constexpr COLORREF kDefaultSameColor = 0x808080;  // grey
@@ -28,3 +30,5 @@ std::shared_ptr<COLORREF> PickColorAt(HWND owner, POINT screen, COLORREF current
 // Where a colour button opens the dialog: 6 pixels left of its left edge, 2 below its bottom edge (both
 // scaled with the UI).
 POINT ColorDialogPointBelow(RECT buttonOnScreen);
+// The same for a button of a skinned window, from its place on the screen.
+POINT ColorDialogPointBelow(CXFrame* button);

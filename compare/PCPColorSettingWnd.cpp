@@ -25,16 +25,6 @@ void StoreSetting(int which, COLORREF color) {
 
 }  // namespace
 
-RECT ScreenRectOfFrame(CXFrame* frame) {
-    RECT r = frame->GetHostRect();
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    POINT p{r.left, r.top};
-    if (HWND host = frame->GetHwnd()) {
-        ::ClientToScreen(host, &p);
-    }
-    return RECT{p.x, p.y, p.x + w, p.y + h};
-}
-
 void SetColorSwatch(CXButton* button, COLORREF color) {
     if (!button) {
         return;
@@ -153,7 +143,7 @@ void CPCPColorSettingWnd::OnColorButton(int which) {
         return;
     }
     const std::shared_ptr<COLORREF> chosen =
-        PickColorAt(m_hWnd, ColorDialogPointBelow(ScreenRectOfFrame(button)), ReadSetting(which));
+        PickColorAt(m_hWnd, ColorDialogPointBelow(button), ReadSetting(which));
     if (chosen) {
         ApplyColor(which, *chosen);
     }

@@ -14,8 +14,6 @@ inline constexpr IID IID_CPCPColorSettingWnd = np::MakeGuid("73077AAF-37B6-4583-
 void SetColorSwatch(CXButton* button, COLORREF color);
 // The colour a swatch button shows now (tests), or -1 without a swatch.
 long long SwatchColorOf(CXButton* button);
-// The button's rectangle on the screen.
-RECT ScreenRectOfFrame(CXFrame* frame);
 
 class CPCPColorSettingWnd : public CShellBox {
 public:

@@ -567,7 +567,7 @@ void CPCPMainFrame::OnCadColorClicked(int which) {
     }
     const COLORREF current = which == 1 ? GetCad1ColorSetting() : GetCad2ColorSetting();
     const std::shared_ptr<COLORREF> chosen =
-        PickColorAt(m_hWnd, ColorDialogPointBelow(ScreenRectOfFrame(button)), current);
+        PickColorAt(m_hWnd, ColorDialogPointBelow(button), current);
     if (!chosen) {
         return;
     }

@@ -196,7 +196,7 @@ def examples(d, scale):
         check(c["yellow"] + c["red"] < 0.05 * c["grey"], "one drawing in two releases shows differences")
         s.screen_matches_picture(shot, f"examples {tag} %")
         golden_without_names(shot, f"compare-window-{tag}.png", window_box(d, s.window_id),
-                             (s.s(416), s.s(40), s.s(1100), s.s(104)))
+                             (s.s(480), s.s(40), s.s(1100), s.s(104)))
         colour_settings(d, s, tag)
         if scale != 1:
             s.close()
@@ -338,7 +338,7 @@ def shifted(d, folder, revision_differences):
         d.idle()
         correcting = d.settle("shifted-correcting.png")
         golden_without_names(correcting, "compare-correcting-100.png", window_box(d, s.window_id),
-                             (416, 40, 1100, 104))
+                             (480, 40, 1100, 104))
         d.x(["click", "1"])
         d.idle()
         for step in range(1, 4):

@@ -16,16 +16,6 @@ namespace {
 
 constexpr int kCheckChanged = 400;
 
-RECT ScreenRectOf(CXFrame* frame) {
-    RECT r = frame->GetHostRect();
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    POINT p{r.left, r.top};
-    if (HWND host = frame->GetHwnd()) {
-        ClientToScreen(host, &p);
-    }
-    return RECT{p.x, p.y, p.x + w, p.y + h};
-}
-
 }  // namespace
 
 CCadCmpSelFileWnd::CCadCmpSelFileWnd()
@@ -166,7 +156,7 @@ void CCadCmpSelFileWnd::OnCadColor(int which) {
     const COLORREF current = which == 0 ? GetCad1ColorSetting() : GetCad2ColorSetting();
     POINT at{0, 0};
     if (CXButton* button = m_colorButtons[which].p) {
-        at = ColorDialogPointBelow(ScreenRectOf(button));
+        at = ColorDialogPointBelow(button);
     }
     const std::shared_ptr<COLORREF> chosen = PickColorAt(m_hWnd, at, current);
     if (!chosen) {
