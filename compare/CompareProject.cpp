@@ -15,7 +15,7 @@
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "compare/PCPCadRender.h"
-#include "compare/PictureFile.h"
+#include "compare/PCPMainFrame.h"
 #include "edit/QZSimpleSnapMge.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
@@ -43,10 +43,6 @@ void Step(const std::wstring& name) {
     Trace().push_back(name);
 }
 
-// Until the compare window lands, the views it will show are this size.
-constexpr int kViewWidth = 1280;
-constexpr int kViewHeight = 800;
-
 struct TClassStep {
     const wchar_t* name;
     void (*registerClass)();
@@ -65,116 +61,6 @@ const TClassStep kClassSteps[] = {
 };
 // And the order they go in: snap manager, database reactor, object reactor, display context, host services.
 const int kUnregisterOrder[] = {4, 2, 3, 1, 0};
-
-// Both drawings loaded and drawn once, the second at the first one's camera, as the compare window
-// will show them; the run ends when both pictures are in or a drawing failed.
-class CFirstPictures : public std::enable_shared_from_this<CFirstPictures> {
-public:
-    explicit CFirstPictures(std::shared_ptr<TCadCompareParam> param) : m_param(std::move(param)) {}
-
-    void Start() {
-        std::weak_ptr<CFirstPictures> weak = weak_from_this();
-        auto onUi = [weak](std::function<void(CFirstPictures&)> work) {
-            PostUITask([weak, work = std::move(work)] {
-                if (auto self = weak.lock()) {
-                    work(*self);
-                }
-            });
-        };
-        for (int i = 0; i < 2; ++i) {
-            const std::wstring& src = i == 0 ? m_param->srcCadFile1 : m_param->srcCadFile2;
-            const std::wstring& real = i == 0 ? m_param->realCadFile1 : m_param->realCadFile2;
-            std::vector<std::wstring> folders{GetDirectoryFromPath(src, true)};
-            CPCPCadRender::CameraCallback camera;
-            if (i == 0) {
-                camera = [onUi](std::uint64_t number, std::shared_ptr<TPCPViewCameraParam> view,
-                                int superseded) {
-                    if (!superseded && view) {
-                        onUi([number, view](CFirstPictures& self) {
-                            self.m_camera = view;
-                            self.m_renders[1]->Render(number, view, 0);
-                        });
-                    }
-                };
-            }
-            auto result = [onUi, i](std::shared_ptr<TPCPCadRenderResult> picture) {
-                onUi([i, picture](CFirstPictures& self) { self.OnPicture(i, picture); });
-            };
-            m_renders[i] = std::make_shared<CPCPCadRender>(real, folders, camera, result, kViewWidth,
-                                                           kViewHeight, 0xFFFFFF);
-        }
-        for (int i = 0; i < 2; ++i) {
-            m_renders[i]->Load(
-                [onUi, i](int loaded) {
-                    onUi([i, loaded](CFirstPictures& self) { self.OnLoaded(i, loaded); });
-                },
-                int(GetSystemDpi()));
-        }
-    }
-
-    void Stop() {
-        for (auto& render : m_renders) {
-            if (render) {
-                render->Stop();
-            }
-        }
-    }
-
-private:
-    void OnLoaded(int index, int loaded) {
-        const std::wstring& src = index == 0 ? m_param->srcCadFile1 : m_param->srcCadFile2;
-        if (!loaded) {
-            LogDebugLine(L"Compare: drawing %d [%s] could not be loaded", index + 1, src.c_str());
-            Finish();
-            return;
-        }
-        if (++m_loaded == 2) {
-            m_renders[0]->RenderCurrentView(++m_requestNumber, 0);
-        }
-    }
-
-    void OnPicture(int index, const std::shared_ptr<TPCPCadRenderResult>& picture) {
-        if (picture->workerFailed || !picture->image) {
-            LogDebugLine(L"Compare: drawing %d gave no picture", index + 1);
-            Finish();
-            return;
-        }
-        if (m_pictures[index]) {
-            return;
-        }
-        m_pictures[index] = true;
-        const TPCPViewCameraParam view = m_camera ? *m_camera : TPCPViewCameraParam();
-        LogDebugLine(L"Compare: picture %d of request %llu, %d x %d, view at (%.6f, %.6f), %.6f x %.6f",
-                     index + 1, static_cast<unsigned long long>(picture->requestNumber),
-                     picture->image->Width(), picture->image->Height(), view.target[0], view.target[1],
-                     view.fieldWidth, view.fieldHeight);
-        if (const char* folder = std::getenv(kComparePictureDirVariable); folder && *folder) {
-            const std::string path = std::string(folder) + "/compare-" + std::to_string(index + 1) + ".png";
-            if (!WriteImageDataPng(*picture->image, path)) {
-                LogDebugLine(L"Compare: cannot write %s", Utf8ToWide(path).c_str());
-            }
-        }
-        if (m_pictures[0] && m_pictures[1]) {
-            Finish();
-        }
-    }
-
-    void Finish() {
-        if (!m_finished) {
-            m_finished = true;
-            PostQuitMessage(0);
-        }
-    }
-
-    std::shared_ptr<TCadCompareParam> m_param;
-    std::shared_ptr<CPCPCadRender> m_renders[2];
-    // The camera both pictures show: the first drawing's, which the second follows.
-    std::shared_ptr<TPCPViewCameraParam> m_camera;
-    int m_loaded = 0;
-    bool m_pictures[2] = {false, false};
-    bool m_finished = false;
-    std::uint64_t m_requestNumber = 0;
-};
 
 int RunLoop() {
     CNpMessageLoop loop;
@@ -223,7 +109,7 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
 
     int result = 0;
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
-    std::shared_ptr<CFirstPictures> pictures;
+    bool shown = false;
     if (classesFailed) {
         result = kWorkModeStartFailed;
     } else if (!parsed || !parsed->HasOption("--param")) {
@@ -240,12 +126,14 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
         const std::wstring line =
             L"Work mode [Compare]: [" + param->srcCadFile1 + L"] against [" + param->srcCadFile2 + L"]";
         LogDebugLine(L"%s", line.c_str());
+        LogDebugLine(L"Compare opens: [%s] and [%s]", param->realCadFile1.c_str(), param->realCadFile2.c_str());
         std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
         std::fflush(stderr);
         CreateUIAsyncWindow();
-        pictures = std::make_shared<CFirstPictures>(param);
-        pictures->Start();
-        Step(L"renderers started");
+        RegisterCompareWindowClasses();
+        ShowCompareMainFrame(param);
+        shown = true;
+        Step(L"main window shown");
         result = RunLoop();
         Step(L"message loop");
     }
@@ -255,10 +143,13 @@ int RunCompareProject(CProjectBase& project, const std::wstring& cmdLine) {
     GetCrashHelper().SetLaunchFlag(false);
     Step(L"crash reports off");
     project.CloseInstanceMutex();
-    if (pictures) {
-        pictures->Stop();
-        pictures.reset();
-        Step(L"renderers stopped");
+    if (shown) {
+        // Closing stopped the viewer's renderers and comparer; the window goes now, the kit later.
+        if (CPCPMainFrame* frame = CPCPMainFrame::PeekInstance(); frame && frame->GetViewer()) {
+            frame->GetViewer()->StopCompare();
+        }
+        CPCPMainFrame::DestroyInstance();
+        Step(L"main window destroyed");
     }
     // Stop gives a worker only a moment; the kit goes only after every worker has ended, and their
     // ends are handled (handles closed, state released) before the classes go.

@@ -17,5 +17,9 @@ void RegisterCompareProject();
 // The steps the last run went through, in order (tests read them).
 const std::vector<std::wstring>& CompareProjectTrace();
 // The environment variable that makes the run write each renderer's first picture as PNG into the
-// folder it names ("compare-1.png", "compare-2.png").
+// folder it names ("compare-1.png", "compare-2.png"), and the combined picture shown last
+// ("compare-combined.png").
 inline constexpr char kComparePictureDirVariable[] = "NP_COMPARE_PICTURE_DIR";
+// Set to 1: the compare window closes itself once it shows the first combined picture (runs without a
+// person in front of them).
+inline constexpr char kCompareCloseWhenComparedVariable[] = "NP_COMPARE_CLOSE_WHEN_COMPARED";

@@ -37,7 +37,8 @@ def env_in(folder):
     env.update(HOME=os.path.join(folder, "home"), XDG_CONFIG_HOME=os.path.join(folder, "config"),
                XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
                TMPDIR=os.path.join(folder, "tmp"), NP_REGISTRY_DIR=os.path.join(folder, "reg"),
-               NP_DEBUG_OUTPUT=os.path.join(folder, "log"), NP_COMPARE_PICTURE_DIR=os.path.join(folder, "pics"))
+               NP_DEBUG_OUTPUT=os.path.join(folder, "log"), NP_COMPARE_PICTURE_DIR=os.path.join(folder, "pics"),
+               NP_COMPARE_CLOSE_WHEN_COMPARED="1")
     for key in ("HOME", "TMPDIR", "NP_COMPARE_PICTURE_DIR"):
         os.makedirs(env[key], exist_ok=True)
     return env

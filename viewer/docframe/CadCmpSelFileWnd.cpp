@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "app/CompareColorSettings.h"
 #include "app/ConverterConfigMgrs.h"
 #include "app/PVConfigMgr.h"
 #include "app/windows/ShellHelpers.h"
 #include "controls/CstmComboBoxBase.h"
-#include "platform/win/ColorDialog.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XCheckBox.h"
 #include "ui/core/DpiScale.h"
@@ -14,66 +14,9 @@
 
 namespace {
 
-constexpr COLORREF kDefaultCad1Color = 0x00FFFF;  // yellow
-constexpr COLORREF kDefaultCad2Color = 0x0000FF;  // red
 constexpr int kCheckChanged = 400;
 
-COLORREF StoredOrDefault(int CPCPConfigMgr::*field, COLORREF fallback) {
-    CPCPConfigMgr* config = CPCPConfigMgr::GetInstance();
-    const int stored = config->*field;
-    if (stored == -1) {
-        config->*field = static_cast<int>(fallback);
-        config->Save();
-        return fallback;
-    }
-    return static_cast<COLORREF>(stored) & 0xFFFFFF;
-}
-
-POINT g_colorDialogPoint{};
-
-UINT_PTR PlaceColorDialog(HWND dialog, UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_INITDIALOG) {
-        SetWindowPos(dialog, nullptr, g_colorDialogPoint.x, g_colorDialogPoint.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return 0;
-}
-
-RECT ScreenRectOf(CXFrame* frame) {
-    RECT r = frame->GetHostRect();
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    POINT p{r.left, r.top};
-    if (HWND host = frame->GetHwnd()) {
-        ClientToScreen(host, &p);
-    }
-    return RECT{p.x, p.y, p.x + w, p.y + h};
-}
-
 }  // namespace
-
-COLORREF GetCompareCad1Color() {
-    return StoredOrDefault(&CPCPConfigMgr::cad1color, kDefaultCad1Color);
-}
-
-COLORREF GetCompareCad2Color() {
-    return StoredOrDefault(&CPCPConfigMgr::cad2color, kDefaultCad2Color);
-}
-
-std::optional<COLORREF> ShowColorDialogAt(HWND owner, POINT screen, COLORREF current) {
-    COLORREF custom[16] = {};
-    custom[0] = current & 0xFFFFFF;
-    CHOOSECOLORW cc;
-    cc.hwndOwner = owner;
-    cc.rgbResult = RGB(255, 255, 255);
-    cc.lpCustColors = custom;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | CC_ANYCOLOR;
-    cc.lpfnHook = PlaceColorDialog;
-    g_colorDialogPoint = screen;
-    if (!ChooseColorW(&cc)) {
-        return std::nullopt;
-    }
-    return cc.rgbResult & 0xFFFFFF;
-}
 
 CCadCmpSelFileWnd::CCadCmpSelFileWnd()
     : CShellBox(L"\\Viewer\\docframe\\cadcmpselfilewnd.xml", "CadCmpSelFileWnd") {}
@@ -195,9 +138,11 @@ int CCadCmpSelFileWnd::ShowModal(HWND owner, const std::vector<std::wstring>& pa
             m_lists[i]->SetTextAll(m_texts[i == 0 ? m_first : m_second]);
         }
     }
+    // A compare window may have changed the colours since the last read.
     CPCPConfigMgr::GetInstance()->Load();
-    ShowSwatch(0, GetCompareCad1Color());
-    ShowSwatch(1, GetCompareCad2Color());
+    ResetCompareColorCaches();
+    ShowSwatch(0, GetCad1ColorSetting());
+    ShowSwatch(1, GetCad2ColorSetting());
     if (m_allowMore) {
         m_allowMore->CheckValue = CPVConfigMgr::GetInstance()->allowmorecadcmpwnd ? kChecked : kUnchecked;
         m_allowMore->ApplyStateImages();
@@ -208,20 +153,17 @@ int CCadCmpSelFileWnd::ShowModal(HWND owner, const std::vector<std::wstring>& pa
 }
 
 void CCadCmpSelFileWnd::OnCadColor(int which) {
-    const COLORREF current = which == 0 ? GetCompareCad1Color() : GetCompareCad2Color();
+    const COLORREF current = which == 0 ? GetCad1ColorSetting() : GetCad2ColorSetting();
     POINT at{0, 0};
     if (CXButton* button = m_colorButtons[which].p) {
-        const RECT r = ScreenRectOf(button);
-        at = POINT{r.left - GetDpiScale()->ScaleValue(6), r.bottom + GetDpiScale()->ScaleValue(2)};
+        at = ColorDialogPointBelow(button);
     }
-    const std::optional<COLORREF> chosen = ShowColorDialogAt(m_hWnd, at, current);
+    const std::shared_ptr<COLORREF> chosen = PickColorAt(m_hWnd, at, current);
     if (!chosen) {
         return;
     }
     ShowSwatch(which, *chosen);
-    CPCPConfigMgr* config = CPCPConfigMgr::GetInstance();
-    (which == 0 ? config->cad1color : config->cad2color) = static_cast<int>(*chosen);
-    config->Save();
+    (which == 0 ? SetCad1ColorSetting : SetCad2ColorSetting)(*chosen);
 }
 
 UINT CCadCmpSelFileWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR) {

@@ -3,7 +3,6 @@
 // stored the moment they change; the caller reads the two choices after OK.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +52,3 @@ private:
     unsigned m_first = 0;
     unsigned m_second = 0;
 };
-
-// The colour each drawing is drawn in by the comparer: the stored one, or yellow and red (then written
-// to the compare settings).
-COLORREF GetCompareCad1Color();
-COLORREF GetCompareCad2Color();
-
-// The system colour dialog placed with its top-left corner at a screen point, starting on white with
-// the current colour as the first custom colour; empty when cancelled.
-std::optional<COLORREF> ShowColorDialogAt(HWND owner, POINT screen, COLORREF current);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/CompareParam.h"
 #include "app/ProjectBase.h"
 #include "compare/CompareProject.h"
+#include "ui/services/SkinFiles.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ TEST(CompareProjectRun, AnAcceptedBlockEndsWithTheKitAfterBothRenderers) {
     param.cad2Wnd = 12;
     param.time = 1000;
     const std::string block = EncodeCompareParam(param);
+    // No one is there to close the window: it closes itself once the comparison is shown.
+    setenv(kCompareCloseWhenComparedVariable, "1", 1);
+    GetSkinFileManager()->Source().Open(std::wstring(NP_COMPARE_SKIN_W));
     TestProject project;
     const int result = RunCompareProject(
         project, L"--WorkMode=start --Project=Compare --param=" + std::wstring(block.begin(), block.end()));
@@ -59,10 +64,10 @@ TEST(CompareProjectRun, AnAcceptedBlockEndsWithTheKitAfterBothRenderers) {
                                              L"register CQZObjectRactor",
                                              L"register CQZSimpleSnapMge",
                                              L"param accepted",
-                                             L"renderers started",
+                                             L"main window shown",
                                              L"message loop",
                                              L"crash reports off",
-                                             L"renderers stopped"};
+                                             L"main window destroyed"};
     std::vector<std::wstring> expected = start;
     expected.insert(expected.end(), kShutDown.begin() + 1, kShutDown.end());
     EXPECT_EQ(trace, expected);
