@@ -1211,6 +1211,9 @@ private:
         // X keeps no alpha: a layered window (shadows, soft-edged popups) is shown blended over our
         // windows below it, which is what it looks like on Windows.
         const bool layered = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        if (!layered && PresentShared(hwnd, xw)) {
+            return;
+        }
         cairo_surface_t* s = layered ? ComposeOverScreen(hwnd) : ComposeWindow(hwnd);
         if (!s) {
             return;
@@ -1232,21 +1235,20 @@ private:
             return;
         }
         GC gc = DefaultGC(m_display, m_screen);
-        if (!PutShared(xw.xid, gc, data, stride, width, height)) {
-            XPutImage(m_display, xw.xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
-        }
+        XPutImage(m_display, xw.xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
         image->data = nullptr;  // the pixels belong to the surface
         XDestroyImage(image);
         cairo_surface_destroy(s);
     }
 
     // A full window's picture through the socket is eight megabytes that the kernel copies in and
-    // the server copies out again on every frame; on a local display the server reads it from memory
-    // both share instead. False when it cannot (a remote display, no shared memory): then the caller
-    // sends the picture itself.
-    bool PutShared(::Window xid, GC gc, const char* data, int stride, int width, int height) {
-        if (!EnsureSharedPicture(width, height)) {
+    // the server copies out again on every frame; on a local display the window is composed straight
+    // into memory the server shares and reads from. False when it cannot (a remote display, no shared
+    // memory): then the caller composes and sends the picture itself.
+    bool PresentShared(HWND hwnd, const XWin& xw) {
+        int width = 0, height = 0;
+        if (!WindowPictureSize(hwnd, width, height) || !EnsureSharedPicture(width, height)) {
             return false;
         }
         if (m_shmBusy) {
@@ -1255,13 +1257,12 @@ private:
             XSync(m_display, False);
             m_shmBusy = false;
         }
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(m_shmImage->data + static_cast<std::ptrdiff_t>(y) * m_shmImage->bytes_per_line,
-                        data + static_cast<std::ptrdiff_t>(y) * stride, rowBytes);
+        if (!ComposeWindowInto(hwnd, reinterpret_cast<unsigned char*>(m_shmImage->data), m_shmImage->bytes_per_line,
+                               width, height)) {
+            return false;
         }
-        XShmPutImage(m_display, xid, gc, m_shmImage, 0, 0, 0, 0, static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), False);
+        XShmPutImage(m_display, xw.xid, DefaultGC(m_display, m_screen), m_shmImage, 0, 0, 0, 0,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
         m_shmBusy = true;
         return true;
     }
