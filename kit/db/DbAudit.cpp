@@ -411,12 +411,32 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
                 bad.push_back(id);
         }
         // Coordinates no drawing means (damaged files give 10^115 and NaN): reported with the handle;
-        // the views leave such entities out of zoom-to-extents.
-        for (const auto& id : block->entityIds()) {
-            if (bad.contains(id))
+        // the views leave such entities out of zoom-to-extents. A large block's entities are looked at
+        // side by side on the kept threads (each opened by one of them), reported in the block's order.
+        const OdDbObjectIdArray& ids = block->entityIds();
+        std::vector<std::uint8_t> absurd(ids.size(), 0);
+        constexpr std::size_t kEntitiesPerPart = 8192;
+        const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(
+            (ids.size() + kEntitiesPerPart - 1) / kEntitiesPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+        auto look = [&](unsigned part) {
+            const std::size_t begin = ids.size() * part / parts, end = ids.size() * (part + 1) / parts;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!bad.empty() && bad.contains(ids[i]))
+                    continue;
+                OdDbEntityPtr ent = OdDbEntity::cast(ids[i].openObject());
+                absurd[i] = !ent.isNull() && hasAbsurdCoordinates(ent.get());
+            }
+        };
+        if (parts <= 1)
+            look(0);
+        else
+            odRunOnThreads(parts, look);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const OdDbObjectId& id = ids[i];
+            if (!absurd[i])
                 continue;
             OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
-            if (!ent.isNull() && hasAbsurdCoordinates(ent.get())) {
+            if (!ent.isNull()) {
                 info->errorsFound(1);
                 info->printError(ent.get(), L"Coordinates of entity " + id.getHandle().ascii(), L"finite, within 1e20",
                                  L"left out of the extents");
@@ -460,21 +480,64 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         }
         return it->second;
     };
-    forEachObject([&](const OdDbObjectId& id) {
+    // Side by side: the entities whose owner is dead, and the owners met. Only an owner's ancestor can
+    // be in a chain above it, so once the few chains are walked, only those ancestors that are entities
+    // are looked at again; they join the dead-owner ones in the drawing's order.
+    std::vector<OdDbObjectId> ids;
+    forEachObject([&ids](const OdDbObjectId& id) { ids.push_back(id); });
+    constexpr std::size_t kObjectsPerPart = 8192;
+    const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(
+        (ids.size() + kObjectsPerPart - 1) / kObjectsPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::vector<std::size_t>> deadOwner(parts);
+    std::vector<std::vector<OdDbObjectId>> ownersMet(parts);
+    auto look = [&](unsigned part) {
+        const std::size_t begin = ids.size() * part / parts, end = ids.size() * (part + 1) / parts;
+        OdDbObjectId last;
+        for (std::size_t i = begin; i < end; ++i) {
+            OdDbObjectPtr obj = ids[i].openObject();
+            if (!obj || !OdDbEntity::cast(obj))
+                continue;
+            const OdDbObjectId owner = obj->ownerId();
+            if (owner.isNull() || !usable(owner))
+                deadOwner[part].push_back(i);
+            else if (owner != ids[i] && owner != last)
+                ownersMet[part].push_back(last = owner);
+        }
+    };
+    if (parts <= 1)
+        look(0);
+    else
+        odRunOnThreads(parts, look);
+    std::set<OdDbObjectId> ancestors;
+    for (const auto& part : ownersMet)
+        for (const OdDbObjectId& owner : part)
+            for (const OdDbObjectId& up : chainAbove(owner))
+                ancestors.insert(up);
+    // An entity whose chain comes back to it (damage): found among the ancestors.
+    std::set<OdDbObjectId> looped;
+    for (const OdDbObjectId& id : ancestors) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj || !OdDbEntity::cast(obj))
-            return;
-        // Damage higher up the chain is its owners' business: only a dead owner, or a chain that comes
-        // back to this entity, makes it homeless.
+            continue;
         const OdDbObjectId owner = obj->ownerId();
-        bool bad = owner.isNull() || !usable(owner);
-        if (!bad && owner != id) {
-            const std::vector<OdDbObjectId>& chain = chainAbove(owner);
-            bad = std::find(chain.begin(), chain.end(), id) != chain.end();
-        }
-        if (bad)
-            homeless.push_back(id);
-    });
+        if (owner.isNull() || !usable(owner) || owner == id)
+            continue;
+        const std::vector<OdDbObjectId>& chain = chainAbove(owner);
+        if (std::find(chain.begin(), chain.end(), id) != chain.end())
+            looped.insert(id);
+    }
+    std::vector<std::size_t> at;
+    for (const auto& part : deadOwner)
+        at.insert(at.end(), part.begin(), part.end());
+    if (!looped.empty()) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (looped.count(ids[i]))
+                at.push_back(i);
+        std::sort(at.begin(), at.end());
+    }
+    for (std::size_t i : at)
+        homeless.push_back(ids[i]);
+    ids = std::vector<OdDbObjectId>();
     for (const auto& id : homeless) {
         OdDbObjectPtr obj = id.openObject();
         info->errorsFound(1);

@@ -47,7 +47,8 @@ public:
     //   "EnableMultithread" (bool): false paints and vectorises on the calling thread alone.
     //   "Logger" (pointer-sized int): address of an OdLoggerBase for the device's messages.
     //   "DrawDragging" (bool): while a view is in interactivity, zoom steps show the retained picture
-    //       scaled at once and the next update completes them.
+    //       scaled at once and the next update completes them; only while a complete repaint takes
+    //       longer than a frame at 60 Hz (quicker, the step is painted complete at once).
     //   "DoubleBufferEnabled" (bool): frames are painted off-screen and shown whole (devices that
     //       keep a retained picture use it to pan by moving pixels).
     // Screen devices add "WindowHWND" (see GsCairoDevices.h). Reading a missing property gives null.

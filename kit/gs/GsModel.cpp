@@ -169,6 +169,16 @@ bool OdGsCacheChunk::query(double x0, double y0, double x1, double y1, std::vect
     int cy1 = odGsClampToInt(std::floor((y1 - gy0) / gch), 0, gny - 1);
     if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) > 0.5 * gnx * gny)
         return false;
+    if (cx0 == cx1 && cy0 == cy1) {
+        // One cell (a view zoomed in): its primitives and the wide ones are each listed ascending and
+        // never share one, so they are merged as they are.
+        const std::size_t c = std::size_t(cy0 * gnx + cx0);
+        out.assign(cellPrims.begin() + cellStart[c], cellPrims.begin() + cellStart[c + 1]);
+        const std::size_t own = out.size();
+        out.insert(out.end(), wide.begin(), wide.end());
+        std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(own), out.end());
+        return true;
+    }
     for (int y = cy0; y <= cy1; ++y)
         for (int x = cx0; x <= cx1; ++x) {
             std::size_t c = std::size_t(y * gnx + x);

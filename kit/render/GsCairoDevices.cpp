@@ -202,9 +202,12 @@ OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
         return m_paintArea;
     }
     // A zoom step while the hand moves: the retained picture, scaled, at once; the same camera at the
-    // next update completes the picture.
+    // next update completes the picture. Worth it only when the complete picture misses a frame at
+    // 60 Hz: a quicker one is painted at once, and the scaled picture would cost a copy and a showing
+    // that the complete one replaces straight away.
+    constexpr double kFrameMs = 1000.0 / 60;
     if (frame.moved.size() == 1 && m_baseValid && frame.moved[0]->isInInteractivity() &&
-        odGsGetBoolProperty(this, L"DrawDragging", false) &&
+        m_lastPaintMs > kFrameMs && odGsGetBoolProperty(this, L"DrawDragging", false) &&
         previewedStamp(frame.moved[0]) != frame.moved[0]->cameraStamp()) {
         OdGsView* view = frame.moved[0];
         OdGeMatrix3d before, after = view->worldToDeviceMatrix();

@@ -13,6 +13,10 @@ bool PointInWindowShape(const Window& w, POINT screen);
 // The window with its children drawn over it, region and layered transparency applied: a new
 // ARGB32 surface of the window's size that the caller destroys. Null for an unknown window.
 cairo_surface_t* ComposeWindow(HWND hwnd);
+// The same picture painted into pixels the caller holds (ARGB32 rows of `stride` bytes, the window's
+// size, as WindowPictureSize gives it); false for an unknown window or another size.
+bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height);
+bool WindowPictureSize(HWND hwnd, int& width, int& height);
 // All visible top-level windows over the desktop colour, bottom to top.
 cairo_surface_t* ComposeScreen();
 // The window blended over what lies below it on the screen, cut to its rectangle: how a

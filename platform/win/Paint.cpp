@@ -173,11 +173,23 @@ cairo_surface_t* WindowPicture(int width, int height, bool covered) {
     return fresh;
 }
 
+// Clears a surface the caller gave, unless what is painted next covers it.
+cairo_surface_t* Cleared(cairo_surface_t* into, bool covered) {
+    if (!covered) {
+        cairo_surface_flush(into);
+        std::memset(cairo_image_surface_get_data(into), 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(into)) *
+                        static_cast<std::size_t>(cairo_image_surface_get_height(into)));
+        cairo_surface_mark_dirty(into);
+    }
+    return cairo_surface_reference(into);
+}
+
 // The picture of a window and its visible children, owned by the caller. `within`: the picture is
 // only drawn into its parent's before the lock is given up, so a window that composes to its own
 // surface gives that surface itself instead of a copy (the drawing view, a full window's worth of
-// pixels, on every frame).
-cairo_surface_t* ComposeLocked(const Window& w, bool within = false) {
+// pixels, on every frame). `into`: a top-level window's picture goes there (of the window's size).
+cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surface_t* into = nullptr) {
     if (within && ComposesToItsSurface(w)) {
         return cairo_surface_reference(w.surface);
     }
@@ -185,7 +197,9 @@ cairo_surface_t* ComposeLocked(const Window& w, bool within = false) {
     const int height = Height(w.rect);
     const bool covered = w.surface && cairo_image_surface_get_width(w.surface) == std::max(1, width) &&
                          cairo_image_surface_get_height(w.surface) == std::max(1, height);
-    cairo_surface_t* out = within ? NewSurface(width, height, 0) : WindowPicture(width, height, covered);
+    cairo_surface_t* out = into     ? Cleared(into, covered)
+                           : within ? NewSurface(width, height, 0)
+                                    : WindowPicture(width, height, covered);
     cairo_t* cr = cairo_create(out);
     if (w.surface) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -386,6 +400,34 @@ cairo_surface_t* ComposeWindow(HWND hwnd) {
     Guard g(Lock());
     auto w = FindLocked(hwnd);
     return w ? ComposeLocked(*w) : nullptr;
+}
+
+bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w || std::max(1, Width(w->rect)) != width || std::max(1, Height(w->rect)) != height) {
+        return false;
+    }
+    cairo_surface_t* into = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    const bool made = cairo_surface_status(into) == CAIRO_STATUS_SUCCESS;
+    if (made) {
+        cairo_surface_t* out = ComposeLocked(*w, false, into);
+        cairo_surface_flush(out);
+        cairo_surface_destroy(out);
+    }
+    cairo_surface_destroy(into);
+    return made;
+}
+
+bool WindowPictureSize(HWND hwnd, int& width, int& height) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        return false;
+    }
+    width = std::max(1, Width(w->rect));
+    height = std::max(1, Height(w->rect));
+    return true;
 }
 
 namespace {

@@ -5,10 +5,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -252,6 +255,7 @@ public:
         for (auto& [handle, cursor] : m_pictureCursors) {
             XFreeCursor(m_display, cursor);
         }
+        DropSharedPicture();
         XDestroyWindow(m_display, m_helper);
         XCloseDisplay(m_display);
     }
@@ -1207,6 +1211,9 @@ private:
         // X keeps no alpha: a layered window (shadows, soft-edged popups) is shown blended over our
         // windows below it, which is what it looks like on Windows.
         const bool layered = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        if (!layered && PresentShared(hwnd, xw)) {
+            return;
+        }
         cairo_surface_t* s = layered ? ComposeOverScreen(hwnd) : ComposeWindow(hwnd);
         if (!s) {
             return;
@@ -1234,6 +1241,109 @@ private:
         XDestroyImage(image);
         cairo_surface_destroy(s);
     }
+
+    // A full window's picture through the socket is eight megabytes that the kernel copies in and
+    // the server copies out again on every frame; on a local display the window is composed straight
+    // into memory the server shares and reads from. False when it cannot (a remote display, no shared
+    // memory): then the caller composes and sends the picture itself.
+    bool PresentShared(HWND hwnd, const XWin& xw) {
+        int width = 0, height = 0;
+        if (!WindowPictureSize(hwnd, width, height) || !EnsureSharedPicture(width, height)) {
+            return false;
+        }
+        if (m_shmBusy) {
+            // The server reads the segment while it handles the request: once a round trip is back,
+            // the last picture is on the screen and the segment may be written again.
+            XSync(m_display, False);
+            m_shmBusy = false;
+        }
+        if (!ComposeWindowInto(hwnd, reinterpret_cast<unsigned char*>(m_shmImage->data), m_shmImage->bytes_per_line,
+                               width, height)) {
+            return false;
+        }
+        XShmPutImage(m_display, xw.xid, DefaultGC(m_display, m_screen), m_shmImage, 0, 0, 0, 0,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        m_shmBusy = true;
+        return true;
+    }
+
+    // A shared picture at least width x height, made on first use and grown as windows grow.
+    bool EnsureSharedPicture(int width, int height) {
+        if (m_shmImage && m_shmImage->width >= width && m_shmImage->height >= height) {
+            return true;
+        }
+        if (m_shmUnusable) {
+            return false;
+        }
+        if (!m_shmImage && !XShmQueryExtension(m_display)) {
+            m_shmUnusable = true;
+            return false;
+        }
+        const int w = std::max(width, m_shmImage ? m_shmImage->width : 0);
+        const int h = std::max(height, m_shmImage ? m_shmImage->height : 0);
+        DropSharedPicture();
+        XImage* image = XShmCreateImage(m_display, DefaultVisual(m_display, m_screen),
+                                        static_cast<unsigned>(DefaultDepth(m_display, m_screen)), ZPixmap, nullptr,
+                                        &m_shmInfo, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        // The composed pictures are 32-bit pixels in the server's order: anything else goes through
+        // the socket, converted by Xlib.
+        if (!image || image->bits_per_pixel != 32) {
+            if (image) {
+                XDestroyImage(image);
+            }
+            m_shmUnusable = true;
+            return false;
+        }
+        m_shmInfo.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
+                                 IPC_CREAT | 0600);
+        void* at = m_shmInfo.shmid >= 0 ? shmat(m_shmInfo.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (at == reinterpret_cast<void*>(-1)) {
+            if (m_shmInfo.shmid >= 0) {
+                shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
+            }
+            XDestroyImage(image);
+            m_shmUnusable = true;
+            return false;
+        }
+        m_shmInfo.shmaddr = image->data = static_cast<char*>(at);
+        m_shmInfo.readOnly = False;
+        XSync(m_display, False);
+        g_shmAttachFailed = false;
+        XErrorHandler before = XSetErrorHandler(NoteShmAttachError);
+        const bool attached = XShmAttach(m_display, &m_shmInfo) && (XSync(m_display, False), !g_shmAttachFailed);
+        XSetErrorHandler(before);
+        // Marked for removal at once: the segment goes with the last process that holds it, even one
+        // that ends without a word.
+        shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            shmdt(at);
+            image->data = nullptr;
+            XDestroyImage(image);
+            m_shmUnusable = true;
+            return false;
+        }
+        m_shmImage = image;
+        return true;
+    }
+
+    void DropSharedPicture() {
+        if (!m_shmImage) {
+            return;
+        }
+        XShmDetach(m_display, &m_shmInfo);
+        XSync(m_display, False);
+        shmdt(m_shmInfo.shmaddr);
+        m_shmImage->data = nullptr;
+        XDestroyImage(m_shmImage);
+        m_shmImage = nullptr;
+        m_shmBusy = false;
+    }
+
+    static int NoteShmAttachError(Display*, XErrorEvent*) {
+        g_shmAttachFailed = true;
+        return 0;
+    }
+    static inline bool g_shmAttachFailed = false;
 
     struct KeyInput {
         int vk = 0;
@@ -1409,6 +1519,11 @@ private:
     ::Window m_helper;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<X11InputMethod> m_inputMethod;
+    // The picture shared with the server (see PutShared).
+    XShmSegmentInfo m_shmInfo{};
+    XImage* m_shmImage = nullptr;
+    bool m_shmBusy = false;
+    bool m_shmUnusable = false;
 };
 
 }  // namespace

@@ -7,7 +7,8 @@ Starts NorvoPlanora under an Xvfb of its own (1920 x 1080) on each drawing (defa
 drawing, 1,000,000 lines and 100,000 texts, written by kit_write_large_drawing, and the shared
 example_2018.dwg), sends input through XTest and times each step from the input to the last change of the
 screen (XDamage, through x_picture_probe): wheel step at extents and zoomed in x100, a 50-pixel pan drag
-step, click select, hover highlight, Esc. Per drawing also the start to the settled picture and the
+step, click select, hover highlight, the unchanged redraw at extents (Esc), zoom window from the zoom
+button's menu (its second corner to the picture), Esc. Per drawing also the start to the settled picture and the
 viewer's resident size (medians of --opens fresh starts). Beside the steps the kit's own figure of the same step
 (kit_render_interactive_benchmark on the large drawing, in the same run). Medians of N runs (default 7);
 the machine's load is printed with them."""
@@ -28,13 +29,24 @@ QUIET_MS = 400  # the screen unchanged this long after a step counts as its fini
 BUDGETS = {  # end to end, ms
     "wheel step at extents": 100, "wheel step zoomed x100": 16, "pan step (50 px) at extents": 100,
     "pan step (50 px) zoomed x100": 16, "hover highlight": 16, "click select": 100,
+    "redraw unchanged at extents (Esc)": 50, "zoom window (2nd corner)": 100,
+    "one-entity move at extents": 100, "one-entity move zoomed x100": 16,
     "start to settled picture": 1000, "resident size (MB)": 400,
 }
 KIT_FIGURES = {  # the kit benchmark's name for the same step
     "wheel step at extents": "BM_WheelZoomStepAtExtents", "wheel step zoomed x100": "BM_WheelZoomStepZoomedTo1Percent",
     "pan step (50 px) at extents": "BM_Pan50PixelsAtExtents",
     "pan step (50 px) zoomed x100": "BM_Pan50PixelsZoomedTo1Percent",
+    "redraw unchanged at extents (Esc)": "BM_RedrawUnchangedAtExtents",
+    "one-entity move at extents": "BM_ModifyOneEntityAndRepaintAtExtents",
+    "one-entity move zoomed x100": "BM_ModifyOneEntityAndRepaintZoomedTo1Percent",
 }
+# Steps the window cannot be driven to yet, shown with the kit's figure alone.
+KIT_ONLY = ("one-entity move at extents", "one-entity move zoomed x100")
+# The zoom button's arrow and its menu's window entry, from the main window's top left corner (the
+# tool bar keeps its place at any window width).
+ZOOM_ARROW = (187, 95)
+ZOOM_WINDOW_ENTRY = (200, 162)
 
 
 class Probe:
@@ -157,6 +169,19 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         for i in range(runs):
             step("click select", f"click {cx + 7 * (i % 2)} {cy} 1", 1)
             probe.ask("key Escape")
+        # Nothing changed: the view is drawn again from what it keeps.
+        for _ in range(runs):
+            step("redraw unchanged at extents (Esc)", "key Escape", 1)
+        # Zoom window: the menu's entry, the first corner, then the second corner timed to the picture;
+        # back to the extents after each.
+        for i in range(runs):
+            probe.ask(f"click {x + ZOOM_ARROW[0]} {y + ZOOM_ARROW[1]} 1")
+            probe.ask(f"click {x + ZOOM_WINDOW_ENTRY[0]} {y + ZOOM_WINDOW_ENTRY[1]} 1")
+            probe.ask(f"click {cx - 120 - 9 * i} {cy - 80} 1")
+            step("zoom window (2nd corner)", f"click {cx + 120} {cy + 80 + 5 * i} 1", 1)
+            probe.ask("key Escape")
+            probe.ask(f"dblclick {cx} {cy} 2")
+            probe.ask("settle 1000 20000")
         # Zoomed in a hundred times: 13 steps of 1/0.7.
         probe.ask(f"dblclick {cx} {cy} 2")
         probe.ask("settle 1000 20000")
@@ -228,7 +253,14 @@ def main():
                 results[name] += values
         print(f"\n{os.path.basename(drawing)}  (median ms, end to end in the real window)")
         print(f"  {'step':34} {'median':>8} {'min':>7} {'max':>7} {'budget':>7} {'kit':>8}")
+        for name in KIT_ONLY:
+            results.setdefault(name, [])
         for name, values in results.items():
+            if not values and name in KIT_ONLY:
+                kit_ms = kit.get(KIT_FIGURES[name])
+                if kit_ms is not None and "large" in os.path.basename(drawing):
+                    print(f"  {name:34} {'-':>8} {'':7} {'':7} {BUDGETS[name]:>7} {kit_ms:8.1f}  (kit only)")
+                continue
             if not values:
                 print(f"  {name}")
                 continue

@@ -336,7 +336,8 @@ TEST(RenderRetained, AZoomStepWhileInteractiveShowsTheScaledPictureThenCompletes
     Screen s(db.get(), 400, 300);
     s.device->update();
     s.view()->beginInteractivity(30);
-    s.device->setLastPaintTime(0);  // complete frames are quick enough: no drafts here
+    // Complete frames miss a frame at 60 Hz but keep to the view's 30 frames a second: no drafts.
+    s.device->setLastPaintTime(20);
     s.view()->zoom(1.25);
     s.device->update();
     EXPECT_EQ(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
@@ -359,6 +360,23 @@ TEST(RenderRetained, AZoomStepWhileInteractiveShowsTheScaledPictureThenCompletes
     s.view()->zoom(1.25);
     s.device->update();
     EXPECT_EQ(OdGsBitmapDevice::kRepainted, s.device->lastFrameKind());
+}
+
+TEST(RenderRetained, AZoomStepWhoseCompletePictureIsQuickPaintsItAtOnce) {
+    OdDbDatabasePtr db = scatter(3000);
+    Screen s(db.get(), 400, 300);
+    s.device->update();
+    s.view()->beginInteractivity(30);
+    s.device->setLastPaintTime(5);  // well within a frame at 60 Hz
+    s.view()->zoom(1.25);
+    s.device->update();
+    EXPECT_NE(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
+    EXPECT_TRUE(s.device->isValid()) << "nothing is left to complete";
+    Screen fresh(db.get(), 400, 300);
+    OdGsView* v = s.view();
+    fresh.view()->setView(v->position(), v->target(), v->upVector(), v->fieldWidth(), v->fieldHeight());
+    fresh.device->update();
+    EXPECT_EQ(0, differing(s.device.get(), fresh.device.get()));
 }
 
 TEST(RenderCache, TheGridAnswersEveryPrimitiveThatMeetsAWindow) {
