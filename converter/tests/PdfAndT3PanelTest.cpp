@@ -766,6 +766,16 @@ TEST_F(FmtPanelTest, PicturesAt100And150) {
         ASSERT_NE(m_panel, nullptr);
         m_panel->AddFiles({W(WriteDrawing(m_dir / "总平面图.dwg"))}, true);
         ExpectGolden("convertfmt_panel_" + std::to_string(percent));
+        // The open format box: its list alone, every entry whole.
+        ASSERT_EQ(m_panel->FormatBox()->OnClick(), S_OK);
+        Settle();
+        CXComboBoxList* list = m_panel->FormatBox()->DropList();
+        ASSERT_TRUE(list && list->m_hWnd && IsWindowVisible(list->m_hWnd));
+        ASSERT_EQ(list->Rows().size(), 4u);
+        np::ui::testing::ExpectWindowGoldenPicture(
+            list->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" /
+                              ("convertfmt_formatlist_" + std::to_string(percent) + ".png"),
+            "convertfmt_formatlist_" + std::to_string(percent));
         m_window->DestroyWindow();
         m_window = nullptr;
         ASSERT_NE(Open<CCadFromDxfPanel>("CCadFromDxfPanel", percent), nullptr);
