@@ -759,6 +759,44 @@ TEST_F(FromDxfPanelTest, DrawingReadsBackWithTheSourcesEntitiesAndItsDxfSaveLoad
     EXPECT_EQ(static_cast<int>(std::count(types.begin(), types.end(), '\n')), total) << types.substr(0, 300);
 }
 
+// The open dialog's filters, first one chosen: all drawings, DWG, DXF for the format panel; DXF alone for
+// the DXF to DWG panel, which takes X.DXF and leaves a DWG picked in the dialog out without a word.
+TEST_F(PanelTest, OpenDialogOffersEachPanelsFilters) {
+    using Filters = std::vector<std::pair<std::wstring, std::wstring>>;
+    const struct {
+        const char* panel;
+        Filters filters;
+        size_t taken;
+    } cases[] = {
+        {"CCadConvertFmtPanel",
+         {{L"所有支持的CAD文件(*.dwg;*.dxf)", L"*.dwg;*.dxf"}, {L"DWG文件(*.dwg)", L"*.dwg"}, {L"DXF文件(*.dxf)", L"*.dxf"}},
+         2},
+        {"CCadFromDxfPanel", {{L"DXF文件(*.dxf)", L"*.dxf"}}, 1},
+    };
+    fs::create_directories(m_dir / "in");
+    WriteText(m_dir / "in" / "X.DXF", "x");
+    WriteText(m_dir / "in" / "a.dwg", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        auto* panel = Open<CCadConvertPanelBase>(c.panel);
+        ASSERT_NE(panel, nullptr);
+        np::win::TFileDialogAnswer answer;
+        answer.ok = true;
+        answer.folder = W(m_dir / "in");
+        answer.names = {L"X.DXF", L"a.dwg"};
+        np::win::PushScriptedFileDialogAnswer(answer);
+        ClickOn(panel->Control(L"btnAddDoc1"));
+        const auto requests = np::win::TakeAnsweredFileDialogRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].filters, c.filters);
+        EXPECT_EQ(requests[0].filterIndex, 1);
+        EXPECT_EQ(panel->Files().size(), c.taken);
+        EXPECT_TRUE(m_messages.empty());
+        m_window->DestroyWindow();
+        m_window = nullptr;
+    }
+}
+
 TEST_F(FmtPanelTest, PicturesAt100And150) {
     for (int percent : {100, 150}) {
         SCOPED_TRACE(percent);
