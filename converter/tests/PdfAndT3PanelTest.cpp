@@ -699,6 +699,12 @@ TEST_F(FmtPanelTest, OneWorkerTakesEveryBatchInOrderEachWithTheFormatItStartedWi
         const auto current = fs::last_write_time(np::PosixPath(m_panel->Files()[i]->strOutputPath));
         EXPECT_LE(previous, current) << i;
     }
+    // One row converted again takes the format the box shows now.
+    m_panel->FormatBox()->SetText(L"DXF(BINARY)格式(*.dxf)");
+    m_panel->OnDocListItemEvent(0, pcdle_convert);
+    ASSERT_TRUE(WaitFor([&] { return m_panel->Threaders().empty() && m_panel->Files()[0]->nState >= 2; }));
+    EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / "f0.dxf"));
+    EXPECT_EQ(Slurp(m_dir / "in" / "f0.dxf").substr(0, 18), "AutoCAD Binary DXF");
 }
 
 TEST_F(FmtPanelTest, EveryOpeningStartsAtTextDxfWhileTheLocationIsRemembered) {
