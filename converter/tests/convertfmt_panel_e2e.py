@@ -15,18 +15,18 @@ Screenshots (files listed, the open format list, finished; at 100 % and 150 %) l
     convertfmt_panel_e2e.py <source root> <shared data folder> <chgver_panel_demo> <kit_render_tool> <output>
 """
 import os
-import queue
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import xml.etree.ElementTree as et
 import zipfile
 
 ROOT, DATA, DEMO, RENDER, OUT = sys.argv[1:6]
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_try  # noqa: E402
+from panel_try import PanelDemo, ink, ink_match  # noqa: E402
 
 FORMATS = ["DXF(ASCII)格式(*.dxf)", "DXF(BINARY)格式(*.dxf)", "DWF格式(*.dwf)", "SVG格式(*.svg)"]
 INK_MATCH = 0.6
@@ -38,50 +38,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
     return ok
-
-
-class Demo:
-    """The demo window's process and the lines it prints."""
-
-    def __init__(self, args, env):
-        self.proc = subprocess.Popen([DEMO] + args, env=env, stdout=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.at, self.list, self.rows = {}, {}, {}
-        self.finished = None
-        self.box = None
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-
-    def pump(self):
-        while True:
-            try:
-                line = self.lines.get_nowait()
-            except queue.Empty:
-                return
-            words = line.split(" ")
-            if words[0] == "at":
-                self.at[words[1]] = (int(words[2]), int(words[3]))
-            elif words[0] == "list":
-                self.list[int(words[1])] = (int(words[2]), int(words[3]))
-            elif words[0] == "row":
-                self.rows[int(words[1])] = (int(words[2]), " ".join(words[3:]))
-            elif words[0] == "finished":
-                self.finished = int(words[1])
-            elif words[0] == "box":
-                self.box = " ".join(words[1:])
-
-    def wait(self, condition, timeout=60.0):
-        def ready():
-            self.pump()
-            return condition()
-        return desktop_try.wait_until(ready, timeout, 0.1)
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 def demo_lines(*args):
@@ -109,33 +65,6 @@ def ezdxf_count(path):
         return -1
 
 
-def ink(path, size=160):
-    """The dark pixels of a picture, cropped to their box and scaled into size x size."""
-    from PIL import Image, ImageChops
-    # Ink is any colour well away from white, light yellow and cyan lines too.
-    rgb = Image.open(path).convert("RGB")
-    r, g, b = rgb.split()
-    mask = ImageChops.darker(ImageChops.darker(r, g), b).point(lambda v: 255 if v < 200 else 0)
-    box = mask.getbbox()
-    if not box:
-        return None
-    return mask.crop(box).resize((size, size), Image.BILINEAR).point(lambda v: 255 if v > 40 else 0)
-
-
-def ink_match(a, b):
-    """The smaller of the two shares of ink pixels that have ink of the other picture nearby."""
-    from PIL import ImageFilter
-    if a is None or b is None:
-        return 0.0
-    near_a, near_b = a.filter(ImageFilter.MaxFilter(7)), b.filter(ImageFilter.MaxFilter(7))
-    pa, pb, na, nb = a.getdata(), b.getdata(), near_a.getdata(), near_b.getdata()
-    ink_a = [i for i, v in enumerate(pa) if v]
-    ink_b = [i for i, v in enumerate(pb) if v]
-    if not ink_a or not ink_b:
-        return 0.0
-    return min(sum(1 for i in ink_a if nb[i]) / len(ink_a), sum(1 for i in ink_b if na[i]) / len(ink_b))
-
-
 def window_origin(desk, name):
     wid = desk.wait_for_window(name=name, timeout=60)
     if not wid:
@@ -157,7 +86,7 @@ def copy_sources(work, names):
 
 def convert_in_window(desk, panel, title, tag, copies, listed, pick=None, shots=True):
     """Opens the window with the copies, picks the format (when given), converts; the rows' outputs."""
-    demo = Demo(["--scale", tag, "--panel", panel] + copies, desk.env)
+    demo = PanelDemo(DEMO, ["--scale", tag, "--panel", panel] + copies, desk.env)
     try:
         origin = window_origin(desk, title)
         if not check(origin is not None, f"{panel} {tag}%: the window shows"):
@@ -225,7 +154,7 @@ def check_output(fmt, source, output, work, kit_ink):
         if check(os.path.exists(back) and subprocess.run([RENDER, back, png, "800", "600", "--white"],
                                                          capture_output=True, timeout=300).returncode == 0,
                  f"{name}: the read-back drawing renders"):
-            match = ink_match(ink(png), kit_ink)
+            match = ink_match(ink(png, colours=True), kit_ink)
             check(match >= INK_MATCH, f"{name}: the read-back DWF draws what the kit draws ({match:.2f})")
     else:
         try:
@@ -239,7 +168,7 @@ def check_output(fmt, source, output, work, kit_ink):
         done = subprocess.run(["rsvg-convert", "-w", "800", "-b", "white", "-o", png, output],
                               capture_output=True, timeout=300).returncode == 0
         if check(done, f"{name}: rsvg-convert renders it"):
-            match = ink_match(ink(png), kit_ink)
+            match = ink_match(ink(png, colours=True), kit_ink)
             check(match >= INK_MATCH, f"{name}: rsvg-convert draws what the kit draws ({match:.2f})")
 
 
@@ -248,7 +177,7 @@ def kit_picture(drawing):
     png = os.path.join(OUT, f"kit-{drawing}.png")
     subprocess.run([RENDER, os.path.join(DATA, "drawings", drawing + ".dwg"), png, "800", "600", "--white"],
                    check=True, timeout=300, capture_output=True)
-    return ink(png)
+    return ink(png, colours=True)
 
 
 def format_try(scale, desk):
