@@ -1,15 +1,22 @@
 // The version change panel in a window of its own on an X display, for trying it as a person would
 // until the converter's main window hosts it. The files on the command line are its start-up files.
 //
-//   chgver_panel_demo [--scale 100|150] <drawing>...   the window "版本转换"
+//   chgver_panel_demo [--scale 100|150] [--panel convertfmt|fromdxf] <drawing>...
+//                                                        the window "版本转换" (or the format panel's
+//                                                        "格式转换", the DXF to DWG panel's "DXF转DWG")
 //   chgver_panel_demo --census <drawing>                 prints "version <AC10xx>" and "<class> <count>"
 //                                                        lines of its model space, read by our reader
 //   chgver_panel_demo --dxf <drawing> <out.dxf>          writes the drawing as DXF
+//   chgver_panel_demo --extents <drawing>                prints "extents <x0> <y0> <x1> <y1>" of its model space
+//   chgver_panel_demo --dwf <file.dwf> [<out.dwg>]       reads a DWF back through our DWF importer,
+//                                                        prints "entities <n>" and "extents <x0> <y0> <x1> <y1>"
+//                                                        and writes what it read as a DWG
 //
 // The window prints, in client pixels: "at <control> <x> <y>" for the middle of the controls a person
-// clicks (the version box, the convert button, each visible row's open-folder button once it shows),
-// "list <index> <x> <y>" (screen pixels) for each item of an open version list, "row <i> <state>
-// <output>" when a row's state changes, and "finished <n>" once every file has ended and no worker runs.
+// clicks (the version or format box, the convert button, each visible row's open-folder button once it shows),
+// "list <index> <x> <y>" (screen pixels) for each item of an open version or format list, "row <i> <state>
+// <output>" when a row's state changes, "finished <n>" once every file has ended and no worker runs, and
+// "box <text>" when the version or format box's text changes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +27,9 @@
 #include "app/StringHelpers.h"
 #include "app/windows/ShellWindows.h"
 #include "converter/panels/CadChgVersionPanel.h"
+#include "converter/panels/CadConvertFmtPanel.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/dwf/DwfImport.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kithost/CadFileConvert.h"
 #include "kithost/ODAContext.h"
@@ -36,13 +46,15 @@
 
 namespace {
 
-const char kHostSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+std::string HostSkin(const std::string& panelClass) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
 <Skin><Wnd Name="ChgVerHost" Rect="0,0,800,560"><Children>
   <CXDockPanel Name="root">
     <Properties><Background><CXBrush Color="255,255,255"/></Background></Properties>
-    <Children><CCadChgVersionPanel Name="chgver" DockType="4"/></Children>
+    <Children><)" + panelClass + R"( Name="chgver" DockType="4"/></Children>
   </CXDockPanel>
 </Children></Wnd></Skin>)";
+}
 
 void InitKit() {
     CODAContext::Initialize(CODAContext::GetInstance());
@@ -73,12 +85,56 @@ int Census(const char* path) {
     return 0;
 }
 
+void PrintExtents(OdDbDatabase* db) {
+    db->updateExt();
+    const OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+    std::printf("extents %g %g %g %g\n", lo.x, lo.y, hi.x, hi.y);
+}
+
+int Extents(const char* path) {
+    InitKit();
+    CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
+    try {
+        OdDbDatabasePtr db = services->readFile(OdString::fromUtf8(path));
+        PrintExtents(db.get());
+    } catch (const OdError& error) {
+        std::printf("error %s\n", error.description().toUtf8().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int DwfCensus(const char* path, const char* dwg) {
+    InitKit();
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDwfImportPtr importer = OdDwfImport::createObject();
+    OdRxDictionary* props = importer->properties();
+    props->putAt(L"Database", db.get());
+    props->putAt(L"DwfPath", OdRxVariantValue(OdString::fromUtf8(path)));
+    props->putAt(L"LayoutNumber", OdRxVariantValue(std::int32_t(-1)));
+    props->putAt(L"ImportW3d", OdRxVariantValue(false));
+    const int code = importer->import();
+    if (code != OdDwfImport::success) {
+        std::printf("error %d\n", code);
+        return 1;
+    }
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    std::printf("entities %zu\n", ms->entityIds().size());
+    PrintExtents(db.get());
+    if (dwg && db->writeFile(OdString::fromUtf8(dwg), OdDb::kDwg, OdDb::vAC32) != eOk) {
+        return 1;
+    }
+    return 0;
+}
+
 struct TDemo {
     XPtr<CXWindow> window;
-    CCadChgVersionPanel* panel = nullptr;
+    CCadConvertPanelBase* panel = nullptr;
+    CXComboBox* box = nullptr;  // the version or format box; none on the DXF to DWG panel
     std::vector<int> shownStates;
     std::map<std::wstring, bool> announced;
     bool listShown = false;
+    std::wstring boxText = L"\n";
     bool finished = false;
 };
 
@@ -101,8 +157,8 @@ void Announce(TDemo& demo, const std::wstring& key, CXFrame* frame) {
 
 // What a person sees changing, told on standard output for the try that drives the window.
 void Watch(TDemo& demo) {
-    CCadChgVersionPanel* panel = demo.panel;
-    Announce(demo, L"version", panel->VersionBox());
+    CCadConvertPanelBase* panel = demo.panel;
+    Announce(demo, L"version", demo.box);
     Announce(demo, L"convert", panel->Control(L"btnConvert"));
     const auto& files = panel->Files();
     demo.shownStates.resize(files.size(), -1);
@@ -115,7 +171,11 @@ void Watch(TDemo& demo) {
             Announce(demo, L"folder" + std::to_wstring(i), row->m_btnOpenFolder.p);
         }
     }
-    CXComboBoxList* list = panel->VersionBox()->DropList();
+    if (demo.box && demo.box->GetText() != demo.boxText) {
+        demo.boxText = demo.box->GetText();
+        std::printf("box %s\n", WideToUtf8(demo.boxText).c_str());
+    }
+    CXComboBoxList* list = demo.box ? demo.box->DropList() : nullptr;
     const bool shown = list && list->m_hWnd && IsWindowVisible(list->m_hWnd);
     if (shown && !demo.listShown) {
         for (size_t i = 0; i < list->Rows().size(); ++i) {
@@ -148,15 +208,24 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--census") == 0) {
         return Census(argv[2]);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--extents") == 0) {
+        return Extents(argv[2]);
+    }
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--dwf") == 0) {
+        return DwfCensus(argv[2], argc == 4 ? argv[3] : nullptr);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--dxf") == 0) {
         InitKit();
         return SaveCadFileAs(np::WidePath(argv[2]), np::WidePath(argv[3]), 33, 1, nullptr) ? 0 : 1;
     }
     int percent = 100;
+    std::string panelName = "chgver";
     std::vector<std::wstring> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             percent = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) {
+            panelName = argv[++i];
         } else {
             files.push_back(np::WidePath(argv[i]));
         }
@@ -175,7 +244,11 @@ int main(int argc, char** argv) {
     RegisterConverterClasses();
     TDemo demo;
     demo.window = new CXWindow();
-    if (FAILED(LoadSkinElementFromText(kHostSkin, "ChgVerHost", demo.window.p))) {
+    const char* panelClass = panelName == "convertfmt" ? "CCadConvertFmtPanel"
+                             : panelName == "fromdxf"  ? "CCadFromDxfPanel"
+                                                       : "CCadChgVersionPanel";
+    const wchar_t* title = panelName == "convertfmt" ? L"格式转换" : panelName == "fromdxf" ? L"DXF转DWG" : L"版本转换";
+    if (FAILED(LoadSkinElementFromText(HostSkin(panelClass), "ChgVerHost", demo.window.p))) {
         return 1;
     }
     CXFrame* found = nullptr;
@@ -183,14 +256,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     found->Release();
-    demo.panel = dynamic_cast<CCadChgVersionPanel*>(found);
+    demo.panel = dynamic_cast<CCadConvertPanelBase*>(found);
+    if (auto* chgver = dynamic_cast<CCadChgVersionPanel*>(found)) {
+        demo.box = chgver->VersionBox();
+    } else if (auto* fmt = dynamic_cast<CCadConvertFmtPanel*>(found)) {
+        demo.box = fmt->FormatBox();
+    }
     // Hidden until the window shows, then shown with the start-up files, as the converter's start page
     // hands them on.
     demo.panel->SetVisible(false);
     demo.panel->m_pendingFiles = files;
     RECT r = demo.window->GetInitialRect();
     OffsetRect(&r, 20, 20);
-    if (!demo.window->Create(nullptr, &r, L"版本转换", WS_POPUP | WS_VISIBLE)) {
+    if (!demo.window->Create(nullptr, &r, title, WS_POPUP | WS_VISIBLE)) {
         return 1;
     }
     demo.panel->SetVisible(true);

@@ -23,6 +23,7 @@ const TCvtPanelDef kConvertFmtDef{
     L"cad_cvt_fmt",
     1,
     -1,
+    L"DWG文件(*.dwg)|*.dwg|DXF文件(*.dxf)|*.dxf",
 };
 
 const TCvtPanelDef kFromDxfDef{

@@ -489,12 +489,19 @@ void CCadConvertPanelBase::OnBrowseFolder() {
 }
 
 std::vector<std::wstring> ChooseFilesToAdd(HWND owner, const std::wstring& folderFrom, const wchar_t* filterName,
-                                           const wchar_t* filterPattern, const std::wstring& extensions) {
+                                           const wchar_t* filterPattern, const std::wstring& extensions,
+                                           const wchar_t* moreFilters) {
     std::vector<wchar_t> buffer(kOpenBufferChars, L'\0');
     std::wstring filter = filterName;
     filter.push_back(L'\0');
     filter += filterPattern;
     filter.push_back(L'\0');
+    if (moreFilters && *moreFilters) {
+        std::wstring more = moreFilters;
+        std::replace(more.begin(), more.end(), L'|', L'\0');
+        filter += more;
+        filter.push_back(L'\0');
+    }
     filter.push_back(L'\0');
     OPENFILENAMEW ofn;
     ofn.hwndOwner = owner;
@@ -525,7 +532,8 @@ std::vector<std::wstring> ChooseFilesToAdd(HWND owner, const std::wstring& folde
 }
 
 void CCadConvertPanelBase::OnAddFilesClicked() {
-    AddFiles(ChooseFilesToAdd(OwnerWindow(), m_strLastFolder, m_def.filterName, m_def.filterPattern, m_def.extensions),
+    AddFiles(ChooseFilesToAdd(OwnerWindow(), m_strLastFolder, m_def.filterName, m_def.filterPattern, m_def.extensions,
+                              m_def.moreFilters),
              true);
 }
 

@@ -39,6 +39,7 @@ struct TCvtPanelDef {
     const wchar_t* eventWord;
     int maxThreaders;
     int filesPerThreader;
+    const wchar_t* moreFilters = nullptr;  // further filters of the open dialog, "name|pattern|name|pattern"
 };
 
 // The boxes and checks a panel asks of the shell; replaceable for tests. Empty members use the program's
@@ -75,9 +76,11 @@ void UpdateClearSelectedButton(CXButton* button, int selected, int listed);
 // listed files; otherwise the refusal was shown.
 bool CheckOutputWritable(HWND owner, bool ownFolder, const std::wstring& folder,
                          const std::vector<std::wstring>& listedPaths);
-// The open dialog with multiple selection; the chosen files whose extension is listed.
+// The open dialog with multiple selection (its first filter chosen, moreFilters after it); the chosen
+// files whose extension is listed.
 std::vector<std::wstring> ChooseFilesToAdd(HWND owner, const std::wstring& folderFrom, const wchar_t* filterName,
-                                           const wchar_t* filterPattern, const std::wstring& extensions);
+                                           const wchar_t* filterPattern, const std::wstring& extensions,
+                                           const wchar_t* moreFilters = nullptr);
 // The folder browser of the output location; empty when nothing was chosen.
 std::wstring BrowseForOutputFolder(HWND owner);
 std::wstring LowerText(std::wstring text);

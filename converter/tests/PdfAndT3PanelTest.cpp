@@ -4,6 +4,8 @@
 // and the T3 panel's drawings, usage event and names; pictures of both at 100 % and 150 %.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "converter/panels/CadConvertFmtPanel.h"
@@ -13,6 +15,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLine.h"
+#include "kit/dwf/DwfImport.h"
 #include "kit/pdfimport/tests/MiniPdf.h"
 #include "kithost/CadFileConvert.h"
 #include "kithost/QZDbHostAppServices.h"
@@ -509,6 +512,46 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
 
 // Format conversion and DXF to DWG.
 
+// What an independent reader makes of an output: a Python script run on it, its standard output.
+std::string RunPython(const char* script, const fs::path& file) {
+    const std::string command = "/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The model space's entity types, one a line, sorted.
+constexpr char kEzdxfTypes[] =
+    "import sys, ezdxf\n"
+    "print(\"\\n\".join(sorted(e.dxftype() for e in ezdxf.readfile(sys.argv[1]).modelspace())))";
+// How many drawn shapes (paths, lines, polylines, polygons) the SVG holds.
+constexpr char kSvgShapes[] =
+    "import sys, xml.etree.ElementTree as et\n"
+    "kinds = (\"path\", \"line\", \"polyline\", \"polygon\")\n"
+    "print(sum(1 for e in et.parse(sys.argv[1]).iter() if e.tag.rsplit(\"}\", 1)[-1] in kinds))";
+
+// The model-space entities our DWF importer reads back from a DWF file (-1 when it fails).
+int ImportedDwfEntities(const fs::path& file) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDwfImportPtr importer = OdDwfImport::createObject();
+    OdRxDictionary* props = importer->properties();
+    props->putAt(L"Database", db.get());
+    props->putAt(L"DwfPath", OdRxVariantValue(OdString::fromUtf8(file.string())));
+    props->putAt(L"LayoutNumber", OdRxVariantValue(std::int32_t(-1)));
+    props->putAt(L"ImportW3d", OdRxVariantValue(false));
+    if (importer->import() != OdDwfImport::success) {
+        return -1;
+    }
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    return static_cast<int>(ms->entityIds().size());
+}
+
 template <class T>
 class NormalPanelTest : public PanelTest {
 protected:
@@ -565,6 +608,13 @@ TEST_F(FmtPanelTest, EachFormatWritesItsFileWithItsMarkAndNumbersTakenNames) {
         const std::string head = Slurp(m_dir / "in" / c.output).substr(0, 400);
         EXPECT_NE(head.find(c.mark), std::string::npos);
     }
+    // Read by programs of their own: ezdxf for both DXF forms, an XML reader for the SVG (the line is
+    // drawn), our DWF importer for the DWF (the line comes back).
+    for (const char* name : {"a(1).dxf", "a(2).dxf"}) {
+        EXPECT_EQ(RunPython(kEzdxfTypes, m_dir / "in" / name), "LINE\n") << name;
+    }
+    EXPECT_GE(std::stoi("0" + RunPython(kSvgShapes, m_dir / "in" / "a.svg")), 1) << "the SVG draws the line";
+    EXPECT_GE(ImportedDwfEntities(m_dir / "in" / "a.dwf"), 1);
     // Both DXF forms read back by our reader.
     for (const char* name : {"a(1).dxf", "a(2).dxf"}) {
         CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
@@ -607,6 +657,152 @@ TEST_F(FromDxfPanelTest, DxfBecomesNewestDwgBesideATakenName) {
     EXPECT_EQ(Slurp(m_dir / "in" / "X(1).dwg").substr(0, 6), "AC1032");
 }
 
+TEST_F(FmtPanelTest, OneWorkerTakesEveryBatchInOrderEachWithTheFormatItStartedWith) {
+    ASSERT_NE(OpenPanel("CCadConvertFmtPanel"), nullptr);
+    std::vector<std::wstring> first, second;
+    for (int i = 0; i < 40; ++i) {
+        first.push_back(W(WriteDrawing(m_dir / "in" / ("f" + std::to_string(i) + ".dwg"))));
+    }
+    for (int i = 0; i < 3; ++i) {
+        second.push_back(W(WriteDrawing(m_dir / "in" / ("s" + std::to_string(i) + ".dwg"))));
+    }
+    m_panel->FormatBox()->SetText(L"DWF格式(*.dwf)");
+    m_panel->AddFiles(first, true);
+    m_panel->OnConvertClicked();
+    // Changed while the first batch runs: only the files of the next batch take it.
+    m_panel->FormatBox()->SetText(L"SVG格式(*.svg)");
+    m_panel->AddFiles(second, true);
+    m_panel->OnConvertClicked();
+    size_t mostWorkers = 0;
+    std::set<std::uint64_t> workerIds;
+    ASSERT_TRUE(WaitFor([&] {
+        mostWorkers = std::max(mostWorkers, m_panel->Threaders().size());
+        for (const auto& [id, worker] : m_panel->Threaders()) {
+            workerIds.insert(id);
+        }
+        const auto& files = m_panel->Files();
+        return m_panel->Threaders().empty() &&
+               std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
+    }));
+    EXPECT_EQ(mostWorkers, 1u);
+    EXPECT_EQ(workerIds.size(), 1u) << "the second batch joins the running worker's queue";
+    ASSERT_EQ(m_panel->Files().size(), 43u);
+    for (size_t i = 0; i < 43; ++i) {
+        const auto& f = m_panel->Files()[i];
+        EXPECT_EQ(f->nState, pcds_success) << i;
+        const std::wstring ext = f->strOutputPath.substr(f->strOutputPath.size() - 4);
+        EXPECT_EQ(ext, i < 40 ? L".dwf" : L".svg") << i;
+    }
+    // One after another in queue order: each output is no older than the one queued before it.
+    for (size_t i = 1; i < 43; ++i) {
+        const auto previous = fs::last_write_time(np::PosixPath(m_panel->Files()[i - 1]->strOutputPath));
+        const auto current = fs::last_write_time(np::PosixPath(m_panel->Files()[i]->strOutputPath));
+        EXPECT_LE(previous, current) << i;
+    }
+    // One row converted again takes the format the box shows now.
+    m_panel->FormatBox()->SetText(L"DXF(BINARY)格式(*.dxf)");
+    m_panel->OnDocListItemEvent(0, pcdle_convert);
+    ASSERT_TRUE(WaitFor([&] { return m_panel->Threaders().empty() && m_panel->Files()[0]->nState >= 2; }));
+    EXPECT_EQ(m_panel->Files()[0]->strOutputPath, W(m_dir / "in" / "f0.dxf"));
+    EXPECT_EQ(Slurp(m_dir / "in" / "f0.dxf").substr(0, 18), "AutoCAD Binary DXF");
+}
+
+TEST_F(FmtPanelTest, EveryOpeningStartsAtTextDxfWhileTheLocationIsRemembered) {
+    fs::create_directories(m_dir / "out");
+    CPCConfigMgr::GetInstance()->cvtfmtdstpath.clear();
+    ASSERT_NE(OpenPanel("CCadConvertFmtPanel"), nullptr);
+    m_panel->FormatBox()->SetText(L"SVG格式(*.svg)");
+    np::win::TFileDialogAnswer answer;
+    answer.ok = true;
+    answer.folder = W(m_dir / "out");
+    np::win::PushScriptedFileDialogAnswer(answer);
+    ClickOn(m_panel->Control(L"btnChgDstPath"));
+    m_window->DestroyWindow();
+    m_window = nullptr;
+    CPCConfigMgr::GetInstance()->cvtfmtdstpath.clear();
+    CPCConfigMgr::GetInstance()->Load();
+    EXPECT_EQ(CPCConfigMgr::GetInstance()->cvtfmtdstpath, W(m_dir / "out"));
+    ASSERT_NE(OpenPanel("CCadConvertFmtPanel"), nullptr);
+    EXPECT_EQ(m_panel->FormatBox()->GetText(), L"DXF(ASCII)格式(*.dxf)");
+    EXPECT_EQ(m_panel->DstPathBox()->GetText(), W(m_dir / "out"));
+    CPCConfigMgr::GetInstance()->cvtfmtdstpath.clear();
+}
+
+TEST_F(FromDxfPanelTest, DrawingReadsBackWithTheSourcesEntitiesAndItsDxfSaveLoadsInEzdxf) {
+    NEED_DRAWINGS();
+    CPCConfigMgr::GetInstance()->fromdxfdstpath.clear();
+    ASSERT_NE(OpenPanel("CCadFromDxfPanel"), nullptr);
+    const fs::path src = Copy("example_2018.dxf", m_dir / "in" / "example_2018.dxf");
+    WriteText(m_dir / "in" / "broken.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nnot a number");
+    m_panel->AddFiles({W(src), W(m_dir / "in" / "broken.dxf")}, true);
+    ConvertAndWait();
+    ASSERT_EQ(m_panel->Files()[0]->nState, pcds_success);
+    EXPECT_EQ(m_panel->Files()[1]->nState, pcds_fail);
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "broken.dwg")) << "a damaged DXF leaves no DWG";
+    const fs::path dwg = m_dir / "in" / "example_2018.dwg";
+    EXPECT_EQ(Slurp(dwg).substr(0, 6), "AC1032");
+    auto census = [](const fs::path& path) {
+        std::map<std::string, int> counts;
+        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
+        OdDbDatabasePtr db = services->readFile(OdString(W(path).c_str()));
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+        for (const auto& id : ms->entityIds()) {
+            ++counts[id.openObject()->isA()->name().toUtf8()];
+        }
+        return counts;
+    };
+    const auto source = census(src);
+    EXPECT_FALSE(source.empty());
+    EXPECT_EQ(census(dwg), source);
+    const fs::path again = m_dir / "check" / "again.dxf";
+    fs::create_directories(again.parent_path());
+    ASSERT_EQ(SaveCadFileAs(W(dwg), W(again), 33, 1, nullptr), 1);
+    int total = 0;
+    for (const auto& [cls, n] : source) {
+        total += n;
+    }
+    const std::string types = RunPython(kEzdxfTypes, again);
+    EXPECT_EQ(static_cast<int>(std::count(types.begin(), types.end(), '\n')), total) << types.substr(0, 300);
+}
+
+// The open dialog's filters, first one chosen: all drawings, DWG, DXF for the format panel; DXF alone for
+// the DXF to DWG panel, which takes X.DXF and leaves a DWG picked in the dialog out without a word.
+TEST_F(PanelTest, OpenDialogOffersEachPanelsFilters) {
+    using Filters = std::vector<std::pair<std::wstring, std::wstring>>;
+    const struct {
+        const char* panel;
+        Filters filters;
+        size_t taken;
+    } cases[] = {
+        {"CCadConvertFmtPanel",
+         {{L"所有支持的CAD文件(*.dwg;*.dxf)", L"*.dwg;*.dxf"}, {L"DWG文件(*.dwg)", L"*.dwg"}, {L"DXF文件(*.dxf)", L"*.dxf"}},
+         2},
+        {"CCadFromDxfPanel", {{L"DXF文件(*.dxf)", L"*.dxf"}}, 1},
+    };
+    fs::create_directories(m_dir / "in");
+    WriteText(m_dir / "in" / "X.DXF", "x");
+    WriteText(m_dir / "in" / "a.dwg", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        auto* panel = Open<CCadConvertPanelBase>(c.panel);
+        ASSERT_NE(panel, nullptr);
+        np::win::TFileDialogAnswer answer;
+        answer.ok = true;
+        answer.folder = W(m_dir / "in");
+        answer.names = {L"X.DXF", L"a.dwg"};
+        np::win::PushScriptedFileDialogAnswer(answer);
+        ClickOn(panel->Control(L"btnAddDoc1"));
+        const auto requests = np::win::TakeAnsweredFileDialogRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].filters, c.filters);
+        EXPECT_EQ(requests[0].filterIndex, 1);
+        EXPECT_EQ(panel->Files().size(), c.taken);
+        EXPECT_TRUE(m_messages.empty());
+        m_window->DestroyWindow();
+        m_window = nullptr;
+    }
+}
+
 TEST_F(FmtPanelTest, PicturesAt100And150) {
     for (int percent : {100, 150}) {
         SCOPED_TRACE(percent);
@@ -614,6 +810,16 @@ TEST_F(FmtPanelTest, PicturesAt100And150) {
         ASSERT_NE(m_panel, nullptr);
         m_panel->AddFiles({W(WriteDrawing(m_dir / "总平面图.dwg"))}, true);
         ExpectGolden("convertfmt_panel_" + std::to_string(percent));
+        // The open format box: its list alone, every entry whole.
+        ASSERT_EQ(m_panel->FormatBox()->OnClick(), S_OK);
+        Settle();
+        CXComboBoxList* list = m_panel->FormatBox()->DropList();
+        ASSERT_TRUE(list && list->m_hWnd && IsWindowVisible(list->m_hWnd));
+        ASSERT_EQ(list->Rows().size(), 4u);
+        np::ui::testing::ExpectWindowGoldenPicture(
+            list->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" /
+                              ("convertfmt_formatlist_" + std::to_string(percent) + ".png"),
+            "convertfmt_formatlist_" + std::to_string(percent));
         m_window->DestroyWindow();
         m_window = nullptr;
         ASSERT_NE(Open<CCadFromDxfPanel>("CCadFromDxfPanel", percent), nullptr);

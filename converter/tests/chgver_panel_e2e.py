@@ -11,17 +11,17 @@ folder.
     chgver_panel_e2e.py <source root> <shared data folder> <chgver_panel_demo> <output folder>
 """
 import os
-import queue
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import urllib.parse
 
 ROOT, DATA, DEMO, OUT = sys.argv[1:5]
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_try  # noqa: E402
+from panel_try import PanelDemo  # noqa: E402
 
 failures = []
 
@@ -31,47 +31,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
     return ok
-
-
-class Demo:
-    """The demo window's process and the lines it prints."""
-
-    def __init__(self, args, env):
-        self.proc = subprocess.Popen([DEMO] + args, env=env, stdout=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.at, self.list, self.rows = {}, {}, {}
-        self.finished = None
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-
-    def pump(self):
-        while True:
-            try:
-                line = self.lines.get_nowait()
-            except queue.Empty:
-                return
-            words = line.split(" ")
-            if words[0] == "at":
-                self.at[words[1]] = (int(words[2]), int(words[3]))
-            elif words[0] == "list":
-                self.list[int(words[1])] = (int(words[2]), int(words[3]))
-            elif words[0] == "row":
-                self.rows[int(words[1])] = (int(words[2]), " ".join(words[3:]))
-            elif words[0] == "finished":
-                self.finished = int(words[1])
-
-    def wait(self, condition, timeout=60.0):
-        def ready():
-            self.pump()
-            return condition()
-        return desktop_try.wait_until(ready, timeout, 0.1)
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 def census(path):
@@ -110,7 +69,7 @@ def run(scale, sources, desk, asked):
         target = os.path.join(work, name)
         shutil.copyfile(os.path.join(DATA, "drawings", name), target)
         copies.append(target)
-    demo = Demo(["--scale", tag] + copies, desk.env)
+    demo = PanelDemo(DEMO, ["--scale", tag] + copies, desk.env)
     try:
         origin = window_origin(desk)
         if not check(origin is not None, f"{tag}%: the window did not show"):

@@ -14,16 +14,16 @@ texts, and loaded by ezdxf after our DXF save. T3: a copy of example_2018.dwg th
 """
 import filecmp
 import os
-import queue
 import shutil
 import subprocess
 import sys
-import threading
 import time
 
 ROOT, DATA, DEMO, RENDER, OUT = sys.argv[1:6]
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_try  # noqa: E402
+from panel_try import PanelDemo, ink, ink_match  # noqa: E402
 
 failures = []
 # The share of ink pixels of one picture found near ink of the other, both ways, at least.
@@ -37,46 +37,6 @@ def check(ok, message):
     return ok
 
 
-class Demo:
-    def __init__(self, args, env):
-        self.proc = subprocess.Popen([DEMO] + args, env=env, stdout=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.at, self.rows = {}, {}
-        self.finished = None
-        self.files = None
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-
-    def pump(self):
-        while True:
-            try:
-                line = self.lines.get_nowait()
-            except queue.Empty:
-                return
-            words = line.split(" ")
-            if words[0] == "at":
-                self.at[words[1]] = (int(words[2]), int(words[3]))
-            elif words[0] == "row":
-                self.rows[int(words[1])] = (int(words[2]), " ".join(words[3:]))
-            elif words[0] == "files":
-                self.files = int(words[1])
-            elif words[0] == "finished":
-                self.finished = int(words[1])
-
-    def wait(self, condition, timeout=60.0):
-        def ready():
-            self.pump()
-            return condition()
-        return desktop_try.wait_until(ready, timeout, 0.1)
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
-
-
 def window_origin(desk, name):
     wid = desk.wait_for_window(name=name, timeout=60)
     if not wid:
@@ -84,32 +44,6 @@ def window_origin(desk, name):
     out = desk.x(["getwindowgeometry", "--shell", wid]).stdout
     values = dict(line.split("=", 1) for line in out.split() if "=" in line)
     return (int(values["X"]), int(values["Y"])), wid
-
-
-def ink(path, size=160):
-    """The dark pixels of a picture, cropped to their box and scaled into size x size."""
-    from PIL import Image
-    img = Image.open(path).convert("L")
-    mask = img.point(lambda v: 255 if v < 200 else 0)
-    box = mask.getbbox()
-    if not box:
-        return None
-    mask = mask.crop(box).resize((size, size), Image.BILINEAR).point(lambda v: 255 if v > 40 else 0)
-    return mask
-
-
-def ink_match(a, b):
-    """The smaller of the two shares of ink pixels that have ink of the other picture nearby."""
-    from PIL import ImageFilter
-    if a is None or b is None:
-        return 0.0
-    near_a, near_b = a.filter(ImageFilter.MaxFilter(7)), b.filter(ImageFilter.MaxFilter(7))
-    pa, pb, na, nb = a.getdata(), b.getdata(), near_a.getdata(), near_b.getdata()
-    ink_a = [i for i, v in enumerate(pa) if v]
-    ink_b = [i for i, v in enumerate(pb) if v]
-    if not ink_a or not ink_b:
-        return 0.0
-    return min(sum(1 for i in ink_a if nb[i]) / len(ink_a), sum(1 for i in ink_b if na[i]) / len(ink_b))
 
 
 def make_pdfs(work):
@@ -136,7 +70,8 @@ def pdf_try(scale, desk):
     work = os.path.join(desk.tmp, "pdf" + tag)
     os.makedirs(work)
     doc = make_pdfs(work)
-    demo = Demo(["--scale", tag, doc, os.path.join(work, "cut.pdf"), os.path.join(work, "locked.pdf")], desk.env)
+    demo = PanelDemo(DEMO, ["--scale", tag, doc, os.path.join(work, "cut.pdf"), os.path.join(work, "locked.pdf")],
+                     desk.env)
     try:
         origin, _ = window_origin(desk, "PDF转DWG")
         if not check(origin is not None, f"{tag}%: the PDF window shows"):
@@ -209,7 +144,7 @@ def t3_try(scale, desk):
     os.makedirs(work)
     source = os.path.join(work, "example_2018.dwg")
     shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), source)
-    demo = Demo(["--t3", "--scale", tag, source], desk.env)
+    demo = PanelDemo(DEMO, ["--t3", "--scale", tag, source], desk.env)
     try:
         origin, _ = window_origin(desk, "转T3")
         if not check(origin is not None, f"{tag}%: the T3 window shows"):
