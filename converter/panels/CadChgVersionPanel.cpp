@@ -19,6 +19,7 @@ const TCvtPanelDef kChgVersionDef{
     L"cad_cvt_version",
     5,
     10,
+    L"DWG文件(*.dwg)|*.dwg|DXF文件(*.dxf)|*.dxf",
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ std::string HostSkin(const std::string& panelClass) {
 <Skin><Wnd Name="PanelHost" Rect="0,0,800,560"><Children>
   <CXDockPanel Name="root">
     <Properties><Background><CXBrush Color="255,255,255"/></Background></Properties>
-    <Children><)" + panelClass + R"( Name="panel" DockType="4"/></Children>
+    <Children><)" +
+           panelClass + R"( Name="panel" DockType="4"/></Children>
   </CXDockPanel>
 </Children></Wnd></Skin>)";
 }
@@ -60,7 +61,8 @@ protected:
         ConverterTest::SetUp();
         // The desktop of the tests is a folder of their own.
         fs::create_directories(m_dir / "config");
-        WriteText(m_dir / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + (m_dir / "desktop").string() + "\"\n");
+        WriteText(m_dir / "config" / "user-dirs.dirs",
+                  "XDG_DESKTOP_DIR=\"" + (m_dir / "desktop").string() + "\"\n");
         CPCConfigMgr::GetInstance()->frompdfdstpath.clear();
         CPCConfigMgr::GetInstance()->tot3dstpath.clear();
         TCvtPanelServices services;
@@ -127,7 +129,8 @@ protected:
     void ExpectGolden(const std::string& name) {
         Settle();
         np::ui::testing::ExpectWindowGoldenPicture(
-            m_window->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" / (name + ".png"), name);
+            m_window->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" / (name + ".png"),
+            name);
     }
 
     XPtr<CXWindow> m_window;
@@ -150,7 +153,8 @@ protected:
     }
     bool AllDone() {
         const auto& files = m_panel->Files();
-        return m_panel->Workers().empty() && std::all_of(files.begin(), files.end(), [](const TPDFFileInfoPtr& f) {
+        return m_panel->Workers().empty() &&
+               std::all_of(files.begin(), files.end(), [](const TPDFFileInfoPtr& f) {
                    return f->status >= 2 || f->status == pcds_loadfail;
                });
     }
@@ -197,10 +201,10 @@ TEST_F(PdfPanelTest, FilesAreListedAsTheirFactsArriveAndUnreadableOnesAskOnce) {
     WriteText(dir / "bad2.pdf", "not a pdf either");
     WriteText(dir / "note.txt", "x");
     m_answer = 0;  // keep the unreadable ones
-    const int added = m_panel->AddFiles({W(dir / "bad1.pdf"), W(dir / "a.pdf"), W(dir / "folder.pdf"),
-                                         W(dir / "missing.pdf"), W(dir / "note.txt"), W(dir / "bad2.pdf"),
-                                         W(dir / "B.PDF")},
-                                        true);
+    const int added = m_panel->AddFiles(
+        {W(dir / "bad1.pdf"), W(dir / "a.pdf"), W(dir / "folder.pdf"), W(dir / "missing.pdf"),
+         W(dir / "note.txt"), W(dir / "bad2.pdf"), W(dir / "B.PDF")},
+        true);
     EXPECT_EQ(added, 4);
     ASSERT_TRUE(WaitFor([&] { return m_panel->Files().size() == 4; }));
     Settle();
@@ -358,7 +362,8 @@ TEST_F(PdfPanelTest, ABatchConvertsOnOneNewWorkerAndAsksBeforeConvertingAgain) {
     m_questions.clear();
     m_answer = 1;
     ClickOn(m_panel->Control(L"btnConvert"));
-    EXPECT_EQ(m_questions, std::vector<std::wstring>{L"转换已完成|所有文件已转换完成，是否要使用最新设置重新转换？"});
+    EXPECT_EQ(m_questions,
+              std::vector<std::wstring>{L"转换已完成|所有文件已转换完成，是否要使用最新设置重新转换？"});
     ASSERT_TRUE(WaitFor([&] { return AllDone(); }));
     for (const auto& f : m_panel->Files()) {
         if (f->status != pcds_loadfail) {
@@ -421,7 +426,8 @@ TEST_F(PdfPanelTest, PicturesAt100And150) {
 fs::path WriteDrawing(const fs::path& path) {
     fs::create_directories(path.parent_path());
     OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
     OdDbLinePtr line = OdDbLine::createObject();
     line->setEndPoint(OdGePoint3d(10, 10, 0));
     ms->appendOdDbEntity(line.get());
@@ -438,7 +444,8 @@ protected:
     bool AllDone() {
         const auto& files = m_panel->Files();
         return m_panel->Threaders().empty() &&
-               std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
+               std::all_of(files.begin(), files.end(),
+                           [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
     }
     CTZCadToT3Panel* m_panel = nullptr;
 };
@@ -501,7 +508,8 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
     for (int percent : {100, 150}) {
         SCOPED_TRACE(percent);
         ASSERT_NE(OpenT3(percent), nullptr);
-        m_panel->AddFiles({W(WriteDrawing(m_dir / "建筑平面图.dwg")), W(WriteDrawing(m_dir / "b.dwg"))}, true);
+        m_panel->AddFiles({W(WriteDrawing(m_dir / "建筑平面图.dwg")), W(WriteDrawing(m_dir / "b.dwg"))},
+                          true);
         ExpectGolden("tot3_panel_" + std::to_string(percent));
         m_window->DestroyWindow();
         m_window = nullptr;
@@ -509,12 +517,12 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
     }
 }
 
-
 // Format conversion and DXF to DWG.
 
 // What an independent reader makes of an output: a Python script run on it, its standard output.
 std::string RunPython(const char* script, const fs::path& file) {
-    const std::string command = "/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -564,9 +572,9 @@ protected:
         m_panel->OnConvertClicked();
         ASSERT_TRUE(WaitFor([&] {
             const auto& files = m_panel->Files();
-            return m_panel->Threaders().empty() && std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) {
-                       return f->nState >= 2;
-                   });
+            return m_panel->Threaders().empty() &&
+                   std::all_of(files.begin(), files.end(),
+                               [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
         }));
     }
     T* m_panel = nullptr;
@@ -682,7 +690,8 @@ TEST_F(FmtPanelTest, OneWorkerTakesEveryBatchInOrderEachWithTheFormatItStartedWi
         }
         const auto& files = m_panel->Files();
         return m_panel->Threaders().empty() &&
-               std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
+               std::all_of(files.begin(), files.end(),
+                           [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
     }));
     EXPECT_EQ(mostWorkers, 1u);
     EXPECT_EQ(workerIds.size(), 1u) << "the second batch joins the running worker's queue";
@@ -765,8 +774,8 @@ TEST_F(FromDxfPanelTest, DrawingReadsBackWithTheSourcesEntitiesAndItsDxfSaveLoad
     EXPECT_EQ(static_cast<int>(std::count(types.begin(), types.end(), '\n')), total) << types.substr(0, 300);
 }
 
-// The open dialog's filters, first one chosen: all drawings, DWG, DXF for the format panel; DXF alone for
-// the DXF to DWG panel, which takes X.DXF and leaves a DWG picked in the dialog out without a word.
+// The open dialog's filters, first one chosen: all drawings, DWG, DXF for the format and version panels; DXF
+// alone for the DXF to DWG panel, which takes X.DXF and leaves a DWG picked in the dialog out without a word.
 TEST_F(PanelTest, OpenDialogOffersEachPanelsFilters) {
     using Filters = std::vector<std::pair<std::wstring, std::wstring>>;
     const struct {
@@ -775,9 +784,16 @@ TEST_F(PanelTest, OpenDialogOffersEachPanelsFilters) {
         size_t taken;
     } cases[] = {
         {"CCadConvertFmtPanel",
-         {{L"所有支持的CAD文件(*.dwg;*.dxf)", L"*.dwg;*.dxf"}, {L"DWG文件(*.dwg)", L"*.dwg"}, {L"DXF文件(*.dxf)", L"*.dxf"}},
+         {{L"所有支持的CAD文件(*.dwg;*.dxf)", L"*.dwg;*.dxf"},
+          {L"DWG文件(*.dwg)", L"*.dwg"},
+          {L"DXF文件(*.dxf)", L"*.dxf"}},
          2},
         {"CCadFromDxfPanel", {{L"DXF文件(*.dxf)", L"*.dxf"}}, 1},
+        {"CCadChgVersionPanel",
+         {{L"所有支持的CAD文件(*.dwg;*.dxf)", L"*.dwg;*.dxf"},
+          {L"DWG文件(*.dwg)", L"*.dwg"},
+          {L"DXF文件(*.dxf)", L"*.dxf"}},
+         2},
     };
     fs::create_directories(m_dir / "in");
     WriteText(m_dir / "in" / "X.DXF", "x");
@@ -817,8 +833,9 @@ TEST_F(FmtPanelTest, PicturesAt100And150) {
         ASSERT_TRUE(list && list->m_hWnd && IsWindowVisible(list->m_hWnd));
         ASSERT_EQ(list->Rows().size(), 4u);
         np::ui::testing::ExpectWindowGoldenPicture(
-            list->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" /
-                              ("convertfmt_formatlist_" + std::to_string(percent) + ".png"),
+            list->m_hWnd,
+            fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" /
+                ("convertfmt_formatlist_" + std::to_string(percent) + ".png"),
             "convertfmt_formatlist_" + std::to_string(percent));
         m_window->DestroyWindow();
         m_window = nullptr;
