@@ -6,7 +6,6 @@
 #include "app/MessageLoop.h"
 #include "app/PDFInfoHelper.h"
 #include "app/ProjectBase.h"
-#include "app/ProjectCmdLine.h"
 #include "app/UsageEvents.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellWindows.h"
@@ -105,7 +104,7 @@ int CConvertProject::Run(CProjectBase& project, const std::wstring& cmdLine, int
     Step(L"skin classes");
 
     int quitCode = 0;
-    if (!CPCMainFrame::GetInstance()->ShowMainFrame(ParseProjectCmdLine(cmdLine), showCommand)) {
+    if (!CPCMainFrame::GetInstance()->ShowMainFrame(cmdLine, showCommand)) {
         LogDebugLine(L"Converter start: the main window could not be shown");
         quitCode = kWorkModeStartFailed;
     } else {

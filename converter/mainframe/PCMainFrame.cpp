@@ -7,6 +7,7 @@
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
@@ -25,6 +26,16 @@ bool IsFolder(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::vector<std::wstring> ConverterInputFiles(const std::wstring& cmdLine, const TProjectCmdLine& parsed) {
+    std::vector<std::wstring> files = parsed.inputFiles;
+    for (const std::wstring& argument : np::SplitCommandLine(cmdLine)) {
+        if (!argument.empty() && argument[0] != L'-') {
+            files.push_back(argument);
+        }
+    }
+    return files;
+}
 
 CPCMainFrame* CPCMainFrame::GetInstance() {
     if (!Instance()) {
@@ -129,7 +140,7 @@ BOOL CPCMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
 }
 
-bool CPCMainFrame::ShowMainFrame(const std::shared_ptr<TProjectCmdLine>& cmdLine, int showCommand) {
+bool CPCMainFrame::ShowMainFrame(const std::wstring& cmdLine, int showCommand) {
     if (!m_hWnd) {
         RoundRegionEnabled = FALSE;
         const std::wstring title = GetProjectNames(L"Convert").windowTitle;
@@ -151,12 +162,9 @@ bool CPCMainFrame::ShowMainFrame(const std::shared_ptr<TProjectCmdLine>& cmdLine
     ::MoveWindow(m_hWnd, x, y, w, h, FALSE);
     ::ShowWindow(m_hWnd, showCommand == SW_HIDE ? SW_SHOWNORMAL : showCommand);
     // The files wait in every panel; the one shown now takes them as it shows.
-    if (cmdLine) {
-        m_mainPage->AddFiles(cmdLine->inputFiles);
-        m_mainPage->SelectPanel(Utf8ToWide(cmdLine->GetOption("--Sub")));
-    } else {
-        m_mainPage->SelectPanel(L"");
-    }
+    const std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    m_mainPage->AddFiles(ConverterInputFiles(cmdLine, *parsed));
+    m_mainPage->SelectPanel(Utf8ToWide(parsed->GetOption("--Sub")));
     FlushPendingLayouts();
     ::UpdateWindow(m_hWnd);
     return true;
@@ -184,7 +192,7 @@ bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
     }
     ForceForegroundWindow(m_hWnd);
     m_mainPage->SelectPanel(Utf8ToWide(parsed->GetOption("--Sub")));
-    m_mainPage->AddFiles(parsed->inputFiles);
+    m_mainPage->AddFiles(ConverterInputFiles(text, *parsed));
     return true;
 }
 

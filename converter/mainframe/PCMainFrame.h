@@ -17,6 +17,10 @@ inline constexpr std::size_t kPCMaxHandOverBytes = 10240;
 // At most this many dropped entries are read.
 inline constexpr unsigned kPCMaxDroppedFiles = 1000;
 
+// The files of a converter command line: those of its "--Data" block, then every argument that is no
+// "--key=value" option (as a shell passes "--Sub=chgver a.dwg b.dwg").
+std::vector<std::wstring> ConverterInputFiles(const std::wstring& cmdLine, const TProjectCmdLine& parsed);
+
 class CPCMainFrame : public CXWindow {
 public:
     static CPCMainFrame* GetInstance();
@@ -31,7 +35,7 @@ public:
                               DWORD mapId = 0) override;
 
     // Creates and shows the window on the command line's panel with its files.
-    bool ShowMainFrame(const std::shared_ptr<TProjectCmdLine>& cmdLine, int showCommand);
+    bool ShowMainFrame(const std::wstring& cmdLine, int showCommand);
     // A second start's command line; false when it was refused (too long, another work mode).
     bool OnHandOver(const void* data, std::size_t bytes);
     // Drops: folders are passed over, the files go to the shown panel.
