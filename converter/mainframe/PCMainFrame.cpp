@@ -187,12 +187,22 @@ bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
     if (!parsed || parsed->project != L"Convert") {
         return false;
     }
-    if (::IsIconic(m_hWnd)) {
-        ::ShowWindow(m_hWnd, SW_RESTORE);
-    }
-    ForceForegroundWindow(m_hWnd);
-    m_mainPage->SelectPanel(Utf8ToWide(parsed->GetOption("--Sub")));
-    m_mainPage->AddFiles(ConverterInputFiles(text, *parsed));
+    // Taken after the sender has its answer: a notice about files already listed is a modal box, and
+    // the second start must not wait for the user to close it.
+    const std::wstring panel = Utf8ToWide(parsed->GetOption("--Sub"));
+    std::vector<std::wstring> files = ConverterInputFiles(text, *parsed);
+    AddRef();
+    PostUITask([this, panel, files = std::move(files)] {
+        if (m_hWnd && !m_bClosing && m_mainPage) {
+            if (::IsIconic(m_hWnd)) {
+                ::ShowWindow(m_hWnd, SW_RESTORE);
+            }
+            ForceForegroundWindow(m_hWnd);
+            m_mainPage->SelectPanel(panel);
+            m_mainPage->AddFiles(files);
+        }
+        Release();
+    });
     return true;
 }
 
