@@ -11,6 +11,7 @@
 #include "app/windows/ShellWindows.h"
 #include "converter/mainframe/PCMainFrame.h"
 #include "converter/panels/CadChgVersionPanel.h"
+#include "converter/worker/CadConvertThreader.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
@@ -127,6 +128,11 @@ int CConvertProject::Run(CProjectBase& project, const std::wstring& cmdLine, int
     // The panels stop their workers as they go; no result reaches them afterwards.
     CPCMainFrame::DestroyInstance();
     Step(L"main window destroyed");
+    // The workers stopped with their panels; one still writing its file finishes it before the kit goes.
+    while (!CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::seconds(5))) {
+        LogDebugLine(L"Converter end: waiting for the conversions still running");
+    }
+    Step(L"workers ended");
     CPDFInfoHelper::GetInstance()->Stop();
     ClearUIAsyncTasks(true);
     Step(L"pdf information stopped");

@@ -171,5 +171,22 @@ TEST_F(PCMainFrameTest, DropsTakeTheDrawingsWholeAndPassFoldersOver) {
     EXPECT_EQ(listed[3]->strFilePath, files.back());
 }
 
+TEST_F(PCMainFrameTest, ClosingWhileConvertingLetsTheWorkersEndBeforeTheKitGoes) {
+    NEED_DRAWINGS();
+    const auto files = Drawings("e", 6);
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", files));
+    CCadConvertPanelBase* chgver = Drawings(frame, 3);
+    ASSERT_EQ(chgver->Files().size(), 6u);
+    chgver->OnConvertClicked();
+    ASSERT_FALSE(chgver->Threaders().empty());
+    frame->OnClose();
+    EXPECT_TRUE(frame->IsClosing());
+    CPCMainFrame::DestroyInstance();
+    EXPECT_TRUE(CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::seconds(120)));
+    // Results already on their way find no panel.
+    wt::PumpUntilIdle();
+    ClearUIAsyncTasks(true);
+}
+
 }  // namespace
 }  // namespace np::converter::testing
