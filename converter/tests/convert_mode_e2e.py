@@ -5,7 +5,7 @@ from its tool bar ("转换" tab, "转版本"); the converter shows the version p
 second start "--Project=Convert --Sub=chgver <copy of example_2013.dxf>" hands its file over and ends with
 0; "开始转换" converts both to DWG R2018, and our reader gives each output the version AC1032 and its
 source's entities. A start with "--Sub=tot3" brings the T3 panel up with its drawing; the "CAD转PDF" entry shows its notice;
-Alt+F4 closes the converter.
+Alt+F4 closes the converter. Started by hand at 150 %, the version panel shows and Alt+F4 ends it with 0.
 Screenshots land in the output folder.
 
     convert_mode_e2e.py <source root> <shared data folder> <census program> <output folder>
@@ -130,7 +130,37 @@ def main():
         viewer.kill()
         viewer.wait()
         desk.close()
+    at_150(sources)
     return 1 if failures else 0
+
+
+def at_150(sources):
+    """Started by hand at 150 % on the version panel: the window fits, and Alt+F4 ends it with 0."""
+    desk = desktop_try.XServer(1600, 1000, dpi=144, prefix="np-convert-mode-150-")
+    program = desktop_try.private_program(desktop_try.build_dir(ROOT))
+    work = os.path.join(desk.tmp, "work")
+    os.makedirs(work)
+    copy = os.path.join(work, "example_2013.dxf")
+    shutil.copy(sources["example_2013.dxf"], copy)
+    converter = subprocess.Popen([program, "--WorkMode=start", "--Project=Convert", "--Sub=ChgVer", copy],
+                                 env=desk.env)
+    try:
+        window = desk.wait_for_window(cls=CONVERTER, timeout=120)
+        if not check(window is not None, "the converter shows at 150 %"):
+            return
+        desk.settled_screenshot(os.path.join(OUT, "chgver_150.png"))
+        desk.x(["windowfocus", "--sync", window])
+        desk.key("alt+F4")
+        try:
+            code = converter.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"Alt+F4 ends the converter with 0 ({code})")
+    finally:
+        if converter.poll() is None:
+            converter.kill()
+            converter.wait()
+        desk.close()
 
 
 if __name__ == "__main__":
