@@ -1,5 +1,5 @@
 // Entry point of NorvoPlanora: the work mode comes from the command line. Subsystems above the shell
-// register here: the viewer, the drawing compare, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler,
+// register here: the viewer, the batch converter, the drawing compare, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler,
 // the skin classes of the CAD property controls, and the online services behind the font downloads, the
 // cloud T3 conversion and the table recognition.
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "app/StringHelpers.h"
 #include "app/T3CadFileMge.h"
 #include "compare/CompareProject.h"
+#include "converter/mainframe/ConvertProject.h"
 #include "controls/ControlClasses.h"
 #include "edit/EditClasses.h"
 #include "kit/render/PlotPrinters.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     RegisterThumImgProject();
     RegisterViewProject();
     RegisterCompareProject();
+    RegisterConvertProject();
     AddViewClassRegistration({L"RegisterEditClasses", [] { RegisterEditClasses(); }, [] { UnregisterEditClasses(); }});
     RegisterDumpUploader();
     RegisterUsageReporter();

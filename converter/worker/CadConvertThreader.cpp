@@ -1,5 +1,7 @@
 #include "converter/worker/CadConvertThreader.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/DebugLog.h"
@@ -47,13 +49,43 @@ CCadConvertThreader::~CCadConvertThreader() {
     }
 }
 
+namespace {
+
+// Worker threads not yet ended, of every threader: a stopped threader's thread may still finish a file.
+std::mutex g_liveLock;
+std::condition_variable g_liveEnded;
+int g_liveThreads = 0;
+
+}  // namespace
+
 void CCadConvertThreader::Start() {
     if (m_data->spThread) {
         return;
     }
     m_data->bStop = 0;
     TRunningDataPtr data = m_data;
-    m_data->spThread = CODAThreadHelper::Create([data]() { ThreadProc(data); }, m_data->nThreadAttr);
+    {
+        std::lock_guard<std::mutex> lock(g_liveLock);
+        ++g_liveThreads;
+    }
+    m_data->spThread = CODAThreadHelper::Create(
+        [data]() {
+            ThreadProc(data);
+            std::lock_guard<std::mutex> lock(g_liveLock);
+            if (--g_liveThreads == 0) {
+                g_liveEnded.notify_all();
+            }
+        },
+        m_data->nThreadAttr);
+    if (!m_data->spThread) {
+        std::lock_guard<std::mutex> lock(g_liveLock);
+        --g_liveThreads;
+    }
+}
+
+bool CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(g_liveLock);
+    return g_liveEnded.wait_for(lock, timeout, [] { return g_liveThreads == 0; });
 }
 
 void CCadConvertThreader::ThreadProc(TRunningDataPtr data) {

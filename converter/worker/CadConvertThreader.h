@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,6 +68,9 @@ public:
     virtual void RemoveFile(const TPCDocFileInfoPtr& file);
     std::size_t QueueLength();
     bool IsRunning() const { return m_data->spThread != nullptr; }
+    // True once no worker thread of any threader runs (stopped ones may still finish their file); the
+    // kit they convert with may only go after that.
+    static bool WaitForAllThreadsToEnd(std::chrono::milliseconds timeout);
     std::uint64_t GetId() const { return m_data->nId; }
 
     // The output path rule: name without extension + suffix, in dstDir (or the file's own folder), made

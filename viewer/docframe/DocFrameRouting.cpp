@@ -12,6 +12,8 @@
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "viewer/docframe/MDIDocFrame.h"
+#include "viewer/mainframe/ConverterLauncher.h"
+#include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
 
@@ -139,6 +141,21 @@ int ToolIdOf(DocToolCmdType command) {
 
 }  // namespace
 
+const wchar_t* ConverterPageOfCommand(DocToolCmdType command) {
+    switch (command) {
+        case dtc_convert_version:
+            return kConvertVersion;
+        case dtc_convert_format:
+            return kConvertFormat;
+        case dtc_dxf_to_dwg:
+            return kConvertFromDxf;
+        case dtc_pdf_to_cad:
+            return kConvertFromPdf;
+        default:
+            return nullptr;
+    }
+}
+
 void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdDbObjectId id) {
     if (command < 0 || command >= kDocToolCmdCount || !m_active) {
         return;
@@ -158,6 +175,19 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
     }
     if (!IsDocToolCommandAvailable(command)) {
         LogDebugLine(L"DocFrame: tool command %d is not built yet", static_cast<int>(command));
+        return;
+    }
+    if (const wchar_t* page = ConverterPageOfCommand(command)) {
+        // The converter starts on its page with this drawing; a drawing without a file of its own
+        // gives none, and PDF to CAD never takes a drawing.
+        CCadView* shown = m_active->GetView();
+        const bool ownFile = !m_active->GetPath().empty() && !(shown && shown->HasNoOwnFile());
+        const std::wstring input = command == dtc_pdf_to_cad || !ownFile ? std::wstring() : m_active->GetPath();
+        if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
+            frame->StartConvert(page, input);
+        } else {
+            StartConverter(nullptr, page, input);
+        }
         return;
     }
     CCadView* view = m_active->GetView();

@@ -508,10 +508,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_image_region:
         case dtc_image_all:
         case dtc_image_batch:
-        case dtc_pdf_to_cad:
-        case dtc_convert_version:
-        case dtc_convert_format:
-        case dtc_dxf_to_dwg:
         case dtc_annot_settings:
             return false;
         default:

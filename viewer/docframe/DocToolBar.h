@@ -194,6 +194,8 @@ const std::vector<TDocToolMenuEntry>& DocToolMenuEntries(DocToolMenu menu);
 
 // The commands whose work has landed; the others are shown disabled and log one line when reached.
 bool IsDocToolCommandAvailable(DocToolCmdType command);
+// The converter page a tool-bar entry starts the converter on; null for the other entries.
+const wchar_t* ConverterPageOfCommand(DocToolCmdType command);
 
 inline constexpr IID IID_CDocToolBar = np::MakeGuid("9C1E4B7A-2D35-4F68-A0B9-3E7D5C2F8A41");
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
+#include "app/ProjectCmdLine.h"
 #include "app/UsageEvents.h"
 #include "app/windows/OperateHintBox.h"
 #include "controls/CstmComboBoxList.h"
@@ -29,6 +33,7 @@
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/SelectBackgroundClrWnd.h"
+#include "viewer/mainframe/ConverterLauncher.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -1047,6 +1052,54 @@ TEST_F(DocToolBarTest, TheCreatePanelImportsPdfAndDwfFiles) {
         EXPECT_EQ(commands.back(), c.command);
     }
     EXPECT_EQ(commands.size(), 2u);
+}
+
+// Each converter entry of the tool bar starts our program's converter on its page with the drawing
+// (PDF to CAD with none); a stand-in program writes down the arguments it was given.
+TEST_F(DocRoutingTest, ConverterEntriesStartTheConverterOnTheirPageWithTheDrawing) {
+    Open();
+    char pattern[] = "/tmp/np-doc-convert-XXXXXX";
+    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const std::filesystem::path program = dir / "NorvoPlanora";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << dir.string() << "/${3#--Sub=}.tmp\"\n"
+               << "mv \"" << dir.string() << "/${3#--Sub=}.tmp\" \"" << dir.string() << "/${3#--Sub=}.args\"\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    SetOwnProgramPathForTest(np::WidePath(program.string()));
+    const struct {
+        DocToolCmdType command;
+        const char* page;
+        bool withDrawing;
+    } cases[] = {{dtc_convert_version, "chgver", true},
+                 {dtc_convert_format, "cvtfmt", true},
+                 {dtc_dxf_to_dwg, "fromdxf", true},
+                 {dtc_pdf_to_cad, "frompdf", false}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(IsDocToolCommandAvailable(c.command)) << c.page;
+        m_docs->OnDocToolCmd(c.command, 0, {});
+        const std::filesystem::path written = dir / (std::string(c.page) + ".args");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(written) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::ifstream in(written);
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);) {
+            args.push_back(line);
+        }
+        ASSERT_EQ(args.size(), 4u) << c.page;
+        EXPECT_EQ(args[1], "--Project=Convert");
+        EXPECT_EQ(args[2], std::string("--Sub=") + c.page);
+        TProjectCmdLine record;
+        DecodeCmdLineData(np::WidePath(args[3].substr(7)), record);
+        const std::wstring input = record.inputFiles.empty() ? std::wstring() : record.inputFiles[0];
+        EXPECT_EQ(input, c.withDrawing ? m_doc->GetPath() : std::wstring()) << c.page;
+    }
+    SetOwnProgramPathForTest(L"");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

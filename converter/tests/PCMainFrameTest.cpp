@@ -1,0 +1,192 @@
+// The converter's main window on the headless display: the panel a command line names, pending start-up
+// files, the side list, hand-overs from a second start and dropped files.
+#include "converter/mainframe/PCMainFrame.h"
+
+#include "app/DebugLog.h"
+#include "app/StringHelpers.h"
+#include "converter/panels/CadConvertPanelBase.h"
+#include "converter/panels/CadChgVersionPanel.h"
+#include "converter/tests/ConverterTestSupport.h"
+#include "platform/core/Process.h"
+#include "platform/win/FileDrop.h"
+
+namespace np::converter::testing {
+namespace {
+
+namespace wt = np::win::test;
+
+TEST(PCPanelKeyTest, KeysInAnyCaseAndTheDefault) {
+    const struct {
+        const wchar_t* key;
+        int index;
+    } cases[] = {{L"", 0},       {L"pdf", 0},     {L"topdf", 0},   {L"TOIMAGE", 1}, {L"FromPdf", 2},
+                 {L"ChgVer", 3}, {L"cvtfmt", 4},  {L"FROMDXF", 5}, {L"tot3", 6},    {L"chgver2", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PCPanelIndexOfKey(c.key), c.index) << WideToUtf8(c.key);
+    }
+    EXPECT_FALSE(IsPCPanelBuilt(0));
+    EXPECT_FALSE(IsPCPanelBuilt(1));
+    for (int i = 2; i < kPCPanelCount; ++i) {
+        EXPECT_TRUE(IsPCPanelBuilt(i)) << i;
+    }
+}
+
+TEST(PCInputFilesTest, DataBlockFilesThenPlainArguments) {
+    TProjectCmdLine parsed;
+    parsed.inputFiles = {L"/d/from data.dwg"};
+    const std::wstring line = L"--WorkMode=start --Project=Convert --Sub=chgver " +
+                              np::QuoteArgument(L"/d/with blank.dwg") + L" /d/b.dxf";
+    EXPECT_EQ(ConverterInputFiles(line, parsed),
+              (std::vector<std::wstring>{L"/d/from data.dwg", L"/d/with blank.dwg", L"/d/b.dxf"}));
+}
+
+class PCMainFrameTest : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        RegisterPCMainPageClass();
+        TCvtPanelServices services;
+        services.message = [this](HWND, const std::wstring& title, const std::wstring& text, int) {
+            m_messages.push_back(title + L"|" + text);
+        };
+        SetCvtPanelServices(services);
+    }
+    void TearDown() override {
+        CPCMainFrame::DestroyInstance();
+        ConverterTest::TearDown();
+    }
+    CPCMainFrame* Show(const std::wstring& cmdLine) {
+        CPCMainFrame* frame = CPCMainFrame::GetInstance();
+        EXPECT_TRUE(frame->ShowMainFrame(cmdLine, SW_SHOWNORMAL));
+        wt::PumpUntilIdle();
+        return frame;
+    }
+    CCadConvertPanelBase* Drawings(CPCMainFrame* frame, int index) {
+        return dynamic_cast<CCadConvertPanelBase*>(frame->MainPage()->Panel(index));
+    }
+    std::vector<std::wstring> Drawings(const std::string& stem, int count) {
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(W(Copy("example_2018.dwg", m_dir / "in" / (stem + std::to_string(i) + ".dwg"))));
+        }
+        return paths;
+    }
+    bool HandOver(CPCMainFrame* frame, const std::wstring& line) {
+        const bool taken = frame->OnHandOver(line.c_str(), (line.size() + 1) * sizeof(wchar_t));
+        wt::PumpUntilIdle();
+        return taken;
+    }
+    static std::wstring Line(const std::wstring& project, const std::wstring& sub,
+                             const std::vector<std::wstring>& files) {
+        std::wstring line = L"--WorkMode=start --Project=" + project + (sub.empty() ? L"" : L" --Sub=" + sub);
+        for (const auto& f : files) {
+            line += L" " + np::QuoteArgument(f);
+        }
+        return line;
+    }
+
+    std::vector<std::wstring> m_messages;
+};
+
+TEST_F(PCMainFrameTest, NoSubShowsTheNoticeOfDrawingToPdfAndPanelsWaitWithTheFiles) {
+    NEED_DRAWINGS();
+    const auto files = Drawings("a", 2);
+    CPCMainFrame* frame = Show(Line(L"Convert", L"", files));
+    CPCMainPage* page = frame->MainPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->SelectedIndex(), 0);
+    EXPECT_TRUE(page->Panel(0)->IsVisible()) << "the notice page of a conversion not in this build";
+    for (int i = 1; i < kPCPanelCount; ++i) {
+        EXPECT_FALSE(page->Panel(i)->OwnVisible()) << i;
+    }
+    // The version panel takes them silently when first shown; clicking its entry again changes nothing.
+    page->OnEvent(kButtonClick, page->TabButton(3), 0);
+    CCadConvertPanelBase* chgver = Drawings(frame, 3);
+    ASSERT_NE(chgver, nullptr);
+    EXPECT_TRUE(chgver->IsVisible());
+    EXPECT_EQ(chgver->Files().size(), 2u);
+    page->OnEvent(kButtonClick, page->TabButton(3), 0);
+    EXPECT_TRUE(chgver->IsVisible());
+    EXPECT_EQ(page->SelectedIndex(), 3);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(Drawings(frame, 4)->Files().size(), 0u) << "the format panel adds them when it is shown";
+    EXPECT_EQ(Drawings(frame, 4)->m_pendingFiles.size(), 2u);
+}
+
+TEST_F(PCMainFrameTest, HandOversSwitchThePanelAndAddTheirFiles) {
+    NEED_DRAWINGS();
+    CPCMainFrame* frame = Show(Line(L"Convert", L"ChgVer", {}));
+    CPCMainPage* page = frame->MainPage();
+    EXPECT_EQ(page->SelectedIndex(), 3);
+    ::ShowWindow(frame->m_hWnd, SW_MINIMIZE);
+    const auto files = Drawings("b", 2);
+    EXPECT_TRUE(HandOver(frame, Line(L"Convert", L"chgver", files)));
+    EXPECT_FALSE(::IsIconic(frame->m_hWnd)) << "a hand-over restores the window";
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+    // Again: the shown panel reports the duplicates; the others still only keep them.
+    EXPECT_TRUE(HandOver(frame, Line(L"Convert", L"chgver", files)));
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+    EXPECT_EQ(m_messages.size(), 1u);
+    // Without files only the tab changes.
+    EXPECT_TRUE(HandOver(frame, Line(L"Convert", L"fromdxf", {})));
+    EXPECT_EQ(page->SelectedIndex(), 5);
+    // Another work mode's line and the same word in lower case are refused and change nothing.
+    EXPECT_FALSE(HandOver(frame, Line(L"convert", L"tot3", Drawings("c", 1))));
+    EXPECT_FALSE(HandOver(frame, Line(L"View", L"tot3", {})));
+    EXPECT_EQ(page->SelectedIndex(), 5);
+    EXPECT_EQ(Drawings(frame, 6)->m_pendingFiles.size(), 4u) << "the T3 panel keeps only the taken files";
+}
+
+TEST_F(PCMainFrameTest, OversizedHandOverIsRefusedWithItsLogLine) {
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", {}));
+    std::wstring line = Line(L"Convert", L"tot3", {});
+    line += L" " + std::wstring(10000, L'x');
+    ASSERT_GT(line.size() * sizeof(wchar_t), 20000u);
+    std::string log;
+    np_test::ForceDebugDataState(true);
+    log = DebugLinesOf(m_dir / "debug.log", [&] { EXPECT_FALSE(HandOver(frame, line)); });
+    np_test::ResetDebugDataState();
+    EXPECT_NE(log.find("command line of " + std::to_string((line.size() + 1) * sizeof(wchar_t)) + " bytes refused"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(frame->MainPage()->SelectedIndex(), 3);
+}
+
+TEST_F(PCMainFrameTest, DropsTakeTheDrawingsWholeAndPassFoldersOver) {
+    NEED_DRAWINGS();
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", {}));
+    auto files = Drawings("d", 3);
+    // A path longer than the old 260-character limit stays whole.
+    const fs::path deep = m_dir / "in" / std::string(120, 'p') / std::string(120, 'q');
+    files.push_back(W(Copy("example_2018.dwg", deep / (std::string(40, 'r') + ".dwg"))));
+    ASSERT_GT(files.back().size(), 300u);
+    std::vector<std::wstring> dropped = files;
+    dropped.insert(dropped.begin() + 1, W(m_dir / "in"));
+    RECT r{};
+    ::GetWindowRect(frame->m_hWnd, &r);
+    ASSERT_TRUE(np::win::InjectFileDrop({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, dropped));
+    wt::PumpUntilIdle();
+    const auto& listed = Drawings(frame, 3)->Files();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[3]->strFilePath, files.back());
+}
+
+TEST_F(PCMainFrameTest, ClosingWhileConvertingLetsTheWorkersEndBeforeTheKitGoes) {
+    NEED_DRAWINGS();
+    const auto files = Drawings("e", 6);
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", files));
+    CCadConvertPanelBase* chgver = Drawings(frame, 3);
+    ASSERT_EQ(chgver->Files().size(), 6u);
+    chgver->OnConvertClicked();
+    ASSERT_FALSE(chgver->Threaders().empty());
+    frame->OnClose();
+    EXPECT_TRUE(frame->IsClosing());
+    CPCMainFrame::DestroyInstance();
+    EXPECT_TRUE(CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::seconds(120)));
+    // Results already on their way find no panel.
+    wt::PumpUntilIdle();
+    ClearUIAsyncTasks(true);
+}
+
+}  // namespace
+}  // namespace np::converter::testing
