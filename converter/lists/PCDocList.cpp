@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/windows/ShellHelpers.h"
+#include "converter/lists/VisibleRows.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/core/XBrush.h"
@@ -202,9 +203,12 @@ void CPCDocListItem::BuildEnd(CXDockPanel* left) {
         b->AddEventObserver(kButtonClick, &m_observer);
         return b;
     };
-    m_btnConvert = makeButton(m_dpActionBox.p, 56, L"\\Converter\\common\\icon_convert.png", L"转换", L"开始转换");
-    m_btnOpenFolder = makeButton(m_dpActionBox.p, 24, L"\\Converter\\common\\icon_folder.png", L"", L"打开目录");
-    m_btnRetry = makeButton(m_dpActionBox.p, 56, L"\\Converter\\common\\icon_retry.png", L"重试", L"重试转换");
+    m_btnConvert =
+        makeButton(m_dpActionBox.p, 56, L"\\Converter\\common\\icon_convert.png", L"转换", L"开始转换");
+    m_btnOpenFolder =
+        makeButton(m_dpActionBox.p, 24, L"\\Converter\\common\\icon_folder.png", L"", L"打开目录");
+    m_btnRetry =
+        makeButton(m_dpActionBox.p, 56, L"\\Converter\\common\\icon_retry.png", L"重试", L"重试转换");
     for (CXButton* b : {m_btnConvert.p, m_btnOpenFolder.p, m_btnRetry.p}) {
         b->SetVisible(false);
     }
@@ -221,28 +225,28 @@ void CPCDocListItem::SetState(int state) {
     }
     CXButton* shown = nullptr;
     switch (state) {
-    case pcds_none:
-        m_stState->SetText(L"待" + m_strVerb);
-        SetLabelColor(m_stState.p, kWaitingColor);
-        shown = m_btnConvert.p;
-        break;
-    case pcds_converting:
-        m_stState->SetText(m_strVerb + L"中...");
-        SetLabelColor(m_stState.p, kDoneColor);
-        m_dpActionBox->SetVisible(false);
-        break;
-    case pcds_success:
-        m_stState->SetText(m_strVerb + L"成功");
-        SetLabelColor(m_stState.p, kDoneColor);
-        shown = m_btnOpenFolder.p;
-        break;
-    case pcds_fail:
-        m_stState->SetText(m_strVerb + L"失败");
-        SetLabelColor(m_stState.p, kFailColor);
-        shown = m_btnRetry.p;
-        break;
-    default:
-        break;
+        case pcds_none:
+            m_stState->SetText(L"待" + m_strVerb);
+            SetLabelColor(m_stState.p, kWaitingColor);
+            shown = m_btnConvert.p;
+            break;
+        case pcds_converting:
+            m_stState->SetText(m_strVerb + L"中...");
+            SetLabelColor(m_stState.p, kDoneColor);
+            m_dpActionBox->SetVisible(false);
+            break;
+        case pcds_success:
+            m_stState->SetText(m_strVerb + L"成功");
+            SetLabelColor(m_stState.p, kDoneColor);
+            shown = m_btnOpenFolder.p;
+            break;
+        case pcds_fail:
+            m_stState->SetText(m_strVerb + L"失败");
+            SetLabelColor(m_stState.p, kFailColor);
+            shown = m_btnRetry.p;
+            break;
+        default:
+            break;
     }
     if (shown) {
         m_dpActionBox->SetRect(RECT{0, 0, shown->GetWidth(), shown->GetHeight()}, false);
@@ -351,23 +355,10 @@ HRESULT CPCDocList::Relayout() {
         DropAllRows();
         return CXFrame::Relayout();
     }
-    const int rowHeight = std::max(1, m_nRowHeight);
-    const int viewHeight = GetParent() ? GetParent()->GetHeight() : GetHeight();
-    const int wanted = (viewHeight + rowHeight - 1) / rowHeight + 1;
-    const int first = std::abs(static_cast<int>(GetRect().top)) / rowHeight;
-    int y = first * rowHeight;
-    RemoveAllChildren();
-    std::map<int, XPtr<CPCDocListItem>> rows;
-    const int count = static_cast<int>(m_files.size());
-    for (int i = first; i < count && static_cast<int>(rows.size()) < wanted; ++i) {
-        XPtr<CPCDocListItem> row;
-        auto it = m_rows.find(i);
-        if (it != m_rows.end()) {
-            row = it->second;
-            m_rows.erase(it);
-            AddChild(static_cast<CXFrame*>(row.p));
-        } else {
-            row = new CPCDocListItem();
+    LayOutVisibleRows(
+        this, m_rows, static_cast<int>(m_files.size()), m_nRowWidth, m_nRowHeight,
+        [this](int i) {
+            XPtr<CPCDocListItem> row = new CPCDocListItem();
             AddChild(static_cast<CXFrame*>(row.p));
             row->m_nIndex = i;
             row->m_strVerb = m_strVerb;
@@ -375,13 +366,9 @@ HRESULT CPCDocList::Relayout() {
             for (int id : kRowEvents) {
                 row->AddEventObserver(id, &m_observer);
             }
-        }
-        row->SetRect(RECT{0, y, m_nRowWidth, y + m_nRowHeight}, false);
-        y += rowHeight;
-        rows[i] = row;
-    }
-    DropAllRows();
-    m_rows.swap(rows);
+            return row;
+        },
+        [this](std::map<int, XPtr<CPCDocListItem>>&) { DropAllRows(); });
     Invalidate();
     return CXFrame::Relayout();
 }
@@ -412,41 +399,41 @@ UINT CPCDocList::OnItemEvent(int id, CXElement* sender, INT_PTR) {
         return 0;
     }
     switch (id) {
-    case kDocItemDelete: {
-        m_files.erase(m_files.begin() + i);
-        DropAllRows();
-        RemoveAllChildren();
-        RequestLayout();
-        Invalidate();
-        if (m_fnAction) {
-            m_fnAction(i, pcdle_delete);
+        case kDocItemDelete: {
+            m_files.erase(m_files.begin() + i);
+            DropAllRows();
+            RemoveAllChildren();
+            RequestLayout();
+            Invalidate();
+            if (m_fnAction) {
+                m_fnAction(i, pcdle_delete);
+            }
+            break;
         }
-        break;
-    }
-    case kDocItemCheck: {
-        TPCDocFileInfo* key = m_files[i].get();
-        if (row->m_ckSelect && row->m_ckSelect->CheckValue == kChecked) {
-            m_selected->emplace(key, m_files[i]);
-        } else {
-            m_selected->erase(key);
+        case kDocItemCheck: {
+            TPCDocFileInfo* key = m_files[i].get();
+            if (row->m_ckSelect && row->m_ckSelect->CheckValue == kChecked) {
+                m_selected->emplace(key, m_files[i]);
+            } else {
+                m_selected->erase(key);
+            }
+            if (m_fnAction) {
+                m_fnAction(i, pcdle_selchanged);
+            }
+            break;
         }
-        if (m_fnAction) {
-            m_fnAction(i, pcdle_selchanged);
-        }
-        break;
-    }
-    case kDocItemConvert:
-        if (m_fnAction) {
-            m_fnAction(i, pcdle_convert);
-        }
-        break;
-    case kDocItemRetry:
-        if (m_fnAction) {
-            m_fnAction(i, pcdle_retry);
-        }
-        break;
-    default:
-        break;
+        case kDocItemConvert:
+            if (m_fnAction) {
+                m_fnAction(i, pcdle_convert);
+            }
+            break;
+        case kDocItemRetry:
+            if (m_fnAction) {
+                m_fnAction(i, pcdle_retry);
+            }
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/StringHelpers.h"
 #include "app/windows/ShellHelpers.h"
+#include "converter/lists/VisibleRows.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/draw/SDImage.h"
@@ -161,8 +162,8 @@ void CPCPdfListItem::Build(const TPDFFileInfoPtr& file, bool checked) {
     StyleLabel(m_stPageCount.p, kTextColor);
     m_stPageCount->SetMargin(RECT{Scaled(8), 0, 0, 0}, false);
     m_stPageCount->SetText(FormatW(L"%d页", file ? file->pageCount : 0));
-    m_stPageCount->SetRect(
-        RECT{0, 0, m_stPageCount->GetDesiredSize().cx, m_stPageCount->GetDesiredSize().cy}, false);
+    m_stPageCount->SetRect(RECT{0, 0, m_stPageCount->GetDesiredSize().cx, m_stPageCount->GetDesiredSize().cy},
+                           false);
 
     XPtr<CXDockPanel> range = AddColumn(left.p, Scaled(kRangeColumn), h, kDockLeft);
     AddPageBox(range.p, 18, m_dpFromPage, m_stFromPage, m_edFromPage, file ? LoadPageOf(file->firstPage) : 0);
@@ -289,7 +290,8 @@ UINT CPCPdfListItem::OnControlEvent(int id, CXElement* sender, INT_PTR param) {
 // ---------------------------------------------------------------------------------------------
 // List
 
-CPCPdfList::CPCPdfList() : m_selected(std::make_shared<TPDFSelection>()), m_observer(this, &CPCPdfList::OnItemEvent) {}
+CPCPdfList::CPCPdfList()
+    : m_selected(std::make_shared<TPDFSelection>()), m_observer(this, &CPCPdfList::OnItemEvent) {}
 
 CPCPdfList::~CPCPdfList() {
     DropAllRows();
@@ -346,23 +348,10 @@ HRESULT CPCPdfList::Relayout() {
         DropAllRows();
         return CXFrame::Relayout();
     }
-    const int rowHeight = std::max(1, m_nRowHeight);
-    const int viewHeight = GetParent() ? GetParent()->GetHeight() : GetHeight();
-    const int wanted = (viewHeight + rowHeight - 1) / rowHeight + 1;
-    const int first = std::abs(static_cast<int>(GetRect().top)) / rowHeight;
-    int y = first * rowHeight;
-    RemoveAllChildren();
-    std::map<int, XPtr<CPCPdfListItem>> rows;
-    const int count = static_cast<int>(m_files.size());
-    for (int i = first; i < count && static_cast<int>(rows.size()) < wanted; ++i) {
-        XPtr<CPCPdfListItem> row;
-        auto it = m_rows.find(i);
-        if (it != m_rows.end()) {
-            row = it->second;
-            m_rows.erase(it);
-            AddChild(static_cast<CXFrame*>(row.p));
-        } else {
-            row = new CPCPdfListItem();
+    LayOutVisibleRows(
+        this, m_rows, static_cast<int>(m_files.size()), m_nRowWidth, m_nRowHeight,
+        [this](int i) {
+            XPtr<CPCPdfListItem> row = new CPCPdfListItem();
             AddChild(static_cast<CXFrame*>(row.p));
             row->m_nIndex = i;
             row->m_strVerb = m_strVerb;
@@ -370,13 +359,9 @@ HRESULT CPCPdfList::Relayout() {
             for (int id : kRowEvents) {
                 row->AddEventObserver(id, &m_observer);
             }
-        }
-        row->SetRect(RECT{0, y, m_nRowWidth, y + m_nRowHeight}, false);
-        y += rowHeight;
-        rows[i] = row;
-    }
-    DropAllRows();
-    m_rows.swap(rows);
+            return row;
+        },
+        [this](std::map<int, XPtr<CPCPdfListItem>>&) { DropAllRows(); });
     Invalidate();
     return CXFrame::Relayout();
 }
@@ -403,30 +388,30 @@ UINT CPCPdfList::OnItemEvent(int id, CXElement* sender, INT_PTR) {
     }
     PCPdfListItemEvent action = pcple_selchanged;
     switch (id) {
-    case kPdfItemDelete:
-        m_files.erase(m_files.begin() + i);
-        DropAllRows();
-        RemoveAllChildren();
-        RequestLayout();
-        Invalidate();
-        action = pcple_delete;
-        break;
-    case kPdfItemCheck:
-        if (row->m_ckSelect && row->m_ckSelect->CheckValue == kChecked) {
-            m_selected->emplace(m_files[i].get(), m_files[i]);
-        } else {
-            m_selected->erase(m_files[i].get());
-        }
-        action = pcple_selchanged;
-        break;
-    case kPdfItemConvert:
-        action = pcple_convert;
-        break;
-    case kPdfItemRetry:
-        action = pcple_retry;
-        break;
-    default:
-        return 0;
+        case kPdfItemDelete:
+            m_files.erase(m_files.begin() + i);
+            DropAllRows();
+            RemoveAllChildren();
+            RequestLayout();
+            Invalidate();
+            action = pcple_delete;
+            break;
+        case kPdfItemCheck:
+            if (row->m_ckSelect && row->m_ckSelect->CheckValue == kChecked) {
+                m_selected->emplace(m_files[i].get(), m_files[i]);
+            } else {
+                m_selected->erase(m_files[i].get());
+            }
+            action = pcple_selchanged;
+            break;
+        case kPdfItemConvert:
+            action = pcple_convert;
+            break;
+        case kPdfItemRetry:
+            action = pcple_retry;
+            break;
+        default:
+            return 0;
     }
     if (m_fnAction) {
         m_fnAction(i, action);
