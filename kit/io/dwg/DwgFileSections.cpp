@@ -8,6 +8,7 @@
 
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgDecompressor.h"
+#include "kit/io/dwg/DwgSectionBytes.h"
 #include "kit/io/dwg/DwgSentinels.h"
 
 namespace kit::dwg {
@@ -34,25 +35,7 @@ void copyBytes(void* dst, const void* src, size_t n) {
         std::memcpy(dst, src, n);
 }
 
-uint16_t rs(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t rl(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t rll(const uint8_t* p) {
-    return rl(p) | (static_cast<uint64_t>(rl(p + 4)) << 32);
-}
-
-std::string hex(uint64_t v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
-    return buf;
-}
-
-DwgError fail(DwgStatus s, std::string msg) {
-    return DwgError::make(s, std::move(msg));
-}
+using namespace section_bytes;
 
 void assignSection(DwgSection& s, const uint8_t* data, size_t size) {
     s.owned = np::PageBuffer();
