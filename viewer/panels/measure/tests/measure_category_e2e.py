@@ -109,7 +109,8 @@ def main():
         mbox = geometry(d, manager)
         d.settle("1-manager.png")
         d.click(at(mbox, NEW))
-        time.sleep(0.6)
+        # The new row's name box must hold the focus before the first key, or that key is lost.
+        d.idle()
         d.settle("2-new-category.png")
         # The new name is selected for typing: the user types over it and presses Enter.
         d.x(["type", "--delay", "80", "墙体"])
@@ -123,7 +124,7 @@ def main():
             return
         cbox = geometry(d, chooser)
         d.click(at(cbox, PRESET4))
-        time.sleep(0.6)
+        d.idle()
         d.settle("4-chooser.png")
         d.click(at(cbox, CHOOSER_OK))
         confirm = d.wait_for_window(CONFIRM, timeout=20)
@@ -133,7 +134,7 @@ def main():
             d.click((fbox[0] + fbox[2] - 1 - 20 - 40, fbox[1] + fbox[3] - 1 - 16 - 14))
             d.wait_gone(CONFIRM, 10)
         d.click((row[0] + CURRENT_X, row[1]))
-        time.sleep(0.6)
+        d.idle()
         d.settle("6-current.png")
         d.click(at(mbox, CLOSE))
         check(d.wait_gone(MANAGER, 10), "the manager stayed open")
