@@ -18,6 +18,7 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsModule.h"
 #include "kit/render/PlotPrinters.h"
+#include "kithost/VisualizeDevice.h"
 #include "output/CadPrinterContext.h"
 #include "platform/core/Utf8.h"
 #include "platform/gdi/Gdi.h"
@@ -467,6 +468,129 @@ TEST_F(CadPrinterJobTest, ProgressOfRectanglesRunsAcrossThePages) {
     m_printer->PrintMoreRect(L"frames", {{0, 0, 1, 1}, {1, 1, 2, 2}}, &cancel, &failed,
                              [&](float f) { reports.push_back(f); });
     EXPECT_EQ(reports, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CadPrinterTiles, PagesAreCutIntoOverlappingTilesOfAThousandPixels) {
+    struct Case {
+        RECT rect;
+        std::vector<std::pair<int, int>> at;   // where each tile lands, in the order made
+        long requestWidth, requestHeight;      // of the first tile
+    } cases[] = {
+        // One row of a page 500 high is the bottom of its tile: it lands 500 above and is clipped.
+        {{50, 40, 1050, 540}, {{50, -460}}, 1000, 1000},                     // one tile, no overlap
+        {{50, 40, 1051, 540}, {{50, -460}, {1050, -460}}, 1016, 1000},       // two columns, 8 px each side
+        {{0, 10, 500, 2510}, {{0, 1510}, {0, 510}, {0, -490}}, 1000, 1016},  // three rows from the bottom
+        {{0, 0, 0, 700}, {}, 0, 0},                                          // nothing wide: no tile
+    };
+    for (const Case& c : cases) {
+        const auto tiles = CCadPrinter::PlanTiles(c.rect);
+        ASSERT_EQ(tiles.size(), c.at.size()) << c.rect.right - c.rect.left << " x " << c.rect.bottom - c.rect.top;
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ(std::make_pair(tiles[i].x, tiles[i].y), c.at[i]) << "tile " << i;
+        }
+        if (!tiles.empty()) {
+            EXPECT_EQ(tiles[0].request.m_max.x - tiles[0].request.m_min.x, c.requestWidth);
+            EXPECT_EQ(tiles[0].request.m_max.y - tiles[0].request.m_min.y, c.requestHeight);
+        }
+    }
+    // The second column is asked from 8 px before its left edge.
+    const auto two = CCadPrinter::PlanTiles(RECT{0, 0, 1001, 100});
+    EXPECT_EQ(two[1].request.m_min.x, 992);
+    EXPECT_TRUE(CCadPrinter::GenerateTiles(nullptr, RECT{5, 5, 5, 900}, nullptr, nullptr, nullptr))
+        << "a page of no width succeeds without tiles";
+}
+
+TEST_F(CadPrinterTest, UserMarginsWiderThanThePaperLoseATenth) {
+    MakeDrawing();
+    CPVConfigMgr::GetInstance()->lastusedprintname = L"Print to PDF";
+    auto printer = Printer();
+    printer->SetPortrait(true);
+    printer->PlotSettings()->setFlag(OdDbPlotSettings::kPlotCentered, false);
+    printer->userMargins = CRectDB{150, 10, 100, 10};
+    // A portrait A4 page at 100 dpi without unprintable margins.
+    TCadPrintDCInfo record;
+    record.paperWidth = 210;
+    record.paperHeight = 297;
+    record.portrait = 1;
+    record.physicalWidth = 827;
+    record.physicalHeight = 1169;
+    CQZColorConversionCallbackPtr colors = CQZColorConversionCallback::createObject();
+    std::atomic<int> cancel{0};
+    OdGsLayoutHelperPtr helper = printer->CreateBitmapDevice(colors.get(), 100, 100, false, &cancel);
+    ASSERT_FALSE(helper.isNull());
+    const auto setup = printer->SetupPrintView(record, helper.get(), 100000, 100, 100);
+    EXPECT_EQ(setup.drawing.left, static_cast<LONG>(135 * 100 / 25.4));
+    EXPECT_LE(setup.drawing.right, static_cast<LONG>((210 - 90) * 100 / 25.4) + 1);
+    EXPECT_GE(setup.clip.left, setup.drawing.left);
+}
+
+// Real pages of the kit's drawing into the built-in printer's PDF.
+TEST_F(CadPrinterJobTest, VectorAndRasterPagesHoldTheDrawing) {
+    struct Case {
+        bool vector;
+        bool imagesOnly;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        m_printer->SetUseGdiPrint(c.vector);
+        m_printer->SetColorType(4);
+        const std::string name = c.vector ? "vector.pdf" : "raster.pdf";
+        AnswerSaveDialog(name);
+        std::atomic<int> cancel{0};
+        int failed = 0;
+        m_printer->Print(L"plan", &cancel, &failed, nullptr);
+        ASSERT_EQ(failed, 0) << name;
+        ASSERT_EQ(Pages(name), 1) << name;
+        // Thin lines at 600 dpi: any pixel darker than the paper is ink.
+        const auto page = np::print::testing::RenderPage((m_dir / name).string(), 1, 100, (m_dir / "page").string());
+        long ink = 0;
+        for (unsigned char v : page.pixels) {
+            ink += v < 230;
+        }
+        EXPECT_GT(ink, 200) << name;
+        const std::string images = Capture("pdfimages -list '" + (m_dir / name).string() + "' | tail -n +3 | wc -l");
+        EXPECT_EQ(std::stoi(images) > 0, c.imagesOnly) << name << ": " << images;
+    }
+}
+
+TEST_F(CadPrinterJobTest, PreviewRendersAtTheRatioInTheChosenColours) {
+    const auto physical = m_printer->GetPaperSizeOfPixel();
+    struct Case {
+        int colorType;
+        bool coloured;
+    } cases[] = {{0, true}, {4, false}, {3, false}};
+    for (const Case& c : cases) {
+        m_printer->SetColorType(c.colorType);
+        auto preview = m_printer->MakePrintData(20000);
+        ASSERT_NE(preview, nullptr) << c.colorType;
+        EXPECT_EQ(preview->pageSize.cx, physical.first / 5);
+        EXPECT_EQ(preview->pageSize.cy, physical.second / 5);
+        ASSERT_NE(preview->element(), nullptr);
+        const auto& img = *preview->data->image;
+        bool coloured = false, ink = false;
+        for (int y = 0; y < img.Height(); ++y) {
+            const std::uint8_t* row = img.Row(y);
+            const int step = img.Kind() == CQZImageData::kBgra32 ? 4 : 3;
+            for (int x = 0; x < img.Width(); ++x) {
+                const std::uint8_t* p = row + x * step;
+                coloured = coloured || p[0] != p[1] || p[1] != p[2];
+                ink = ink || p[0] < 200;
+            }
+        }
+        EXPECT_TRUE(ink) << c.colorType;
+        EXPECT_EQ(coloured, c.coloured) << c.colorType;
+    }
+    // An unknown render module gives way to the default one.
+    auto settings = CPVConfigMgr::GetInstance()->GetSettingData();
+    const std::wstring before = settings->odavdname;
+    settings->odavdname = L"NoSuchModule.txv";
+    CPVConfigMgr::GetInstance()->SetSettingData(settings);
+    EXPECT_NE(m_printer->MakePrintData(20000), nullptr);
+    settings->odavdname = before;
+    CPVConfigMgr::GetInstance()->SetSettingData(settings);
 }
 
 }  // namespace
