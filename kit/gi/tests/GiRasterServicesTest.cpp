@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -218,8 +218,9 @@ OdGiRasterImagePtr SavedPicture(std::uint32_t w, std::uint32_t h, bool alpha = f
 }
 
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("np_raster_save_" + std::to_string(::getpid()) + name))
-        .string();
+    // Tests of several builds may run side by side: each process names its files apart.
+    static const std::string stamp = std::to_string(std::random_device{}());
+    return (std::filesystem::temp_directory_path() / ("np_raster_save_" + stamp + name)).string();
 }
 
 }  // namespace
