@@ -14,6 +14,8 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/gi/GiRasterServices.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsModule.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
@@ -477,6 +479,77 @@ TEST_F(ExportFileTest, SharedDrawingsExportAndMatchEachOther) {
         EXPECT_EQ(0, SummariseInk(pngPath, 0).colouredPixels);
     }
     EXPECT_GT(tried, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap device whose drawing fails half-way, as a kit error while regenerating would.
+class CFailingBitmapDevice : public OdGsBitmapDevice {
+public:
+    CFailingBitmapDevice() = default;
+
+protected:
+    OdGsDCRect render(const Frame& frame) override {
+        OdGsBitmapDevice::render(frame);
+        throw OdError(eOutOfMemory);
+    }
+};
+
+class CFailingDisplayModule : public OdGsModule {
+public:
+    OdGsDevicePtr createBitmapDevice() override { return OdGsDevicePtr(new CFailingBitmapDevice); }
+    OdGsDevicePtr createDevice() override { return OdGsDevicePtr(new CFailingBitmapDevice); }
+};
+
+OdRxModule* FailingDisplayModule() {
+    return new CFailingDisplayModule;
+}
+
+// The program's module map with both display modules standing in by the failing one, while it lives.
+class CFailingRenderScope {
+public:
+    CFailingRenderScope() {
+        for (const OdStaticModuleEntry* e = GetStaticModuleMap(); e->name; ++e) {
+            const std::wstring name = e->name;
+            m_map.push_back({e->name, name == L"WinOpenGL.txv" || name == L"WinGDI.txv" ? &FailingDisplayModule : e->entry});
+        }
+        m_map.push_back({nullptr, nullptr});
+        Reload(m_map.data());
+    }
+    ~CFailingRenderScope() { Reload(GetStaticModuleMap()); }
+
+private:
+    static void Reload(const OdStaticModuleEntry* map) {
+        odrxDynamicLinker()->unloadModule(L"WinOpenGL.txv");
+        odrxDynamicLinker()->unloadModule(L"WinGDI.txv");
+        odrxInitStaticModuleMap(map);
+    }
+    std::vector<OdStaticModuleEntry> m_map;
+};
+
+TEST_F(ExportFileTest, RenderingErrorWritesNoFileAndKeepsTheEarlierOne) {
+    OdDbDatabasePtr db = ExportTestDrawing({{0, 0, 300, 100}});
+    CCadToImgExporter exporter(db.get(), nullptr, nullptr, std::make_shared<TCad2ImgExportParam>());
+    ASSERT_EQ(1, exporter.ExportToFile((m_out / "kept.png").wstring(), 1, -1));
+    const std::string kept = ReadText(m_out / "kept.png");
+    const fs::path log = m_out / "log.txt";
+    {
+        CFailingRenderScope failing;
+        np::SetDebugOutputSink(np::DebugSink::File, log.string());
+        const bool was = IsKitDebugLogOn();
+        SetKitDebugLogOn(true);
+        for (const char* name : {"kept.png", "new.jpg", "new.emf", "old.EMF"})
+            EXPECT_EQ(0, exporter.ExportToFile((m_out / name).wstring(), 1, -1)) << name;
+        SetKitDebugLogOn(was);
+        np::SetDebugOutputSink(np::DebugSink::Stderr);
+    }
+    EXPECT_EQ(kept, ReadText(m_out / "kept.png"));
+    EXPECT_EQ((std::vector<std::string>{"kept.png", "log.txt"}), FolderNames(m_out)) << "no partial file";
+    EXPECT_NE(std::string::npos, ReadText(log).find("Rendering err:")) << ReadText(log);
+    // The real device again.
+    EXPECT_EQ(1, exporter.ExportToFile((m_out / "new.jpg").wstring(), 1, -1));
 }
 
 }  // namespace
