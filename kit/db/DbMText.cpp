@@ -424,6 +424,29 @@ void OdDbMText::dxfOutFields(OdDbDxfFiler* filer) const {
     OdDbMTextIo::dxfOutColumns(this, filer);
 }
 
+OdResult OdDbMText::dwgInEmbedded(OdDbDwgFiler* filer) {
+    for (unsigned row : {kLocation, kNormal, kDirection, kWidth, kRectHeight, kTextHeight, kAttachment,
+                         kFlowDirection, kActualWidth, kActualHeight, kContents, kTextStyle, kLineSpacingStyle,
+                         kLineSpacingFactor, kUnknownBit, kBackground}) {
+        if (OdResult r = dwgInRow(filer, row); r != eOk)
+            return r;
+    }
+    m_columns = Columns();
+    return filer->isError() ? eDwgObjectImproperlyRead : eOk;
+}
+
+void OdDbMText::dwgOutEmbedded(OdDbDwgFiler* filer) const {
+    for (unsigned row : {kLocation, kNormal, kDirection, kWidth, kRectHeight, kTextHeight, kAttachment,
+                         kFlowDirection, kActualWidth, kActualHeight, kContents, kTextStyle, kLineSpacingStyle,
+                         kLineSpacingFactor, kUnknownBit, kBackground})
+        dwgOutRow(filer, row);
+}
+
+void OdDbMText::dxfOutEmbedded(OdDbDxfFiler* filer) const {
+    dxfOutRows(filer, 0, L"AcDbMText", kColumns);
+    dxfOutRow(filer, kTextStyle);
+}
+
 void OdDbMText::setNormal(const OdGeVector3d& n) {
     setFieldVector(kNormal, odDbSafeNormal(n));
 }
