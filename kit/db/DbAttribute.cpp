@@ -2,6 +2,7 @@
 
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbFiler.h"
+#include "kit/db/DbIdMapping.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbAttribute, OdDbText, L"AcDbAttribute", L"ATTRIB", L"")
 ODRX_DEFINE_MEMBERS2(OdDbAttributeDefinition, OdDbText, L"AcDbAttributeDefinition", L"ATTDEF", L"")
@@ -185,6 +186,16 @@ struct OdDbAttributeMTextIo {
         if (held(a) && held(a)->text)
             return held(a)->text->getGeomExtents(extents);
         return a->OdDbText::getGeomExtents(extents);
+    }
+    // The text's style and the layer kept for it follow the attribute into another drawing.
+    template <class T>
+    static void translateIds(T* a, const OdDbIdMapping& idMap) {
+        a->OdDbText::translateIds(idMap);
+        if (OdDbAttributeMText* m = held(a).get()) {
+            idMap.translate(m->layer);
+            if (m->text)
+                m->text->translateIds(idMap);
+        }
     }
     template <class T>
     static void copyFrom(T* a, const OdRxObject* source) {
@@ -486,6 +497,9 @@ OdResult OdDbAttribute::transformBy(const OdGeMatrix3d& xform) {
 void OdDbAttribute::copyFrom(const OdRxObject* source) {
     OdDbAttributeMTextIo::copyFrom(this, source);
 }
+void OdDbAttribute::translateIds(const OdDbIdMapping& idMap) {
+    OdDbAttributeMTextIo::translateIds(this, idMap);
+}
 
 OdDbMTextPtr OdDbAttributeDefinition::getMTextAttributeDefinition() const {
     return OdDbAttributeMTextIo::copy(this);
@@ -501,4 +515,7 @@ OdResult OdDbAttributeDefinition::transformBy(const OdGeMatrix3d& xform) {
 }
 void OdDbAttributeDefinition::copyFrom(const OdRxObject* source) {
     OdDbAttributeMTextIo::copyFrom(this, source);
+}
+void OdDbAttributeDefinition::translateIds(const OdDbIdMapping& idMap) {
+    OdDbAttributeMTextIo::translateIds(this, idMap);
 }

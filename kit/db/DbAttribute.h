@@ -81,6 +81,7 @@ class OdDbAttribute : public OdDbText {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     void copyFrom(const OdRxObject* source) override;
+    void translateIds(const OdDbIdMapping& idMap) override;
 
 private:
     friend struct OdDbAttributeMTextIo;

@@ -50,6 +50,7 @@ class OdDbAttributeDefinition : public OdDbText {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     void copyFrom(const OdRxObject* source) override;
+    void translateIds(const OdDbIdMapping& idMap) override;
 
 private:
     friend struct OdDbAttributeMTextIo;

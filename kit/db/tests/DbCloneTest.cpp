@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbAttribute.h"
@@ -363,6 +365,13 @@ TEST(DbClone, AMultiLineAttributesLinesMoveWithItsCloneAlone) {
     EXPECT_EQ(originalAtt->mtextAttribute()->location(), OdGePoint3d(2, 3, 0));
     EXPECT_EQ(originalAtt->getMTextAttribute()->contents(), OdString(L"M1\\Pleft"));
     EXPECT_EQ(originalAtt->fieldInt(OdDbAttribute::kAttType), 2);
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(original->explode(pieces), eOk);
+    const bool linesLeft = std::any_of(pieces.begin(), pieces.end(), [](const OdRxObjectPtr& p) {
+        OdDbMText* m = OdDbMText::cast(p.get()).get();
+        return m && m->contents() == OdString(L"M1\\Pleft");
+    });
+    EXPECT_TRUE(linesLeft) << "exploded, the attribute leaves its lines";
 
     OdDbAttributeDefinitionPtr def = OdDbAttributeDefinition::createObject();
     def->setTag(L"NO");
