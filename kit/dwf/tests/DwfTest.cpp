@@ -199,6 +199,16 @@ Drawn DrawnPoints(const Imported& got) {
     return out;
 }
 
+// The drawing written to DWF with the default settings and imported again.
+Imported WrittenAndReadBack(OdDbDatabase* db, const std::string& name) {
+    const fs::path file = TempDir() / name;
+    DwExportParams params;
+    params.database = db;
+    params.dwfFileName = OdString::fromUtf8(file.string());
+    OdDwfExport::createObject()->exportDwf(params);
+    return Import(file);
+}
+
 bool Near(const OdGePoint3d& a, const OdGePoint3d& b) {
     return a.distanceTo(b) < 1e-3;
 }
@@ -236,12 +246,7 @@ TEST(Dwf, RaysAndConstructionLinesAreCutToTheDrawingsExtents) {
         ray->setUnitDir(c.dir.normal());
         ms->appendOdDbEntity(ray.get());
 
-        const fs::path file = TempDir() / "rays.dwf";
-        DwExportParams params;
-        params.database = db.get();
-        params.dwfFileName = OdString::fromUtf8(file.string());
-        OdDwfExport::createObject()->exportDwf(params);
-        Imported got = Import(file);
+        Imported got = WrittenAndReadBack(db.get(), "rays.dwf");
         ASSERT_EQ(OdDwfImport::success, got.result);
         const Drawn drawn = DrawnPoints(got);
         EXPECT_TRUE(Near(drawn.box.minPoint(), OdGePoint3d(0, 0, 0))) << drawn.box.minPoint().x << " " << drawn.box.minPoint().y;
@@ -268,12 +273,7 @@ TEST(Dwf, ARealDrawingWithRaysReadsBackWithItsExtents) {
     vectorizer.drawBlock(db->getActiveLayoutBTRId(), list);
     ASSERT_TRUE(list.hasExtents());
 
-    const fs::path file = TempDir() / "example_2018.dwf";
-    DwExportParams params;
-    params.database = db.get();
-    params.dwfFileName = OdString::fromUtf8(file.string());
-    OdDwfExport::createObject()->exportDwf(params);
-    Imported got = Import(file);
+    Imported got = WrittenAndReadBack(db.get(), "example_2018.dwf");
     ASSERT_EQ(OdDwfImport::success, got.result);
     const Drawn drawn = DrawnPoints(got);
     ASSERT_FALSE(drawn.points.empty());
