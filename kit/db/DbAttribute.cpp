@@ -218,13 +218,14 @@ template <class T>
 void dwgOutMText(const OdDbObject* o, OdDbDwgFiler* f) {
     OdDbAttributeMTextIo::dwgOut<T>(o, f);
 }
-constexpr OdDbFieldIo kAttribMTextIo{.dwgIn = &dwgInMText<OdDbAttribute>, .dwgOut = &dwgOutMText<OdDbAttribute>};
+constexpr OdDbFieldIo kAttribMTextIo{.dwgIn = &dwgInMText<OdDbAttribute>,
+                                     .dwgOut = &dwgOutMText<OdDbAttribute>};
 constexpr OdDbFieldIo kAttdefMTextIo{.dwgIn = &dwgInMText<OdDbAttributeDefinition>,
                                      .dwgOut = &dwgOutMText<OdDbAttributeDefinition>};
 
 using namespace OdDbField;
-// DWG order after the text data: version (2010+), type (2018+) and a multi-line one's text, tag, field length, flags, lock
-// position (2007+), and for definitions an unknown byte (2010+) and the prompt.
+// DWG order after the text data: version (2010+), type (2018+) and a multi-line one's text, tag, field
+// length, flags, lock position (2007+), and for definitions an unknown byte (2010+) and the prompt.
 constexpr OdDbFieldDef kAttribRows[] = {
     {
         .id = OdDbAttribute::kAttVersion,

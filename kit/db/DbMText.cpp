@@ -424,10 +424,20 @@ void OdDbMText::dxfOutFields(OdDbDxfFiler* filer) const {
     OdDbMTextIo::dxfOutColumns(this, filer);
 }
 
+namespace {
+// The rows of a text a multi-line attribute holds, in their DWG order.
+constexpr unsigned kEmbeddedRows[] = {OdDbMText::kLocation,         OdDbMText::kNormal,
+                                      OdDbMText::kDirection,        OdDbMText::kWidth,
+                                      OdDbMText::kRectHeight,       OdDbMText::kTextHeight,
+                                      OdDbMText::kAttachment,       OdDbMText::kFlowDirection,
+                                      OdDbMText::kActualWidth,      OdDbMText::kActualHeight,
+                                      OdDbMText::kContents,         OdDbMText::kTextStyle,
+                                      OdDbMText::kLineSpacingStyle, OdDbMText::kLineSpacingFactor,
+                                      OdDbMText::kUnknownBit,       OdDbMText::kBackground};
+}  // namespace
+
 OdResult OdDbMText::dwgInEmbedded(OdDbDwgFiler* filer) {
-    for (unsigned row : {kLocation, kNormal, kDirection, kWidth, kRectHeight, kTextHeight, kAttachment,
-                         kFlowDirection, kActualWidth, kActualHeight, kContents, kTextStyle, kLineSpacingStyle,
-                         kLineSpacingFactor, kUnknownBit, kBackground}) {
+    for (unsigned row : kEmbeddedRows) {
         if (OdResult r = dwgInRow(filer, row); r != eOk)
             return r;
     }
@@ -436,9 +446,7 @@ OdResult OdDbMText::dwgInEmbedded(OdDbDwgFiler* filer) {
 }
 
 void OdDbMText::dwgOutEmbedded(OdDbDwgFiler* filer) const {
-    for (unsigned row : {kLocation, kNormal, kDirection, kWidth, kRectHeight, kTextHeight, kAttachment,
-                         kFlowDirection, kActualWidth, kActualHeight, kContents, kTextStyle, kLineSpacingStyle,
-                         kLineSpacingFactor, kUnknownBit, kBackground})
+    for (unsigned row : kEmbeddedRows)
         dwgOutRow(filer, row);
 }
 

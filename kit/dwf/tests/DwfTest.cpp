@@ -236,7 +236,8 @@ TEST(Dwf, RaysAndConstructionLinesAreCutToTheDrawingsExtents) {
         // The drawing: a frame from (0, 0) to (100, 50).
         OdDbPolylinePtr frame = OdDbPolyline::createObject();
         frame->setDatabaseDefaults(db.get());
-        for (const OdGePoint2d& p : {OdGePoint2d(0, 0), OdGePoint2d(100, 0), OdGePoint2d(100, 50), OdGePoint2d(0, 50)})
+        for (const OdGePoint2d& p :
+             {OdGePoint2d(0, 0), OdGePoint2d(100, 0), OdGePoint2d(100, 50), OdGePoint2d(0, 50)})
             frame->addVertexAt(frame->numVerts(), p);
         frame->setClosed(true);
         ms->appendOdDbEntity(frame.get());
@@ -249,10 +250,14 @@ TEST(Dwf, RaysAndConstructionLinesAreCutToTheDrawingsExtents) {
         Imported got = WrittenAndReadBack(db.get(), "rays.dwf");
         ASSERT_EQ(OdDwfImport::success, got.result);
         const Drawn drawn = DrawnPoints(got);
-        EXPECT_TRUE(Near(drawn.box.minPoint(), OdGePoint3d(0, 0, 0))) << drawn.box.minPoint().x << " " << drawn.box.minPoint().y;
-        EXPECT_TRUE(Near(drawn.box.maxPoint(), OdGePoint3d(100, 50, 0))) << drawn.box.maxPoint().x << " " << drawn.box.maxPoint().y;
-        const bool from = std::any_of(drawn.points.begin(), drawn.points.end(), [&](const auto& p) { return Near(p, c.from); });
-        const bool to = std::any_of(drawn.points.begin(), drawn.points.end(), [&](const auto& p) { return Near(p, c.to); });
+        EXPECT_TRUE(Near(drawn.box.minPoint(), OdGePoint3d(0, 0, 0)))
+            << drawn.box.minPoint().x << " " << drawn.box.minPoint().y;
+        EXPECT_TRUE(Near(drawn.box.maxPoint(), OdGePoint3d(100, 50, 0)))
+            << drawn.box.maxPoint().x << " " << drawn.box.maxPoint().y;
+        const bool from = std::any_of(drawn.points.begin(), drawn.points.end(),
+                                      [&](const auto& p) { return Near(p, c.from); });
+        const bool to = std::any_of(drawn.points.begin(), drawn.points.end(),
+                                    [&](const auto& p) { return Near(p, c.to); });
         EXPECT_TRUE(from && to) << "the piece inside the extents comes back";
     }
 }

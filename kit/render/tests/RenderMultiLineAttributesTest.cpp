@@ -46,9 +46,12 @@ OdDbBlockReferencePtr theReference(OdDbDatabase* db) {
 }
 
 OdString definitionText(const OdDbBlockReference* ref, const OdString& tag) {
-    for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject())->entityIds())
-        if (OdDbAttributeDefinitionPtr d = OdDbAttributeDefinition::cast(id.openObject()); d && d->tag() == tag)
-            return d->isMTextAttributeDefinition() ? d->mtextAttributeDefinition()->contents() : OdString(L"-");
+    for (const OdDbObjectId& id :
+         OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject())->entityIds())
+        if (OdDbAttributeDefinitionPtr d = OdDbAttributeDefinition::cast(id.openObject());
+            d && d->tag() == tag)
+            return d->isMTextAttributeDefinition() ? d->mtextAttributeDefinition()->contents()
+                                                   : OdString(L"-");
     return OdString(L"missing");
 }
 
@@ -124,11 +127,12 @@ TEST(RenderMultiLineAttributes, OtherReadersGetAllLinesOfOurDxf) {
         ASSERT_EQ(eOk, source->writeFile(OdString::fromUtf8(out.string()), OdDb::kDxf, OdDb::vAC32));
         const std::string read =
             np::test::CommandOutput("/usr/bin/python3 '" + script.string() + "' '" + out.string() + "' 2>&1");
-        EXPECT_EQ("ATTRIB NOTE alpha\\Pbeta\\Pgamma\n"
-                  "ATTDEF FIXED one\\Ptwo\n"
-                  "ATTDEF NOTE d1\\Pd2\n"
-                  "audit errors 0\n",
-                  read);
+        EXPECT_EQ(
+            "ATTRIB NOTE alpha\\Pbeta\\Pgamma\n"
+            "ATTDEF FIXED one\\Ptwo\n"
+            "ATTDEF NOTE d1\\Pd2\n"
+            "audit errors 0\n",
+            read);
     }
 }
 
