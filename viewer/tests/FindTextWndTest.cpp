@@ -14,6 +14,7 @@
 #include "app/UsageEvents.h"
 #include "app/tests/RecordingUsageReporter.h"
 #include "app/windows/NormalMsgBox.h"
+#include "kit/db/DbAttribute.h"
 #include "kit/db/DbText.h"
 #include "kit/runtime/OdError.h"
 #include "ui/controls/XCheckBox.h"
@@ -932,6 +933,56 @@ TEST_F(FindTextWndTest, ReplacingTheCurrentMatchDropsEveryMatchOfItsEntity) {
     replace->SetText(L"ne");
     td::PumpUntilIdle();
     EXPECT_EQ(m_doc->GetView()->GetChanges() > 0, true);
+}
+
+// A block reference whose attribute shows two lines (an embedded multi-line text) beside a single-line
+// value that holds only the first.
+const char kMultiLineAttributeScript[] = R"(
+import sys, ezdxf
+doc = ezdxf.new("R2018")
+block = doc.blocks.new("NOTEBLK")
+block.add_attdef("NOTE", (0, 0), text="d", dxfattribs={"height": 2.5})
+msp = doc.modelspace()
+ref = msp.add_blockref("NOTEBLK", (100, 50))
+att = ref.add_attrib("NOTE", "first line", (100, 50), dxfattribs={"height": 2.5})
+att.embed_mtext(msp.add_mtext("first line\\Psecond line", dxfattribs={"char_height": 2.5, "insert": (100, 50),
+                                                                    "width": 60, "attachment_point": 1}))
+doc.saveas(sys.argv[1])
+)";
+
+TEST_F(FindTextWndTest, AMultiLineAttributeIsFoundAndReplacedInTheLinesItShows) {
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    const std::filesystem::path file = m_dir / "multi-line-attribute.dxf";
+    const std::string out = RunPython(kMultiLineAttributeScript, m_dir, "'" + file.string() + "'");
+    ASSERT_TRUE(std::filesystem::exists(file)) << out;
+    CFindTextWnd* wnd = OpenWindow(file);
+    ASSERT_NE(wnd, nullptr);
+    Type(wnd, L"second");
+    ASSERT_EQ(Texts(wnd), (std::vector<std::wstring>{L"first line second line"})) << "found by the line it shows";
+    const TTextMatchPtr match = wnd->ShownMatches()[0];
+    // Its outline is the box of both lines, not of the first line alone.
+    const OdGePoint3dArray& box = match->points;
+    ASSERT_EQ(box.size(), 4u);
+    double low = box[0].y, high = box[0].y;
+    for (const OdGePoint3d& p : box) {
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    EXPECT_GT(high - low, 2.5 * 1.5) << "two lines tall";
+    Tick(wnd, L"ckEnableReplace", true);
+    auto* replace = dynamic_cast<CXEdit*>(wnd->Control(L"edReplaceText"));
+    ASSERT_NE(replace, nullptr);
+    replace->SetText(L"2nd");
+    td::PumpUntilIdle();
+    Click(wnd, wnd->Control(L"btnReplace"));
+    OdDbAttributePtr attribute = OdDbAttribute::cast(match->baseInfo->objectId.safeOpenObject(OdDb::kForRead).get());
+    ASSERT_TRUE(attribute && attribute->isMTextAttribute());
+    EXPECT_EQ(std::wstring(attribute->mtextAttribute()->text().str()), L"first line\n2nd line");
+    EXPECT_EQ(std::wstring(attribute->textString().str()), L"first line");
+    Type(wnd, L"2nd");
+    EXPECT_EQ(Texts(wnd), (std::vector<std::wstring>{L"first line 2nd line"}));
 }
 
 TEST_F(FindTextWndTest, ReplaceAllIsOneUndoStepAndTheListFollows) {

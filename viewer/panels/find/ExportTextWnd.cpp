@@ -31,6 +31,7 @@
 #include "ui/controls/XEdit.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
+#include "viewer/panels/find/FindTextSearch.h"
 
 namespace {
 
@@ -428,9 +429,9 @@ void CExportTextWnd::Walk(const TExportTextSelectRect* region, const OdDbBlockTa
             }
             // Attributes show and hide with their reference, whatever their own layer.
             ForEachVisibleAttribute(reference, [&](const OdDbAttribute* attribute) {
-                const std::wstring value = attribute->textString().str();
+                const std::wstring value = AttributeShownText(*attribute);
                 OdGePoint3dArray corners;
-                attribute->getBoundingPoints(corners);
+                AttributeShownBox(*attribute, corners);
                 if (!value.empty() && inRegion(corners)) {
                     append(value, attribute);
                 }
@@ -548,8 +549,8 @@ void CExportTextWnd::CollectBlockTexts(const OdDbBlockTableRecord* block,
             const std::vector<OdDbObjectId> chain = with(reference->layerId());
             ForEachVisibleAttribute(reference, [&](const OdDbAttribute* attribute) {
                 OdGePoint3dArray corners;
-                attribute->getBoundingPoints(corners);
-                add(attribute->textString().str(), chain, std::move(corners));
+                AttributeShownBox(*attribute, corners);
+                add(AttributeShownText(*attribute), chain, std::move(corners));
             });
             OdDbBlockTableRecordPtr inner =
                 OdDbBlockTableRecord::cast(reference->blockTableRecord().openObject());

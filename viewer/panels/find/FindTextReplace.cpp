@@ -186,6 +186,17 @@ bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, co
             text->setTextString(ReplaceAllOccurrences(text->textString().str(), findText, replacement, matchCase));
         }
         b.text = text->textString().str();
+        // A multi-line attribute shows its lines, not its single-line value: replace in both.
+        auto* attribute = OdDbAttribute::cast(object.get()).get();
+        if (OdDbMTextPtr lines = attribute && attribute->isMTextAttribute() ? attribute->getMTextAttribute()
+                                                                            : OdDbMTextPtr()) {
+            if (!refreshOnly) {
+                lines->setContents(
+                    ReplaceInMTextContents(lines->contents().str(), findText, replacement, matchCase, wholeText));
+                attribute->setMTextAttribute(lines.get());
+            }
+            b.text = MTextSearchText(lines->text().str());
+        }
     }
     b.upperText.reset();
     held->pointsReady = 0;

@@ -113,10 +113,16 @@ OdDbBlockReferencePtr CollectAttributeTexts(OdDbEntity* entity, const std::share
         if (!attribute || attribute->isInvisible()) {
             continue;
         }
+        const OdDbMText* lines = attribute->mtextAttribute();
         TTextMatchPtr match = NewMatch(kTextKindAttribute, attribute->objectId(), -1,
-                                       With(layerIds, reference->layerId()), attribute->textString().str(),
+                                       With(layerIds, reference->layerId()),
+                                       lines ? MTextSearchText(lines->text().str()) : attribute->textString().str(),
                                        placement, nullptr);
-        ReadTextBox(*attribute, match->points);
+        if (lines) {
+            ReadTextBox(*lines, match->points);
+        } else {
+            ReadTextBox(*attribute, match->points);
+        }
         Place(match->points, placement);
         matches.push_back(std::move(match));
     }
@@ -163,6 +169,21 @@ std::wstring FindTextUpper(const std::wstring& text) {
         c = NpToUpperWide(c);
     }
     return upper;
+}
+
+std::wstring AttributeShownText(const OdDbAttribute& attribute) {
+    if (const OdDbMText* lines = attribute.mtextAttribute()) {
+        return lines->text().str();
+    }
+    return attribute.textString().str();
+}
+
+void AttributeShownBox(const OdDbAttribute& attribute, OdGePoint3dArray& corners) {
+    if (const OdDbMText* lines = attribute.mtextAttribute()) {
+        lines->getBoundingPoints(corners);
+    } else {
+        attribute.getBoundingPoints(corners);
+    }
 }
 
 std::wstring MTextSearchText(const std::wstring& plain) {
@@ -219,7 +240,12 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
             }
             match->pointsReady = 1;
             match->points.clear();
-            ReadTextBox(*text, match->points);
+            const OdDbAttribute* attribute = OdDbAttribute::cast(object.get()).get();
+            if (const OdDbMText* lines = attribute ? attribute->mtextAttribute() : nullptr) {
+                ReadTextBox(*lines, match->points);
+            } else {
+                ReadTextBox(*text, match->points);
+            }
             break;
         }
         case kTextKindMText: {
@@ -302,8 +328,11 @@ void CFindTextSearch::RefreshChangedTexts() {
             }
             try {
                 OdDbObjectPtr object = b.objectId.openObject(OdDb::kForRead);
+                const OdDbAttribute* attribute = OdDbAttribute::cast(object.get()).get();
                 if (OdDbMTextPtr mtext = OdDbMText::cast(object.get())) {
                     b.text = MTextSearchText(mtext->text().str());
+                } else if (const OdDbMText* lines = attribute ? attribute->mtextAttribute() : nullptr) {
+                    b.text = MTextSearchText(lines->text().str());
                 } else if (OdDbTextPtr text = OdDbText::cast(object.get())) {
                     b.text = text->textString().str();
                 } else {

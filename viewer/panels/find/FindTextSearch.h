@@ -69,6 +69,12 @@ std::wstring FindTextUpper(const std::wstring& text);
 // The text a multi-line text is found by: its plain text with each line break as one blank.
 std::wstring MTextSearchText(const std::wstring& plain);
 
+class OdDbAttribute;
+// What an attribute shows: the plain text of its multi-line text where it has one (lines kept), else
+// its single-line value; and the corners of that text.
+std::wstring AttributeShownText(const OdDbAttribute& attribute);
+void AttributeShownBox(const OdDbAttribute& attribute, OdGePoint3dArray& corners);
+
 // Appends the four corners of the extents (upper-left, upper-right, lower-left, lower-right), taken in
 // the view's eye coordinates when there is a view.
 void AppendExtentsCorners(TTextTypeEntityInfo& match, const OdGeExtents3d& extents, OdGsView* view);

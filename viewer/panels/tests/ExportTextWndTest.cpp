@@ -192,6 +192,32 @@ TEST(ExportTextWalk, TakesShownTextsOfTheLayoutInReadingOrder) {
     EXPECT_EQ(d.Extract(), L"left\r\nagain\r\nright\r\nfrozen\r\nfirst\nsecond\r\ninblock\r\nattr");
 }
 
+TEST(ExportTextWalk, AMultiLineAttributeGivesTheLinesItShows) {
+    TextDrawing d;
+    const OdDbObjectId block = d.AddBlock(L"NOTE");
+    OdDbBlockReferencePtr reference = d.Reference(block, 20, 50, OdDbObjectId());
+    OdSmartPtr<OdDbAttribute> attribute = OdDbAttribute::createObject();
+    attribute->setDatabaseDefaults(d.db.get());
+    attribute->setTag(L"N");
+    attribute->setTextString(L"第一行");
+    attribute->setPosition(OdGePoint3d(60, 40, 0));
+    attribute->setHeight(5);
+    OdSmartPtr<OdDbMText> lines = OdDbMText::createObject();
+    lines->setContents(L"第一行\\P第二行");
+    lines->setLocation(OdGePoint3d(60, 40, 0));
+    lines->setTextHeight(5);
+    attribute->setMTextAttribute(lines.get());
+    reference->appendAttribute(attribute.get());
+    reference.release();
+    EXPECT_EQ(d.Extract(), L"第一行\n第二行");
+    // A window around the first line (and the single-line value's place) does not hold all it shows.
+    OdGsView* view = d.View();
+    std::shared_ptr<TExportTextSelectRect> region =
+        MakeExportTextRegion(view, TSelectedWindowRect{OdGePoint3d(55, 33, 0), OdGePoint3d(150, 46, 0)});
+    ASSERT_TRUE(region);
+    EXPECT_EQ(d.Extract(region), L"");
+}
+
 TEST(ExportTextWalk, APickedWindowTakesOnlyTextsWhollyInsideItBordersIncluded) {
     TextDrawing d;
     OdSmartPtr<OdDbText> inside = TextDrawing::Text(L"inside", 50, 50);
