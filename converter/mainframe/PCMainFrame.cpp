@@ -6,6 +6,8 @@
 #include "app/ProjectBase.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/PictoraSDK.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
@@ -88,6 +90,21 @@ CXFrame* CPCMainFrame::Element(const wchar_t* name) const {
 void CPCMainFrame::OnCreate() {
     LoadSkinElement(L"\\Converter\\mainframe\\mainframe.xml", "mainframe", this);
     m_mainPage = dynamic_cast<CPCMainPage*>(Element(L"mainpage"));
+    m_title = Element(L"dpTitle");
+    m_pluginFrame = Element(L"dpNorvoQevWndFrame");
+    if (m_pluginFrame) {
+        // Sized by FitHostWindow once the plug-in shows its window; until then it takes no room.
+        m_pluginFrame->SetAutoWidth(false);
+        m_pluginFrame->SetAutoHeight(false);
+        auto* panel = new CNorvoQevWndPanel();
+        m_pluginPanel = panel;
+        panel->SetParent(m_pluginFrame.p);
+        panel->SetDockType(kDockFill);
+        panel->SetMarginType(0);
+        panel->SetMargin(RECT{0, 0, 0, 0}, true);
+        panel->SetAutoWidth(false);
+        panel->SetAutoHeight(false);
+    }
     m_btnClose = dynamic_cast<CXButton*>(Element(L"btnCloseWnd"));
     m_btnMin = dynamic_cast<CXButton*>(Element(L"btnMinWnd"));
     for (CXButton* button : {m_btnClose.p, m_btnMin.p}) {
@@ -161,13 +178,65 @@ bool CPCMainFrame::ShowMainFrame(const std::wstring& cmdLine, int showCommand) {
     const int y = work.top + std::max(0, int((work.bottom - work.top) - h) / 2);
     ::MoveWindow(m_hWnd, x, y, w, h, FALSE);
     ::ShowWindow(m_hWnd, showCommand == SW_HIDE ? SW_SHOWNORMAL : showCommand);
-    // The files wait in every panel; the one shown now takes them as it shows.
-    const std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
-    m_mainPage->AddFiles(ConverterInputFiles(cmdLine, *parsed));
-    m_mainPage->SelectPanel(Utf8ToWide(parsed->GetOption("--Sub")));
     FlushPendingLayouts();
     ::UpdateWindow(m_hWnd);
+    // The panel and the files are taken once the message loop runs, and never when the plug-in fails.
+    const std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    const std::wstring panel = Utf8ToWide(parsed->GetOption("--Sub"));
+    std::vector<std::wstring> files = ConverterInputFiles(cmdLine, *parsed);
+    XPtr<CPCMainFrame> self(this);
+    PostUITask([self, panel, files = std::move(files)] {
+        if (self->m_hWnd && !self->m_bClosing && self->m_mainPage) {
+            self->m_mainPage->AddFiles(files);
+            self->m_mainPage->SelectPanel(panel);
+            self->FlushPendingLayouts();
+        }
+    });
+    if (!LoadPlugin(*parsed)) {
+        // Nothing queued runs: the converter ends as it started, with no file taken.
+        ClearUIAsyncTasks(true);
+        if (!m_bClosing) {
+            m_bClosing = true;
+            ClearUIAsyncTasks(true);
+            ::PostQuitMessage(0);
+        }
+    }
     return true;
+}
+
+bool CPCMainFrame::LoadPlugin(const TProjectCmdLine& parsed) {
+    CPictoraSDK* sdk = CPictoraSDK::GetInstance();
+    if (sdk->IsLoaded()) {
+        return true;
+    }
+    // Without the sibling viewer nothing stands in for its plug-in: every user can still convert.
+    if (sdk->FindPluginPath().empty()) {
+        return true;
+    }
+    sdk->LoadPlugin(this, WideToUtf8(parsed.launcherId), WideToUtf8(parsed.positionId));
+    if (!sdk->IsLoaded()) {
+        LogDebugLine(L"Converter start: the installed plug-in could not be loaded; the converter ends");
+        return false;
+    }
+    return true;
+}
+
+void CPCMainFrame::FitHostWindow() {
+    HWND window = CPictoraSDK::GetInstance()->GetPluginWindow();
+    RECT rect{};
+    if (!window || !::GetWindowRect(window, &rect) || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 ||
+        !m_pluginFrame || !m_title) {
+        return;
+    }
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    m_pluginFrame->SetWidth(w, false);
+    m_pluginFrame->SetHeight(h, false);
+    const int spare = m_title->GetHeight() - h;
+    const int top = spare / 2;
+    m_pluginFrame->SetMargin(RECT{0, top, 0, top < 1 ? 0 : spare - top}, false);
+    m_title->Relayout();
+    m_title->Invalidate();
 }
 
 bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
@@ -214,7 +283,7 @@ void CPCMainFrame::OnDroppedFiles(const std::vector<std::wstring>& paths) {
         }
     }
     if (m_mainPage && !m_bClosing) {
-        m_mainPage->AddFiles(files);
+        m_mainPage->DropFiles(files);
     }
 }
 
@@ -224,6 +293,9 @@ void CPCMainFrame::OnClose() {
     }
     // No question even while files convert: the workers stop as the panels go at the end of the run.
     m_bClosing = true;
+    if (CPictoraSDK::GetInstance()->IsLoaded()) {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+    }
     ::ShowWindow(m_hWnd, SW_HIDE);
     ::PostQuitMessage(0);
 }

@@ -133,6 +133,12 @@ void CPCMainPage::AddFiles(const std::vector<std::wstring>& files) {
     }
 }
 
+void CPCMainPage::DropFiles(const std::vector<std::wstring>& files) {
+    if (!files.empty() && m_selected >= 0 && IsPCPanelBuilt(m_selected) && m_panels[m_selected]) {
+        HandFiles(m_panels[m_selected].p, files, true);
+    }
+}
+
 bool CPCMainPage::IsConverting() const {
     for (const auto& panel : m_panels) {
         if (auto* drawings = dynamic_cast<CCadConvertPanelBase*>(panel.p); drawings && !drawings->Threaders().empty()) {

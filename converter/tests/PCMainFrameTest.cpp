@@ -1,12 +1,19 @@
 // The converter's main window on the headless display: the panel a command line names, pending start-up
-// files, the side list, hand-overs from a second start and dropped files.
+// files, the side list, hand-overs from a second start, dropped files and the sibling viewer's plug-in.
 #include "converter/mainframe/PCMainFrame.h"
+
+#include <json/value.h>
 
 #include "app/DebugLog.h"
 #include "app/StringHelpers.h"
+#include "app/SystemHelpers.h"
 #include "converter/panels/CadConvertPanelBase.h"
 #include "converter/panels/CadChgVersionPanel.h"
+#include "converter/panels/PdfToCadPanel.h"
 #include "converter/tests/ConverterTestSupport.h"
+#include "online/PictoraSDK.h"
+#include "online/tests/ArchiveSigner.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
 
@@ -40,10 +47,25 @@ TEST(PCInputFilesTest, DataBlockFilesThenPlainArguments) {
               (std::vector<std::wstring>{L"/d/from data.dwg", L"/d/with blank.dwg", L"/d/b.dxf"}));
 }
 
+// The quit code posted to this thread, or -1 when none is; taken off the queue.
+int TakeQuitCode() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            return static_cast<int>(msg.wParam);
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return -1;
+}
+
 class PCMainFrameTest : public ConverterTest {
 protected:
     void SetUp() override {
         ConverterTest::SetUp();
+        // A registry of the test's own: the sibling viewer is installed only where a test installs it.
+        ::setenv("NP_REGISTRY_DIR", (m_dir / "reg").c_str(), 1);
         RegisterPCMainPageClass();
         TCvtPanelServices services;
         services.message = [this](HWND, const std::wstring& title, const std::wstring& text, int) {
@@ -52,8 +74,13 @@ protected:
         SetCvtPanelServices(services);
     }
     void TearDown() override {
+        CPictoraSDK::GetInstance()->SetPluginWindowForTests(nullptr);
+        CPictoraSDK::GetInstance()->UnloadPlugin();
         CPCMainFrame::DestroyInstance();
+        // A close leaves its quit request for the loop, which a test has not: the next test starts without it.
+        TakeQuitCode();
         ConverterTest::TearDown();
+        ::unsetenv("NP_REGISTRY_DIR");
     }
     CPCMainFrame* Show(const std::wstring& cmdLine) {
         CPCMainFrame* frame = CPCMainFrame::GetInstance();
@@ -71,6 +98,14 @@ protected:
         }
         return paths;
     }
+    static CXFrame* Element(CPCMainFrame* frame, const wchar_t* name) {
+        CXFrame* out = nullptr;
+        if (FAILED(frame->GetRootFrame()->FindChild(name, &out)) || !out) {
+            return nullptr;
+        }
+        out->Release();
+        return out;
+    }
     bool HandOver(CPCMainFrame* frame, const std::wstring& line) {
         const bool taken = frame->OnHandOver(line.c_str(), (line.size() + 1) * sizeof(wchar_t));
         wt::PumpUntilIdle();
@@ -83,6 +118,20 @@ protected:
             line += L" " + np::QuoteArgument(f);
         }
         return line;
+    }
+
+    // Every file the panels list or keep for their next show.
+    static std::size_t FilesTaken(CPCMainFrame* frame) {
+        std::size_t count = 0;
+        for (int i = 0; i < kPCPanelCount; ++i) {
+            CXFrame* panel = frame->MainPage()->Panel(i);
+            if (auto* drawings = dynamic_cast<CCadConvertPanelBase*>(panel)) {
+                count += drawings->Files().size() + drawings->m_pendingFiles.size();
+            } else if (auto* pdfs = dynamic_cast<CPdfToCadPanel*>(panel)) {
+                count += pdfs->m_pendingFiles.size() + pdfs->Workers().size();
+            }
+        }
+        return count;
     }
 
     std::vector<std::wstring> m_messages;
@@ -186,6 +235,134 @@ TEST_F(PCMainFrameTest, ClosingWhileConvertingLetsTheWorkersEndBeforeTheKitGoes)
     // Results already on their way find no panel.
     wt::PumpUntilIdle();
     ClearUIAsyncTasks(true);
+}
+
+TEST_F(PCMainFrameTest, DropsGoOnlyToTheShownPanel) {
+    NEED_DRAWINGS();
+    CPCMainFrame* frame = Show(Line(L"Convert", L"fromdxf", {}));
+    const auto files = Drawings("f", 2);
+    frame->OnDroppedFiles(files);
+    wt::PumpUntilIdle();
+    EXPECT_EQ(Drawings(frame, 5)->Files().size(), 0u) << "the DXF panel takes no DWG";
+    EXPECT_EQ(FilesTaken(frame), 0u) << "no other panel keeps dropped files for later";
+    frame->MainPage()->SelectPanel(L"chgver");
+    frame->OnDroppedFiles(files);
+    wt::PumpUntilIdle();
+    EXPECT_EQ(FilesTaken(frame), 2u);
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+}
+
+// The sibling viewer installed under the test's folder, its library one of the tests' plug-in builds.
+class PCPluginTest : public PCMainFrameTest {
+protected:
+    enum class Statement { Signed, Unsigned, OtherBytes };
+    void Install(const std::string& kind, Statement statement) {
+        const fs::path install = m_dir / "Pixmere";
+        const fs::path library = install / "Utils" / "Plugin" / "PluginSDK64.so";
+        fs::create_directories(library.parent_path());
+        fs::copy_file(std::string(NP_TEST_PLUGIN_DIR) + "/online_test_plugin_" + kind + ".so", library,
+                      fs::copy_options::overwrite_existing);
+        fs::remove(library.string() + ".sig");
+        if (statement != Statement::Unsigned) {
+            Json::Value signature;
+            CArchiveSigner::Put(m_signer.Statement("PluginSDK64.so", library), signature);
+            std::ofstream(library.string() + ".sig") << CArchiveSigner::Compact(signature);
+        }
+        if (statement == Statement::OtherBytes) {
+            std::ofstream(library, std::ios::app | std::ios::binary) << '\0';
+        }
+        const std::wstring folder = W(install);
+        ASSERT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, kPixmereAppPathsKey, L"Path", folder,
+                                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+                  0);
+    }
+
+    CArchiveSigner m_signer;
+    CArchiveSigner::TTrust m_trust{m_signer};
+};
+
+TEST_F(PCPluginTest, WithoutTheSiblingTheConverterWorksWithNoPluginArea) {
+    NEED_DRAWINGS();
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", Drawings("g", 2)));
+    EXPECT_FALSE(CPictoraSDK::GetInstance()->IsLoaded());
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_EQ(TakeQuitCode(), -1);
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+    ASSERT_NE(frame->PluginFrame(), nullptr);
+    EXPECT_EQ(frame->PluginFrame()->GetWidth(), 0) << "the title bar keeps no room for a plug-in";
+}
+
+TEST_F(PCPluginTest, AnInstalledPluginThatCannotLoadEndsTheConverterWithNoFilesTaken) {
+    NEED_DRAWINGS();
+    const struct {
+        const char* kind;
+        Statement statement;
+    } cases[] = {{"good", Statement::OtherBytes},
+                 {"good", Statement::Unsigned},
+                 {"noexport", Statement::Signed},
+                 {"nullobject", Statement::Signed},
+                 {"initfails", Statement::Signed}};
+    const auto files = Drawings("h", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(static_cast<int>(c.statement)));
+        Install(c.kind, c.statement);
+        CPCMainFrame* frame = CPCMainFrame::GetInstance();
+        ASSERT_TRUE(frame->ShowMainFrame(Line(L"Convert", L"chgver", files), SW_SHOWNORMAL));
+        EXPECT_TRUE(::IsWindowVisible(frame->m_hWnd)) << "the window shows before it closes";
+        EXPECT_FALSE(CPictoraSDK::GetInstance()->IsLoaded());
+        EXPECT_TRUE(frame->IsClosing());
+        EXPECT_EQ(TakeQuitCode(), 0);
+        wt::PumpUntilIdle();
+        EXPECT_EQ(FilesTaken(frame), 0u);
+        EXPECT_EQ(frame->MainPage()->SelectedIndex(), -1) << "the command line's panel is never shown";
+        // A second start meanwhile changes nothing either.
+        EXPECT_FALSE(HandOver(frame, Line(L"Convert", L"chgver", files)));
+        CPCMainFrame::DestroyInstance();
+    }
+}
+
+TEST_F(PCPluginTest, TheSignedPluginsWindowSitsInTheTitleBarFrame) {
+    NEED_DRAWINGS();
+    Install("good", Statement::Signed);
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", Drawings("i", 1)));
+    CPictoraSDK* sdk = CPictoraSDK::GetInstance();
+    ASSERT_TRUE(sdk->IsLoaded());
+    EXPECT_EQ(sdk->GetHost(), static_cast<IQZHostWindow*>(frame));
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 1u);
+    // The plug-in's window as it announces it: a child of the main window of its own size.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpszClassName = L"NpConverterTestPlugin";
+    ::RegisterClassExW(&wc);
+    HWND plugin = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 96, 24, frame->m_hWnd, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(plugin, nullptr);
+    sdk->SetPluginWindowForTests(plugin);
+    frame->FitHostWindow();
+    wt::PumpUntilIdle();
+    CXFrame* slot = frame->PluginFrame();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->GetWidth(), 96);
+    EXPECT_EQ(slot->GetHeight(), 24);
+    const RECT host = frame->PluginPanel()->GetHostRect();
+    RECT shown{};
+    ::GetWindowRect(plugin, &shown);
+    ::MapWindowPoints(nullptr, frame->m_hWnd, reinterpret_cast<POINT*>(&shown), 2);
+    EXPECT_TRUE(::EqualRect(&shown, &host)) << shown.left << "," << shown.top << " " << host.left << "," << host.top;
+    // Centred in the title bar, at the right beside the window buttons.
+    const RECT title = Element(frame, L"dpTitle")->GetHostRect();
+    EXPECT_EQ(shown.top - title.top, title.bottom - shown.bottom);
+    const RECT buttons = Element(frame, L"dpWndBtnFrame")->GetHostRect();
+    EXPECT_LE(shown.right, buttons.left);
+    EXPECT_GT(shown.left, title.left + (title.right - title.left) / 2);
+    // Closing unloads the plug-in and ends with 0.
+    frame->OnClose();
+    EXPECT_FALSE(sdk->IsLoaded());
+    sdk->SetPluginWindowForTests(nullptr);
+    EXPECT_EQ(TakeQuitCode(), 0);
+    ::DestroyWindow(plugin);
 }
 
 }  // namespace
