@@ -16,6 +16,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
+#include "ui/controls/tests/ControlPictures.h"
 
 namespace np::converter::testing {
 namespace {
@@ -250,6 +251,31 @@ TEST_F(PCMainFrameTest, DropsGoOnlyToTheShownPanel) {
     wt::PumpUntilIdle();
     EXPECT_EQ(FilesTaken(frame), 2u);
     EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+}
+
+// The window on each tab, with a drawing listed, at both UI scales: the side list, the title bar and
+// every panel's Chinese texts whole and unclipped.
+TEST_F(PCMainFrameTest, GoldenPicturesOfEveryTab) {
+    NEED_DRAWINGS();
+    const auto files = Drawings("plan", 1);
+    for (const int scale : {100, 150}) {
+        SetScale(scale);
+        CPCMainFrame* frame = Show(Line(L"Convert", L"", files));
+        for (int i = 0; i < kPCPanelCount; ++i) {
+            const std::string name =
+                "mainframe-" + WideToUtf8(kPCPanelKeys[i]) + "-" + std::to_string(scale);
+            SCOPED_TRACE(name);
+            frame->MainPage()->OnEvent(kButtonClick, frame->MainPage()->TabButton(i), 0);
+            wt::PumpUntilIdle();
+            frame->FlushPendingLayouts();
+            wt::PumpUntilIdle();
+            ASSERT_EQ(frame->MainPage()->SelectedIndex(), i);
+            np::ui::testing::ExpectWindowGoldenPicture(
+                frame->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" / (name + ".png"), name);
+        }
+        CPCMainFrame::DestroyInstance();
+        TakeQuitCode();
+    }
 }
 
 // The sibling viewer installed under the test's folder, its library one of the tests' plug-in builds.
