@@ -4,13 +4,19 @@
 
 #include <json/value.h>
 
+#include <set>
+
 #include "app/DebugLog.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "converter/panels/CadConvertPanelBase.h"
 #include "converter/panels/CadChgVersionPanel.h"
+#include "app/PDFInfoHelper.h"
 #include "converter/panels/PdfToCadPanel.h"
 #include "converter/tests/ConverterTestSupport.h"
+#include "kit/pdfimport/tests/MiniPdf.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/QZDbHostAppServices.h"
 #include "online/PictoraSDK.h"
 #include "online/tests/ArchiveSigner.h"
 #include "platform/core/Registry.h"
@@ -236,6 +242,116 @@ TEST_F(PCMainFrameTest, ClosingWhileConvertingLetsTheWorkersEndBeforeTheKitGoes)
     // Results already on their way find no panel.
     wt::PumpUntilIdle();
     ClearUIAsyncTasks(true);
+}
+
+// A close while a panel converts: no question, quit code 0, every conversion thread ends before the
+// kit would go, and each file the run leaves beside its sources is whole: a drawing the kit reads.
+TEST_F(PCMainFrameTest, ClosingDuringAConversionInEachPanelEndsWithZeroAndLeavesNoPartialFile) {
+    NEED_DRAWINGS();
+    fs::create_directories(m_dir / "config");
+    WriteText(m_dir / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + (m_dir / "desktop").string() + "\"\n");
+    fs::create_directories(m_dir / "desktop");
+    CPCConfigMgr* config = CPCConfigMgr::GetInstance();
+    for (std::wstring* path : {&config->frompdfdstpath, &config->cvtversiondstpath, &config->cvtfmtdstpath,
+                               &config->fromdxfdstpath, &config->tot3dstpath}) {
+        path->clear();
+    }
+    std::vector<std::wstring> questions;
+    TCvtPanelServices services;
+    services.message = [this](HWND, const std::wstring& title, const std::wstring& text, int) {
+        m_messages.push_back(title + L"|" + text);
+    };
+    services.confirm = [&](HWND, const std::wstring& title, const std::wstring& text, int) {
+        questions.push_back(title + L"|" + text);
+        return 1;
+    };
+    SetCvtPanelServices(services);
+    CPDFInfoHelper::GetInstance()->Start();
+    const struct {
+        const wchar_t* key;
+        const char* source;  // a shared drawing, or none for PDFs of many pages
+    } cases[] = {{L"chgver", "example_2000.dwg"},
+                 {L"cvtfmt", "example_2000.dwg"},
+                 {L"fromdxf", "example_2000.dxf"},
+                 {L"tot3", "example_2000.dwg"},
+                 {L"frompdf", nullptr}};
+    for (const auto& c : cases) {
+        const std::string key = WideToUtf8(c.key);
+        SCOPED_TRACE(key);
+        const fs::path in = m_dir / ("in_" + key);
+        std::vector<std::wstring> files;
+        for (int i = 0; i < 6; ++i) {
+            if (c.source) {
+                files.push_back(W(Copy(c.source, in / ("d" + std::to_string(i) + fs::path(c.source).extension().string()))));
+            } else {
+                std::vector<std::string> pages;
+                for (int page = 0; page < 40; ++page) {
+                    std::string content = "0 g";
+                    for (int line = 0; line < 400; ++line) {
+                        content += " " + std::to_string(line) + " 10 m " + std::to_string(line + page) + " 480 l S";
+                    }
+                    pages.push_back(content);
+                }
+                fs::create_directories(in);
+                const fs::path pdf = in / ("p" + std::to_string(i) + ".pdf");
+                WriteText(pdf, np_test::MakePdf(pages));
+                files.push_back(W(pdf));
+            }
+        }
+        // Outputs go beside their sources, T3 copies to the desktop.
+        const auto written = [&] {
+            std::set<fs::path> found;
+            for (const fs::path& folder : {in, m_dir / "desktop"}) {
+                for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                    if (entry.is_regular_file()) {
+                        found.insert(entry.path());
+                    }
+                }
+            }
+            return found;
+        };
+        const std::set<fs::path> sources = written();
+        CPCMainFrame* frame = Show(Line(L"Convert", c.key, files));
+        CXFrame* panel = frame->MainPage()->Panel(PCPanelIndexOfKey(c.key));
+        auto* drawings = dynamic_cast<CCadConvertPanelBase*>(panel);
+        auto* pdfs = dynamic_cast<CPdfToCadPanel*>(panel);
+        ASSERT_TRUE(drawings || pdfs);
+        if (drawings) {
+            ASSERT_EQ(drawings->Files().size(), files.size());
+            drawings->OnConvertClicked();
+            ASSERT_FALSE(drawings->Threaders().empty());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return pdfs->Files().size() == files.size(); }));
+            pdfs->OnConvertClicked();
+            ASSERT_FALSE(pdfs->Workers().empty());
+        }
+        frame->OnClose();
+        EXPECT_EQ(TakeQuitCode(), 0);
+        CPCMainFrame::DestroyInstance();
+        EXPECT_TRUE(CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::seconds(120)));
+        wt::PumpUntilIdle();
+        ClearUIAsyncTasks(true);
+        EXPECT_TRUE(questions.empty());
+        EXPECT_TRUE(m_messages.empty()) << WideToUtf8(m_messages.empty() ? L"" : m_messages[0]);
+        for (const fs::path& path : written()) {
+            if (sources.count(path)) {
+                continue;
+            }
+            const std::string ext = path.extension().string();
+            bool whole = ext == ".dwg" || ext == ".dxf";
+            if (whole) {
+                try {
+                    CQZDbHostAppServicesPtr host = CQZDbHostAppServices::CreateObject();
+                    whole = !host->readFile(OdString(W(path).c_str())).isNull();
+                } catch (const OdError&) {
+                    whole = false;
+                }
+            }
+            EXPECT_TRUE(whole) << "a partial output is left: " << path;
+        }
+        m_messages.clear();
+    }
+    CPDFInfoHelper::GetInstance()->Stop();
 }
 
 TEST_F(PCMainFrameTest, DropsGoOnlyToTheShownPanel) {
