@@ -7,7 +7,8 @@ second start "--Project=Convert --Sub=chgver <copy of example_2013.dxf>" hands i
 example_2013.dxf, then a folder together with three drawings (the folder's own drawing stays out), then a
 drawing whose path is over 300 characters long; "开始转换" converts all of them to DWG R2018, and our reader
 gives each output the version AC1032 and its source's entities. A start with "--Sub=tot3" brings the T3
-panel up with its drawing; the "CAD转PDF" entry shows its notice; Alt+F4 closes the converter. Started by
+panel up with its drawing, and one with "--Project=convert" in lower case reaches the running converter and
+changes nothing; the "CAD转PDF" entry shows its notice; Alt+F4 closes the converter. Started by
 hand at 150 %, the version panel shows and Alt+F4 ends it with 0. With the tests' signed plug-in installed
 as the sibling viewer's, its window sits exactly over its area of the title bar and Alt+F4 unloads it and
 ends with 0; with a plug-in that does not match its signed statement, the converter ends by itself with 0
@@ -184,7 +185,13 @@ def main():
         third = subprocess.run([program, "--WorkMode=start", "--Project=Convert", "--Sub=tot3", t3_copy],
                                env=desk.env, timeout=120)
         check(third.returncode == 0, f"a start on the T3 panel hands over and ends with 0 ({third.returncode})")
-        desk.settled_screenshot(os.path.join(OUT, "tot3.png"))
+        shown = desktop_try.pixels(desk.settled_screenshot(os.path.join(OUT, "tot3.png")))
+        # The same work mode in lower case reaches the running converter, which changes nothing.
+        lower = subprocess.run([program, "--WorkMode=start", "--Project=convert", "--Sub=chgver", t3_copy],
+                               env=desk.env, timeout=120)
+        check(lower.returncode == 0, f"a start with the project in lower case hands over and ends ({lower.returncode})")
+        after = desktop_try.pixels(desk.settled_screenshot(os.path.join(OUT, "tot3_after_lower_case.png")))
+        check(desktop_try.same_picture(shown, after), "the lower-case hand-over changes nothing on the screen")
         # Drawing to PDF is not in this build: its entry shows a notice in place of a panel.
         desk.click((left + TOPDF_SIDE[0], top + TOPDF_SIDE[1]))
         desk.settled_screenshot(os.path.join(OUT, "topdf_not_built.png"))
