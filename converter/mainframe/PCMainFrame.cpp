@@ -260,17 +260,17 @@ bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
     // the second start must not wait for the user to close it.
     const std::wstring panel = Utf8ToWide(parsed->GetOption("--Sub"));
     std::vector<std::wstring> files = ConverterInputFiles(text, *parsed);
-    AddRef();
-    PostUITask([this, panel, files = std::move(files)] {
-        if (m_hWnd && !m_bClosing && m_mainPage) {
-            if (::IsIconic(m_hWnd)) {
-                ::ShowWindow(m_hWnd, SW_RESTORE);
+    // The task holds the window: one discarded unrun (a close meanwhile) still lets it go.
+    XPtr<CPCMainFrame> self(this);
+    PostUITask([self, panel, files = std::move(files)] {
+        if (self->m_hWnd && !self->m_bClosing && self->m_mainPage) {
+            if (::IsIconic(self->m_hWnd)) {
+                ::ShowWindow(self->m_hWnd, SW_RESTORE);
             }
-            ForceForegroundWindow(m_hWnd);
-            m_mainPage->SelectPanel(panel);
-            m_mainPage->AddFiles(files);
+            ForceForegroundWindow(self->m_hWnd);
+            self->m_mainPage->SelectPanel(panel);
+            self->m_mainPage->AddFiles(files);
         }
-        Release();
     });
     return true;
 }
