@@ -94,16 +94,7 @@ void CPCMainFrame::OnCreate() {
     m_pluginFrame = Element(L"dpNorvoQevWndFrame");
     if (m_pluginFrame) {
         // Sized by FitHostWindow once the plug-in shows its window; until then it takes no room.
-        m_pluginFrame->SetAutoWidth(false);
-        m_pluginFrame->SetAutoHeight(false);
-        auto* panel = new CNorvoQevWndPanel();
-        m_pluginPanel = panel;
-        panel->SetParent(m_pluginFrame.p);
-        panel->SetDockType(kDockFill);
-        panel->SetMarginType(0);
-        panel->SetMargin(RECT{0, 0, 0, 0}, true);
-        panel->SetAutoWidth(false);
-        panel->SetAutoHeight(false);
+        m_pluginPanel = CreateNorvoQevWndPanelIn(m_pluginFrame.p);
     }
     m_btnClose = dynamic_cast<CXButton*>(Element(L"btnCloseWnd"));
     m_btnMin = dynamic_cast<CXButton*>(Element(L"btnMinWnd"));
@@ -222,21 +213,10 @@ bool CPCMainFrame::LoadPlugin(const TProjectCmdLine& parsed) {
 }
 
 void CPCMainFrame::FitHostWindow() {
-    HWND window = CPictoraSDK::GetInstance()->GetPluginWindow();
-    RECT rect{};
-    if (!window || !::GetWindowRect(window, &rect) || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 ||
-        !m_pluginFrame || !m_title) {
-        return;
+    if (FitPluginFrame(m_title.p, m_pluginFrame.p) > 0) {
+        m_title->Relayout();
+        m_title->Invalidate();
     }
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    m_pluginFrame->SetWidth(w, false);
-    m_pluginFrame->SetHeight(h, false);
-    const int spare = m_title->GetHeight() - h;
-    const int top = spare / 2;
-    m_pluginFrame->SetMargin(RECT{0, top, 0, top < 1 ? 0 : spare - top}, false);
-    m_title->Relayout();
-    m_title->Invalidate();
 }
 
 bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {

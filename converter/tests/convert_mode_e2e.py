@@ -88,6 +88,16 @@ def drop(desk, window, paths):
     return check(out.returncode == 0, f"the converter takes the drop of {len(paths)} entries ({out.stdout.strip()})")
 
 
+def close_with_alt_f4(desk, window, process, what):
+    desk.x(["windowfocus", "--sync", window])
+    desk.key("alt+F4")
+    try:
+        code = process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, f"{what} with 0 ({code})")
+
+
 def new_dwgs(folder, before):
     return sorted(p for p in set(glob.glob(os.path.join(folder, "*.dwg"))) - before if os.path.getsize(p) > 0)
 
@@ -227,13 +237,7 @@ def at_150(sources):
         if not check(window is not None, "the converter shows at 150 %"):
             return
         desk.settled_screenshot(os.path.join(OUT, "chgver_150.png"))
-        desk.x(["windowfocus", "--sync", window])
-        desk.key("alt+F4")
-        try:
-            code = converter.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, f"Alt+F4 ends the converter with 0 ({code})")
+        close_with_alt_f4(desk, window, converter, "Alt+F4 ends the converter")
     finally:
         if converter.poll() is None:
             converter.kill()
@@ -334,13 +338,7 @@ def with_plugin(sources, matching):
         shown = (int(columns.min()), int(rows.min()), int(columns.max()) + 1 - int(columns.min()),
                  int(rows.max()) + 1 - int(rows.min())) if len(rows) else None
         check(shown == (x, y, w, h), f"the screen shows the plug-in's window whole there ({shown})")
-        desk.x(["windowfocus", "--sync", window])
-        desk.key("alt+F4")
-        try:
-            code = converter.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, f"Alt+F4 ends the converter with the {label} with 0 ({code})")
+        close_with_alt_f4(desk, window, converter, f"Alt+F4 ends the converter with the {label}")
         lines = open(marker).read().split() if os.path.exists(marker) else []
         check(lines == ["loaded", "unloaded"], f"the {label} was loaded once and unloaded at the close ({lines})")
     finally:
