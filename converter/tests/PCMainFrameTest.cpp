@@ -354,6 +354,26 @@ TEST_F(PCMainFrameTest, ClosingDuringAConversionInEachPanelEndsWithZeroAndLeaves
     CPDFInfoHelper::GetInstance()->Stop();
 }
 
+TEST_F(PCMainFrameTest, OnlyTheFirstThousandDroppedEntriesAreRead) {
+    NEED_DRAWINGS();
+    CPCMainFrame* frame = Show(Line(L"Convert", L"chgver", {}));
+    const fs::path first = Copy("sample_2018.dwg", m_dir / "many" / "f0000.dwg");
+    std::vector<std::wstring> dropped{W(first)};
+    for (int i = 1; i <= 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.dwg", i);
+        fs::create_hard_link(first, m_dir / "many" / name);
+        dropped.push_back(W(m_dir / "many" / name));
+    }
+    RECT r{};
+    ::GetWindowRect(frame->m_hWnd, &r);
+    ASSERT_TRUE(np::win::InjectFileDrop({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, dropped));
+    wt::PumpUntilIdle();
+    const auto& listed = Drawings(frame, 3)->Files();
+    ASSERT_EQ(listed.size(), 1000u);
+    EXPECT_EQ(listed.back()->strFilePath, dropped[999]);
+}
+
 TEST_F(PCMainFrameTest, DropsGoOnlyToTheShownPanel) {
     NEED_DRAWINGS();
     CPCMainFrame* frame = Show(Line(L"Convert", L"fromdxf", {}));
