@@ -134,8 +134,12 @@ void CPCMainPage::AddFiles(const std::vector<std::wstring>& files) {
 }
 
 void CPCMainPage::DropFiles(const std::vector<std::wstring>& files) {
-    if (!files.empty() && m_selected >= 0 && IsPCPanelBuilt(m_selected) && m_panels[m_selected]) {
-        HandFiles(m_panels[m_selected].p, files, true);
+    if (m_selected < 0 || !IsPCPanelBuilt(m_selected) || !m_panels[m_selected]) {
+        return;
+    }
+    // One at a time, as dropped: each duplicate gets its own word.
+    for (const std::wstring& file : files) {
+        HandFiles(m_panels[m_selected].p, {file}, true);
     }
 }
 

@@ -387,6 +387,14 @@ TEST_F(PCMainFrameTest, DropsGoOnlyToTheShownPanel) {
     wt::PumpUntilIdle();
     EXPECT_EQ(FilesTaken(frame), 2u);
     EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+    EXPECT_TRUE(m_messages.empty());
+    // Dropped again: each one already listed has its own word.
+    frame->OnDroppedFiles(files);
+    wt::PumpUntilIdle();
+    EXPECT_EQ(Drawings(frame, 3)->Files().size(), 2u);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_NE(m_messages[0].find(L"f0.dwg"), std::wstring::npos) << WideToUtf8(m_messages[0]);
+    EXPECT_NE(m_messages[1].find(L"f1.dwg"), std::wstring::npos) << WideToUtf8(m_messages[1]);
 }
 
 // The window on each tab, with a drawing listed, at both UI scales: the side list, the title bar and
