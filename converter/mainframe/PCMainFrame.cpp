@@ -12,6 +12,7 @@
 #include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/XStatic.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
 
@@ -91,6 +92,9 @@ void CPCMainFrame::OnCreate() {
     LoadSkinElement(L"\\Converter\\mainframe\\mainframe.xml", "mainframe", this);
     m_mainPage = dynamic_cast<CPCMainPage*>(Element(L"mainpage"));
     m_title = Element(L"dpTitle");
+    if (auto* title = dynamic_cast<CXStatic*>(Element(L"stTitle"))) {
+        title->SetText(GetProjectNames(L"Convert").windowTitle);
+    }
     m_pluginFrame = Element(L"dpNorvoQevWndFrame");
     if (m_pluginFrame) {
         // Sized by FitHostWindow once the plug-in shows its window; until then it takes no room.
