@@ -192,7 +192,6 @@ bool CPCMainFrame::ShowMainFrame(const std::wstring& cmdLine, int showCommand) {
         ClearUIAsyncTasks(true);
         if (!m_bClosing) {
             m_bClosing = true;
-            ClearUIAsyncTasks(true);
             ::PostQuitMessage(0);
         }
     }
