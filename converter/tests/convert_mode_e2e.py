@@ -78,7 +78,8 @@ def size(desk, window):
 
 
 def drop(desk, window, paths):
-    """paths dropped on the window's middle by another X program, over XDND."""
+    """paths dropped on the window's middle by another X program, over XDND, once the converter is idle."""
+    desk.idle(timeout=60)
     left, top = geometry(desk, window)
     width, height = size(desk, window)
     tool = os.path.join(desktop_try.build_dir(ROOT), "tests", "xdnd_drop")
