@@ -26,3 +26,10 @@ private:
 
 // Lets skin files declare the panel by its class name.
 void RegisterNorvoQevWndPanelClass();
+
+// The panel filling a main window's title-bar frame of the plug-in; the frame keeps no room of its own
+// until FitPluginFrame sizes it.
+CNorvoQevWndPanel* CreateNorvoQevWndPanelIn(CXFrame* frame);
+// The frame made exactly as large as the plug-in's window and centred in the title bar: the window's
+// width, or 0 (nothing changed) when no plug-in window is known or its rectangle is empty.
+int FitPluginFrame(CXFrame* title, CXFrame* frame);

@@ -19,6 +19,7 @@
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "online/CrashHelper.h"
+#include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -125,6 +126,10 @@ int CConvertProject::Run(CProjectBase& project, const std::wstring& cmdLine, int
     GetCrashHelper().SetLaunchFlag(false);
     Step(L"crash reports off");
     project.CloseInstanceMutex();
+    // A loop ended by anything but the window's close still lets the plug-in go before its host window.
+    if (CPictoraSDK::GetInstance()->IsLoaded()) {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+    }
     // The panels stop their workers as they go; no result reaches them afterwards.
     CPCMainFrame::DestroyInstance();
     Step(L"main window destroyed");

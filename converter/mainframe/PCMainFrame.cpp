@@ -6,10 +6,13 @@
 #include "app/ProjectBase.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/PictoraSDK.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Process.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/XStatic.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
 
@@ -88,6 +91,15 @@ CXFrame* CPCMainFrame::Element(const wchar_t* name) const {
 void CPCMainFrame::OnCreate() {
     LoadSkinElement(L"\\Converter\\mainframe\\mainframe.xml", "mainframe", this);
     m_mainPage = dynamic_cast<CPCMainPage*>(Element(L"mainpage"));
+    m_title = Element(L"dpTitle");
+    if (auto* title = dynamic_cast<CXStatic*>(Element(L"stTitle"))) {
+        title->SetText(GetProjectNames(L"Convert").windowTitle);
+    }
+    m_pluginFrame = Element(L"dpNorvoQevWndFrame");
+    if (m_pluginFrame) {
+        // Sized by FitHostWindow once the plug-in shows its window; until then it takes no room.
+        m_pluginPanel = CreateNorvoQevWndPanelIn(m_pluginFrame.p);
+    }
     m_btnClose = dynamic_cast<CXButton*>(Element(L"btnCloseWnd"));
     m_btnMin = dynamic_cast<CXButton*>(Element(L"btnMinWnd"));
     for (CXButton* button : {m_btnClose.p, m_btnMin.p}) {
@@ -161,13 +173,53 @@ bool CPCMainFrame::ShowMainFrame(const std::wstring& cmdLine, int showCommand) {
     const int y = work.top + std::max(0, int((work.bottom - work.top) - h) / 2);
     ::MoveWindow(m_hWnd, x, y, w, h, FALSE);
     ::ShowWindow(m_hWnd, showCommand == SW_HIDE ? SW_SHOWNORMAL : showCommand);
-    // The files wait in every panel; the one shown now takes them as it shows.
-    const std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
-    m_mainPage->AddFiles(ConverterInputFiles(cmdLine, *parsed));
-    m_mainPage->SelectPanel(Utf8ToWide(parsed->GetOption("--Sub")));
     FlushPendingLayouts();
     ::UpdateWindow(m_hWnd);
+    // The panel and the files are taken once the message loop runs, and never when the plug-in fails.
+    const std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    const std::wstring panel = Utf8ToWide(parsed->GetOption("--Sub"));
+    std::vector<std::wstring> files = ConverterInputFiles(cmdLine, *parsed);
+    XPtr<CPCMainFrame> self(this);
+    PostUITask([self, panel, files = std::move(files)] {
+        if (self->m_hWnd && !self->m_bClosing && self->m_mainPage) {
+            self->m_mainPage->AddFiles(files);
+            self->m_mainPage->SelectPanel(panel);
+            self->FlushPendingLayouts();
+        }
+    });
+    if (!LoadPlugin(*parsed)) {
+        // Nothing queued runs: the converter ends as it started, with no file taken.
+        ClearUIAsyncTasks(true);
+        if (!m_bClosing) {
+            m_bClosing = true;
+            ::PostQuitMessage(0);
+        }
+    }
     return true;
+}
+
+bool CPCMainFrame::LoadPlugin(const TProjectCmdLine& parsed) {
+    CPictoraSDK* sdk = CPictoraSDK::GetInstance();
+    if (sdk->IsLoaded()) {
+        return true;
+    }
+    // Without the sibling viewer nothing stands in for its plug-in: every user can still convert.
+    if (sdk->FindPluginPath().empty()) {
+        return true;
+    }
+    sdk->LoadPlugin(this, WideToUtf8(parsed.launcherId), WideToUtf8(parsed.positionId));
+    if (!sdk->IsLoaded()) {
+        LogDebugLine(L"Converter start: the installed plug-in could not be loaded; the converter ends");
+        return false;
+    }
+    return true;
+}
+
+void CPCMainFrame::FitHostWindow() {
+    if (FitPluginFrame(m_title.p, m_pluginFrame.p) > 0) {
+        m_title->Relayout();
+        m_title->Invalidate();
+    }
 }
 
 bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
@@ -191,17 +243,17 @@ bool CPCMainFrame::OnHandOver(const void* data, std::size_t bytes) {
     // the second start must not wait for the user to close it.
     const std::wstring panel = Utf8ToWide(parsed->GetOption("--Sub"));
     std::vector<std::wstring> files = ConverterInputFiles(text, *parsed);
-    AddRef();
-    PostUITask([this, panel, files = std::move(files)] {
-        if (m_hWnd && !m_bClosing && m_mainPage) {
-            if (::IsIconic(m_hWnd)) {
-                ::ShowWindow(m_hWnd, SW_RESTORE);
+    // The task holds the window: one discarded unrun (a close meanwhile) still lets it go.
+    XPtr<CPCMainFrame> self(this);
+    PostUITask([self, panel, files = std::move(files)] {
+        if (self->m_hWnd && !self->m_bClosing && self->m_mainPage) {
+            if (::IsIconic(self->m_hWnd)) {
+                ::ShowWindow(self->m_hWnd, SW_RESTORE);
             }
-            ForceForegroundWindow(m_hWnd);
-            m_mainPage->SelectPanel(panel);
-            m_mainPage->AddFiles(files);
+            ForceForegroundWindow(self->m_hWnd);
+            self->m_mainPage->SelectPanel(panel);
+            self->m_mainPage->AddFiles(files);
         }
-        Release();
     });
     return true;
 }
@@ -214,7 +266,7 @@ void CPCMainFrame::OnDroppedFiles(const std::vector<std::wstring>& paths) {
         }
     }
     if (m_mainPage && !m_bClosing) {
-        m_mainPage->AddFiles(files);
+        m_mainPage->DropFiles(files);
     }
 }
 
@@ -224,6 +276,9 @@ void CPCMainFrame::OnClose() {
     }
     // No question even while files convert: the workers stop as the panels go at the end of the run.
     m_bClosing = true;
+    if (CPictoraSDK::GetInstance()->IsLoaded()) {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+    }
     ::ShowWindow(m_hWnd, SW_HIDE);
     ::PostQuitMessage(0);
 }

@@ -133,6 +133,16 @@ void CPCMainPage::AddFiles(const std::vector<std::wstring>& files) {
     }
 }
 
+void CPCMainPage::DropFiles(const std::vector<std::wstring>& files) {
+    if (m_selected < 0 || !IsPCPanelBuilt(m_selected) || !m_panels[m_selected]) {
+        return;
+    }
+    // One at a time, as dropped: each duplicate gets its own word.
+    for (const std::wstring& file : files) {
+        HandFiles(m_panels[m_selected].p, {file}, true);
+    }
+}
+
 bool CPCMainPage::IsConverting() const {
     for (const auto& panel : m_panels) {
         if (auto* drawings = dynamic_cast<CCadConvertPanelBase*>(panel.p); drawings && !drawings->Threaders().empty()) {

@@ -35,6 +35,8 @@ public:
     // The shown panel takes the files now (warning about those already listed); the others keep
     // them for their next show. An empty list changes nothing.
     void AddFiles(const std::vector<std::wstring>& files);
+    // Dropped files: only the shown panel takes them, one by one, warning about each one already listed.
+    void DropFiles(const std::vector<std::wstring>& files);
     // The panel element of an index (a notice page for the conversions not in this build).
     CXFrame* Panel(int index) const { return m_panels[index].p; }
     CXButton* TabButton(int index) const { return m_tabs[index].p; }

@@ -189,6 +189,44 @@ TEST_F(PdfWorkerTest, UnloadablePdfReportsEmptyPathAndLeavesNoFile) {
     EXPECT_TRUE(DwgsIn(dir).empty());
 }
 
+TEST_F(PdfWorkerTest, StoppingDuringAFileRemovesWhatItWroteAndReportsNothing) {
+    const fs::path dir = m_dir / "stopped";
+    const auto file = PdfRecord(WritePdf(dir / "doc.pdf", 4), 1, 4);
+    TResults results;
+    // The worker waits in its first progress report until the test has stopped it.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool inside = false, release = false;
+    auto worker = std::make_shared<CPdfToCadThreader>(
+        NextCvtThreaderId(),
+        [&](const TPDFFileInfoPtr&, int, float) {
+            std::unique_lock<std::mutex> lock(gate);
+            inside = true;
+            opened.notify_all();
+            opened.wait(lock, [&] { return release; });
+        },
+        [&results](const TPDFFileInfoPtr& f, int, const std::wstring& path) {
+            std::lock_guard<std::mutex> g(results.lock);
+            results.done.emplace_back(f.get(), path);
+        },
+        [](std::uint64_t) {});
+    worker->AddTask(file, 0, std::make_shared<TPdfToCadOutputParam>());
+    worker->Start();
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(120), [&] { return inside; }));
+    }
+    worker->Stop();
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(CCadConvertThreader::WaitForAllThreadsToEnd(std::chrono::seconds(120)));
+    EXPECT_EQ(results.Count(), 0u);
+    EXPECT_TRUE(DwgsIn(dir).empty()) << DwgsIn(dir).front();
+}
+
 TEST_F(PdfWorkerTest, CancelledFileIsSkippedSilentlyAndQueuingAgainClearsTheMark) {
     const fs::path dir = m_dir / "cancel";
     const auto a = PdfRecord(WritePdf(dir / "a.pdf", 1), 1, 1);

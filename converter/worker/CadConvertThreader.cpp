@@ -46,7 +46,12 @@ CCadConvertThreader::CCadConvertThreader(std::uint64_t id, CvtProgressCallback p
 CCadConvertThreader::~CCadConvertThreader() {
     if (m_data->spThread) {
         Stop();
+        return;
     }
+    // Tasks queued on a worker that never ran them hold its running data: dropped here, or the two
+    // would keep each other alive.
+    std::lock_guard<std::mutex> lock(m_data->csLock);
+    m_data->tasks.clear();
 }
 
 namespace {

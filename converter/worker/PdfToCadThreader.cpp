@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "app/DebugLog.h"
 #include "kithost/PdfConvert.h"
+#include "platform/core/FileSystem.h"
 
 namespace {
 
@@ -82,6 +84,15 @@ void CPdfToCadThreader::ConvertFile(const TPDFFileInfoPtr& file, int index, cons
     };
     std::vector<std::wstring> outputs;
     const bool ok = ConvertPdfPageToDwg(file->path, settings, progress, outputs) != 0 && !outputs.empty();
+    // Stopped while the file converted (its panel gone, the converter closing): the file is cancelled, and
+    // the drawings it wrote are no result anyone asked for any more.
+    if (data->base->bStop.load() != 0) {
+        for (const std::wstring& output : outputs) {
+            ::DeleteFileW(output.c_str());
+        }
+        LogDebugLine(L"PdfToCad: stopped during [%s]; its %zu drawings removed", file->path.c_str(), outputs.size());
+        return;
+    }
     if (data->fnResult) {
         data->fnResult(file, index, ok ? outputs.front() : std::wstring());
     }

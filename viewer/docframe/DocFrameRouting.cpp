@@ -151,6 +151,12 @@ const wchar_t* ConverterPageOfCommand(DocToolCmdType command) {
             return kConvertFromDxf;
         case dtc_pdf_to_cad:
             return kConvertFromPdf;
+        case dtc_convert_to_t3:
+            return kConvertToT3;
+        case dtc_pdf_batch:
+            return kConvertToPdf;
+        case dtc_image_batch:
+            return kConvertToImage;
         default:
             return nullptr;
     }

@@ -174,16 +174,7 @@ void CPVMainFrame::OnCreate() {
         }
     }
     if (m_pluginFrame) {
-        m_pluginFrame->SetAutoWidth(false);
-        m_pluginFrame->SetAutoHeight(false);
-        auto* panel = new CNorvoQevWndPanel();
-        m_pluginPanel = panel;
-        panel->SetParent(m_pluginFrame.p);
-        panel->SetDockType(kDockFill);
-        panel->SetMarginType(0);
-        panel->SetMargin(RECT{0, 0, 0, 0}, true);
-        panel->SetAutoWidth(false);
-        panel->SetAutoHeight(false);
+        m_pluginPanel = CreateNorvoQevWndPanelIn(m_pluginFrame.p);
     }
     if (m_content) {
         m_docFrame = new CMDIDocFrame();
@@ -349,20 +340,10 @@ void CPVMainFrame::ShowMainFrame(std::shared_ptr<TProjectCmdLine> cmdLine) {
 }
 
 void CPVMainFrame::FitHostWindow() {
-    HWND window = CPictoraSDK::GetInstance()->GetPluginWindow();
-    RECT rect{};
-    if (!window || !::GetWindowRect(window, &rect) || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 ||
-        !m_pluginFrame || !m_title) {
+    const int w = FitPluginFrame(m_title.p, m_pluginFrame.p);
+    if (w < 1) {
         return;
     }
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    m_pluginFrame->SetWidth(w, false);
-    m_pluginFrame->SetHeight(h, false);
-    // Centred in the title bar.
-    const int spare = m_title->GetHeight() - h;
-    const int top = spare / 2;
-    m_pluginFrame->SetMargin(RECT{0, top, 0, top < 1 ? 0 : spare - top}, false);
     if (m_titleRR) {
         int width = w + m_pluginFrame->GetMargin().left + m_pluginFrame->GetMargin().right;
         if (m_btnOpenDocList) {

@@ -1075,7 +1075,10 @@ TEST_F(DocRoutingTest, ConverterEntriesStartTheConverterOnTheirPageWithTheDrawin
     } cases[] = {{dtc_convert_version, "chgver", true},
                  {dtc_convert_format, "cvtfmt", true},
                  {dtc_dxf_to_dwg, "fromdxf", true},
-                 {dtc_pdf_to_cad, "frompdf", false}};
+                 {dtc_pdf_to_cad, "frompdf", false},
+                 {dtc_convert_to_t3, "tot3", true},
+                 {dtc_pdf_batch, "topdf", true},
+                 {dtc_image_batch, "toimage", true}};
     for (const auto& c : cases) {
         EXPECT_TRUE(IsDocToolCommandAvailable(c.command)) << c.page;
         m_docs->OnDocToolCmd(c.command, 0, {});

@@ -29,8 +29,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string list = np::win::UriListFromPaths(paths);
+    // A loaded machine can keep the target from answering for many seconds: the source waits as a file
+    // manager would, or a drop it gave up on would still ask it for its list afterwards.
     auto serveUntil = [&](auto done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             source.Serve(list);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
