@@ -20,6 +20,7 @@
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
+#include "viewer/panels/SpecialCharactersWnd.h"
 #include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
@@ -172,6 +173,85 @@ TEST_F(LeaderCfgWndTest, SuperscriptSubscriptAndNoSelection) {
     EXPECT_TRUE(m_codes.empty());
     EXPECT_TRUE(top->HasFocus());
     EXPECT_EQ(Selection(top), std::make_pair(DWORD(0), DWORD(2)));
+}
+
+TEST_F(LeaderCfgWndTest, ThePickerOpensBesideTheWindowOnThePageLastLeftInIt) {
+    CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(wnd, nullptr);
+    CXEdit* top = wnd->GetTopEdit();
+    // One run of the picker from the window's last button: where it sat, whether the window was
+    // disabled meanwhile, and which page it opened on; then act leaves it.
+    struct Run {
+        RECT picker{};
+        bool ownerEnabled = true;
+        std::wstring shownPage;
+    };
+    auto pick = [&](CDrawLeaderDimCfgWnd* w, std::function<void(HWND)> act) {
+        Run run;
+        CShellBox::OnNextModalRun([&, w](HWND box) {
+            td::PumpUntilIdle();
+            ::GetWindowRect(box, &run.picker);
+            run.ownerEnabled = IsWindowEnabled(w->m_hWnd);
+            for (const wchar_t* page : {L"dpGreekLetters", L"dpNumericSymbols", L"dpRomanNumerals",
+                                        L"dpDigitalOrder", L"dpPunctuation", L"dpOther"}) {
+                CXFrame* panel = FindElement(box, page);
+                if (panel && panel->IsVisible()) {
+                    run.shownPage = page;
+                }
+            }
+            act(box);
+        });
+        Press(w, L"btnMoreSChar");
+        return run;
+    };
+    auto leaveOn = [](const wchar_t* tab) {
+        return [tab](HWND box) {
+            ClickFrame(box, FindElement(box, tab));
+            td::PumpUntilIdle();
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        };
+    };
+
+    Select(top, L"20", 2, 2);
+    Run first = pick(wnd, leaveOn(L"btnPunctuation"));
+    EXPECT_EQ(first.shownPage, L"dpGreekLetters") << "a new window starts on the first page";
+    RECT own{};
+    GetWindowRect(wnd->m_hWnd, &own);
+    EXPECT_EQ(first.picker.left, own.right + 1) << "1 px right of the window's top-right corner";
+    EXPECT_EQ(first.picker.top, own.top);
+    EXPECT_FALSE(first.ownerEnabled) << "the window is disabled while the picker runs";
+    EXPECT_TRUE(IsWindowEnabled(wnd->m_hWnd));
+    EXPECT_EQ(wnd->GetPickerPage(), 4);
+    EXPECT_EQ(top->GetText(), L"20") << "closed without a pick: nothing inserted";
+
+    // Again in the same window: the page left last, and a double click inserts at the caret.
+    m_codes.clear();
+    Run second = pick(wnd, [](HWND box) {
+        CXFrame* row = FindElement(box, L"dpPRow1");
+        if (!row || row->GetChildCount() == 0) {
+            ADD_FAILURE() << "no first row of punctuation";
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+        CXFrame* cell = row->GetChild(0);
+        ClickFrame(box, cell);
+        ClickFrame(box, cell);
+        td::PumpUntilIdle();
+    });
+    EXPECT_EQ(second.shownPage, L"dpPunctuation");
+    const wchar_t firstPunctuation = CSpecialCharactersWnd::PageCharacters(4)[0];
+    EXPECT_EQ(top->GetText(), std::wstring(L"20") + firstPunctuation);
+    EXPECT_EQ(m_record->m_upperText, top->GetText());
+    ASSERT_FALSE(m_codes.empty());
+    EXPECT_EQ(m_codes.back(), 0);
+
+    // A new window of the class (the tool run again) starts on the first page once more.
+    CDrawLeaderDimCfgWnd* again = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPickerPage(), 0);
+    Run third = pick(again, leaveOn(L"btnOther"));
+    EXPECT_EQ(third.shownPage, L"dpGreekLetters");
+    EXPECT_EQ(again->GetPickerPage(), 5);
 }
 
 TEST_F(LeaderCfgWndTest, TheTargetFollowsTheFocusAndAlignmentZeroSendsItUp) {
