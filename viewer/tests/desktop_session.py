@@ -274,6 +274,33 @@ def save_as_dxf(d, path):
     return written
 
 
+# In the Save As dialog of a drawing shown at 100 % on a 1600 x 1000 screen, the type list's
+# "DXF(ASCII)文件[R2018-R2022]" entry when the list drops down over the drawing.
+DXF_ASCII_2018_ENTRY = (980, 655)
+
+
+def save_as_named(d, path, type_entry=DXF_ASCII_2018_ENTRY):
+    """Save As from the tool bar, the type at type_entry, the name of path typed over the proposed one,
+    Enter; True once the file is there."""
+    d.click(SAVE_AS_BUTTON)
+    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
+        return False
+    shown = d.settle("save-as-dialog.png")
+    d.click(TYPE_COMBO)
+    d.settle_after_change(shown, "save-as-types.png")
+    d.click(type_entry)
+    d.settle("save-as-type-chosen.png")
+    d.click(NAME_FIELD)
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
+    d.settle("save-as-named.png")
+    d.x(["key", "Return"])
+    written = desktop_try.wait_for_file(path, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
+    d.idle()
+    return written
+
+
 def run_logged(body, name):
     """Runs body (the viewer's debug log is on: its marker lies in the private program folder) and
     reports the collected failures as an exit code."""

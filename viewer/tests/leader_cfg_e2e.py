@@ -22,8 +22,6 @@ desktop_session.setup(ROOT, "leadercfg")
 
 # The tool bar's arrow leader button at 100 % on a 1600 x 1000 screen.
 LEADER_TOOL = (714, 96)
-# In the Save As dialog of this drawing, the type list's "DXF(ASCII)文件[R2018-R2022]" entry.
-DXF_ASCII_2018 = (980, 655)
 LEADER = "QZQJ_DrawLeaderDimCfgWnd_Cls"
 # Inside the window: the upper text and the tool row's diameter button.
 TOP_TEXT, DIAMETER = (187, 101), (124, 63)
@@ -44,27 +42,6 @@ def click(d, point, button="1"):
 
 def at(origin, offset):
     return origin[0] + offset[0], origin[1] + offset[1]
-
-
-def save_as_dxf(d, path):
-    """Save As from the tool bar, the DXF 2018 type, the name typed, Enter; True once the file is there."""
-    d.click(desktop_session.SAVE_AS_BUTTON)
-    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
-        return False
-    shown = d.settle("save-as-dialog.png")
-    d.click(desktop_session.TYPE_COMBO)
-    d.settle_after_change(shown, "save-as-types.png")
-    d.click(DXF_ASCII_2018)
-    d.settle("save-as-type-chosen.png")
-    d.click(desktop_session.NAME_FIELD)
-    d.x(["key", "--clearmodifiers", "ctrl+a"])
-    d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
-    d.settle("save-as-named.png")
-    d.x(["key", "Return"])
-    written = desktop_session.desktop_try.wait_for_file(path, desktop_session.SAVE_SECONDS)
-    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
-    return written
 
 
 def run():
@@ -104,7 +81,7 @@ def run():
         d.settle("5-ended.png")
 
         dxf = os.path.join(d.tmp, "leader.dxf")
-        if check(save_as_dxf(d, dxf), "Save As DXF wrote nothing"):
+        if check(desktop_session.save_as_named(d, dxf), "Save As DXF wrote nothing"):
             shutil.copyfile(dxf, os.path.join(desktop_session.OUT, "leader.dxf"))
             doc = ezdxf.readfile(dxf)
             found = []
