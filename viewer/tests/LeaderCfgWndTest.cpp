@@ -414,6 +414,42 @@ TEST_F(LeaderCfgWndTest, TheRunningArrowLeaderFollowsEachChangeOfItsWindow) {
     SetCadViewWindowHost(nullptr);
 }
 
+// Esc pressed in a text edit of each leader tool's window ends the tool, and the tool's end closes the
+// window.
+TEST_F(LeaderCfgWndTest, EscInATextEditEndsTheToolWhichClosesItsWindow) {
+    InstallToolCfgWindowHost();
+    struct Case {
+        int toolId;
+        std::function<CXEdit*()> edit;
+        std::function<CXWindow*()> current;
+    } cases[] = {
+        {123, [] { return CDrawLeaderDimCfgWnd::Current()->GetTopEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawLeaderDimCfgWnd::Current()); }},
+        {124, [] { return CDrawMLeaderDimCfgWnd::Current()->GetBottomEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawMLeaderDimCfgWnd::Current()); }},
+        {125, [] { return CDrawLTLeaderDimCfgWnd::Current()->GetNoteEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawLTLeaderDimCfgWnd::Current()); }},
+    };
+    auto* editor = dynamic_cast<CCadEditor*>(m_view->GetEditor().get());
+    ASSERT_NE(editor, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolId);
+        m_view->ToolCommand(c.toolId);
+        td::PumpUntilIdle();
+        ASSERT_NE(dynamic_cast<CCstmLeaderDraggerBase*>(editor->GetActiveDragger()), nullptr);
+        ASSERT_NE(c.current(), nullptr);
+        CXEdit* edit = c.edit();
+        ASSERT_TRUE(edit && edit->GetChildHwnd());
+        SetFocus(edit->GetChildHwnd());
+        td::PumpUntilIdle();
+        td::Key(VK_ESCAPE);
+        td::PumpUntilIdle();
+        EXPECT_EQ(dynamic_cast<CCstmLeaderDraggerBase*>(editor->GetActiveDragger()), nullptr) << "the tool ended";
+        EXPECT_EQ(c.current(), nullptr) << "its window closed";
+    }
+    SetCadViewWindowHost(nullptr);
+}
+
 TEST_F(LeaderCfgWndTest, MultiLeaderFixedAngleAlignmentAndShape) {
     auto record = std::make_shared<CDEMLeaderDimensionData>();
     CDrawMLeaderDimCfgWnd* wnd =
