@@ -414,6 +414,57 @@ TEST_F(LeaderCfgWndTest, TheRunningArrowLeaderFollowsEachChangeOfItsWindow) {
     SetCadViewWindowHost(nullptr);
 }
 
+// An entry picked from a list of a leader window is stored and reported once; the entry shown picked
+// again stores and reports nothing.
+TEST_F(LeaderCfgWndTest, AListEntryPickedAgainCallsNothing) {
+    CDrawLeaderDimCfgWnd* arrow = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(arrow, nullptr);
+    auto multiRecord = std::make_shared<CDEMLeaderDimensionData>();
+    multiRecord->m_fixedAngleType = 4;  // on, so the angle list takes picks
+    CDrawMLeaderDimCfgWnd* multi =
+        CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub, multiRecord);
+    td::PumpUntilIdle();
+    ASSERT_NE(multi, nullptr);
+    std::vector<int> multiCodes;
+    multi->SetNotifyHandler([&](int code) { multiCodes.push_back(code); });
+    struct Case {
+        const char* what;
+        CXComboBox* list;
+        int entry;
+        std::wstring shown;
+        std::function<int()> stored;
+        int storedValue;
+        std::vector<int>* codes;
+        int code;
+    } cases[] = {
+        {"arrow head shape", arrow->GetHeadShapeList(), 2, L"十字", [&] { return m_record->m_headShapeType; }, 2,
+         &m_codes, 3},
+        {"multi-leader alignment", multi->GetAlignList(), 1, L"中间",
+         [&] { return multiRecord->m_textAlignType; }, 1, &multiCodes, 2},
+        {"multi-leader angle", multi->GetAngleList(), 1, L"45", [&] { return multiRecord->m_fixedAngleType; }, 2,
+         &multiCodes, 3},
+        {"multi-leader head shape", multi->GetHeadShapeList(), 1, L"点",
+         [&] { return multiRecord->m_headShapeType; }, 1, &multiCodes, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.list, nullptr);
+        XPtr<CXCBListItem> row(new CXCBListItem());
+        row->Index = c.entry;
+        c.codes->clear();
+        c.list->OnListItemPicked(row.p);
+        td::PumpUntilIdle();
+        EXPECT_EQ(c.list->GetText(), c.shown);
+        EXPECT_EQ(c.stored(), c.storedValue);
+        EXPECT_EQ(*c.codes, std::vector<int>{c.code});
+        c.codes->clear();
+        c.list->OnListItemPicked(row.p);
+        td::PumpUntilIdle();
+        EXPECT_TRUE(c.codes->empty()) << "the same entry again";
+        EXPECT_EQ(c.stored(), c.storedValue);
+    }
+}
+
 // Esc pressed in a text edit of each leader tool's window ends the tool, and the tool's end closes the
 // window.
 TEST_F(LeaderCfgWndTest, EscInATextEditEndsTheToolWhichClosesItsWindow) {
@@ -561,7 +612,11 @@ TEST_F(LeaderCfgWndTest, ConstructionNoteLinesAlignmentAndCirclePoint) {
     note->SetText(L"a");
     td::PumpUntilIdle();
     SendMessageW(note->GetChildHwnd(), EM_SETSEL, 1, 1);
+    codes.clear();
     SendMessageW(note->GetChildHwnd(), WM_CHAR, VK_RETURN, 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(record->m_text, L"a\r\n");
+    EXPECT_EQ(codes, std::vector<int>{0}) << "the new line reported as the note's text";
     SendMessageW(note->GetChildHwnd(), WM_CHAR, 'b', 0);
     td::PumpUntilIdle();
     EXPECT_EQ(record->m_text, L"a\r\nb");
