@@ -59,13 +59,17 @@ class Desktop(desktop_try.XServer):
     def settle(self, name, timeout=30):
         return self.settled_screenshot(None, timeout, take=lambda: self.shot(name))
 
-    def settle_after_change(self, before, name, timeout=30):
-        """Waits for the screen to differ from the screenshot before (a busy program may take a while to
-        act on a click), then for it to settle."""
-        old = np.asarray(Image.open(before).convert("RGB")).astype(int)
+    def settle_after_change(self, before, name, timeout=30, box=None):
+        """Waits for the screen (or its box (left, top, right, bottom), where a small popup comes up) to
+        differ from the screenshot before (a busy program may take a while to act on a click), then for it
+        to settle."""
+        def part(png):
+            pixels = np.asarray(Image.open(png).convert("RGB")).astype(int)
+            return pixels if box is None else pixels[box[1]:box[3], box[0]:box[2]]
+        old = part(before)
 
         def changed():
-            now = np.asarray(Image.open(self.shot(name)).convert("RGB")).astype(int)
+            now = part(self.shot(name))
             return now.shape != old.shape or (np.abs(now - old).max(axis=2) > 48).mean() > 0.01
         desktop_try.wait_until(changed, timeout, 0.3)
         return self.settle(name, timeout)

@@ -24,6 +24,7 @@ desktop_session.setup(ROOT, "leadertools")
 # "引出标注" and "做法标注" entries.
 MORE_MARKUP = (868, 96)
 MLEADER_ITEM, NOTE_ITEM = (895, 133), (895, 161)
+MENU_BOX = (830, 110, 940, 270)
 MLEADER = "QZQJ_DrawMLeaderDimCfgWnd_Cls"
 NOTE = "QZQJ_DrawLTLeaderDimCfgWnd_Cls"
 # Inside the multi-leader's window: the fixed angle's check box and its list; inside the construction
@@ -54,7 +55,7 @@ def open_tool(d, item, cls, shot):
     """The tool from the menu; its settings window's top left, or None."""
     before = d.settle(shot + "-before.png")
     click(d, MORE_MARKUP)
-    d.settle_after_change(before, shot + "-menu.png")
+    d.settle_after_change(before, shot + "-menu.png", box=MENU_BOX)
     click(d, item)
     window = d.wait_for_window(cls, timeout=30)
     if not check(window is not None, f"the menu entry opened no {cls}"):
@@ -102,7 +103,8 @@ def run():
         click(d, at(origin, FIXED_ANGLE_CHECK))
         shown = d.settle("2-fixed-angle-on.png")
         click(d, at(origin, FIXED_ANGLE_LIST))
-        d.settle_after_change(shown, "3-angle-list.png")
+        list_box = (origin[0] + 150, origin[1] + 305, origin[0] + 300, origin[1] + 410)
+        d.settle_after_change(shown, "3-angle-list.png", box=list_box)
         click(d, at(origin, ANGLE_45))
         d.settle("4-angle-45.png")
         # The arrow's tip, then an elbow off the diagonal: the leader keeps 45 degrees all the same.
