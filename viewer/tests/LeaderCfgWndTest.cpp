@@ -175,6 +175,42 @@ TEST_F(LeaderCfgWndTest, SuperscriptSubscriptAndNoSelection) {
     EXPECT_EQ(Selection(top), std::make_pair(DWORD(0), DWORD(2)));
 }
 
+// Only a caret in the edit: the box names what to select for each of the two wrapping buttons, and the
+// edit then holds the focus with its whole text selected.
+TEST_F(LeaderCfgWndTest, AnEmptySelectionNamesWhatToSelect) {
+    CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(wnd, nullptr);
+    CXEdit* top = wnd->GetTopEdit();
+    struct Case {
+        const wchar_t* button;
+        const wchar_t* text;
+    } cases[] = {{L"btnSquare", L"请先在文本框中选中需上标的文字"},
+                 {L"btnSquareRoot", L"请先在文本框中选中需下标的文字"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button, c.button + std::wcslen(c.button)));
+        Select(top, L"H2O", 1, 1);
+        m_codes.clear();
+        std::wstring title, text;
+        CShellBox::OnNextModalRun([&](HWND box) {
+            td::PumpUntilIdle();
+            if (auto* st = dynamic_cast<CXStatic*>(FindElement(box, L"stTitle"))) {
+                title = st->GetText();
+            }
+            if (auto* st = dynamic_cast<CXStatic*>(FindElement(box, L"stText"))) {
+                text = st->GetText();
+            }
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        Press(wnd, c.button);
+        EXPECT_EQ(title, L"无选中文字");
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(top->GetText(), L"H2O");
+        EXPECT_TRUE(m_codes.empty());
+        EXPECT_TRUE(top->HasFocus());
+        EXPECT_EQ(Selection(top), std::make_pair(DWORD(0), DWORD(3)));
+    }
+}
+
 TEST_F(LeaderCfgWndTest, ThePickerOpensBesideTheWindowOnThePageLastLeftInIt) {
     CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
     ASSERT_NE(wnd, nullptr);
