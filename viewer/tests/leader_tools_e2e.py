@@ -14,7 +14,7 @@ import ezdxf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, save_as_named, start_viewer  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, golden, save_as_named, start_viewer  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -51,8 +51,9 @@ def at(origin, offset):
     return origin[0] + offset[0], origin[1] + offset[1]
 
 
-def open_tool(d, item, cls, shot):
-    """The tool from the menu; its settings window's top left, or None."""
+def open_tool(d, item, cls, shot, view_top):
+    """The tool from the menu; its settings window's top left, or None. The window sits just below the
+    view's hint bar and looks as kept."""
     before = d.settle(shot + "-before.png")
     click(d, MORE_MARKUP)
     d.settle_after_change(before, shot + "-menu.png", box=MENU_BOX)
@@ -60,8 +61,12 @@ def open_tool(d, item, cls, shot):
     window = d.wait_for_window(cls, timeout=30)
     if not check(window is not None, f"the menu entry opened no {cls}"):
         return None
-    d.settle(shot + "-window.png")
-    x, y, _, _ = geometry(d, window)
+    shown = d.settle(shot + "-window.png")
+    x, y, w, h = geometry(d, window)
+    below = y - view_top
+    print(f"{cls} at {x},{y} {w}x{h}, {below} px below the view's top", flush=True)
+    check(8 < below < 80, f"{cls} is {below} px below the view's top, not just below the hint bar")
+    golden(shown, f"{shot[shot.index('-') + 1:]}cfg-screen-100.png", (x, y, x + w, y + h))
     return x, y
 
 
@@ -97,7 +102,8 @@ def run():
             return
 
         # The multi-leader with the fixed angle at 45 degrees.
-        origin = open_tool(d, MLEADER_ITEM, MLEADER, "1-mleader")
+        view_top = views(d.log())[-1][3]
+        origin = open_tool(d, MLEADER_ITEM, MLEADER, "1-mleader", view_top)
         if origin is None:
             return
         click(d, at(origin, FIXED_ANGLE_CHECK))
@@ -120,7 +126,7 @@ def run():
         d.settle("7-mleader-ended.png")
 
         # The construction note on two lines.
-        origin = open_tool(d, NOTE_ITEM, NOTE, "8-note")
+        origin = open_tool(d, NOTE_ITEM, NOTE, "8-note", view_top)
         if origin is None:
             return
         click(d, at(origin, NOTE_EDIT))
