@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The multi-leader and the construction-note leader tried as a new user would, on an X desktop (Xvfb,
 xdotool) with a copy of example_2018.dwg: both tools from the home row's second "更多" menu, each window
-opening just below the view's hint bar and looking as kept; in the multi-leader's window the fixed angle switched on and "45" picked, a leader drawn with its elbow off the
-diagonal; in the construction note's window two lines typed, one under the other, and the note placed;
-the drawing saved as DXF. ezdxf finds the multi-leader's block with its lines at multiples of 45 degrees
+opening just below the view's hint bar and looking as kept; in the multi-leader's window the fixed angle
+switched on and "45" picked, a leader drawn with its elbow off the diagonal; in the construction note's
+window two lines typed, one under the other, and the note placed; the drawing saved as DXF. ezdxf finds the multi-leader's block with its lines at multiples of 45 degrees
 (one of them slanted) and the note's block with both lines in order. Screenshots go to build/leadertools."""
 import math
 import os
