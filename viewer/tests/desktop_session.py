@@ -75,6 +75,25 @@ class Desktop(desktop_try.XServer):
         return self.settle(name, timeout)
 
 
+def geometry(d, window):
+    """An X window's left, top, width and height."""
+    out = d.x(["getwindowgeometry", "--shell", window]).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+
+def click(d, point, button="1"):
+    """Onto the point first (the program sees the move), then the click, each taken before the next."""
+    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
+    d.idle()
+    d.x(["click", button])
+    d.idle()
+
+
+def at(origin, offset):
+    return origin[0] + offset[0], origin[1] + offset[1]
+
+
 def compare(png, drawing, layout, area, label, min_ink=20):
     kit_ink, recall, precision = match(png, drawing, layout, area, REFERENCE)
     print(f"{label}: {area}: {kit_ink} kit ink pixels, recall {recall:.3f} precision {precision:.3f}", flush=True)
@@ -250,17 +269,17 @@ def save_as(d, percent, name):
 SAVE_AS_BUTTON, TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1449, 58), (1037, 670), (1037, 872), (720, 670)
 
 
-def choose_dxf_2018_in_save_as(d):
-    """Save As from the tool bar, then "DXF(ASCII) 2018" in the dialog's type list, and the name field
-    clicked: each step once the one before has shown (the dialog mapped and drawn, the list dropped
-    down). True when the dialog came."""
+def choose_dxf_2018_in_save_as(d, type_entry=DXF_2018_ENTRY):
+    """Save As from the tool bar, then "DXF(ASCII) 2018" (or the type at type_entry) in the dialog's type
+    list, and the name field clicked: each step once the one before has shown (the dialog mapped and
+    drawn, the list dropped down). True when the dialog came."""
     d.click(SAVE_AS_BUTTON)
     if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
         return False
     shown = d.settle("save-as-dialog.png")
     d.click(TYPE_COMBO)
     d.settle_after_change(shown, "save-as-types.png")
-    d.click(DXF_2018_ENTRY)
+    d.click(type_entry)
     d.settle("save-as-type-chosen.png")
     d.click(NAME_FIELD)
     return True
@@ -286,15 +305,8 @@ DXF_ASCII_2018_ENTRY = (980, 655)
 def save_as_named(d, path, type_entry=DXF_ASCII_2018_ENTRY):
     """Save As from the tool bar, the type at type_entry, the name of path typed over the proposed one,
     Enter; True once the file is there."""
-    d.click(SAVE_AS_BUTTON)
-    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
+    if not choose_dxf_2018_in_save_as(d, type_entry):
         return False
-    shown = d.settle("save-as-dialog.png")
-    d.click(TYPE_COMBO)
-    d.settle_after_change(shown, "save-as-types.png")
-    d.click(type_entry)
-    d.settle("save-as-type-chosen.png")
-    d.click(NAME_FIELD)
     d.x(["key", "--clearmodifiers", "ctrl+a"])
     d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
     d.settle("save-as-named.png")

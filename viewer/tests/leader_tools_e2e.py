@@ -3,8 +3,9 @@
 xdotool) with a copy of example_2018.dwg: both tools from the home row's second "更多" menu, each window
 opening just below the view's hint bar and looking as kept; in the multi-leader's window the fixed angle
 switched on and "45" picked, a leader drawn with its elbow off the diagonal; in the construction note's
-window two lines typed, one under the other, and the note placed; the drawing saved as DXF. ezdxf finds the multi-leader's block with its lines at multiples of 45 degrees
-(one of them slanted) and the note's block with both lines in order. Screenshots go to build/leadertools."""
+window two lines typed, one under the other, and the note placed; the drawing saved as DXF. ezdxf finds
+the multi-leader's block with its lines at multiples of 45 degrees (one of them slanted) and the note's
+block with both lines in order. Screenshots go to build/leadertools."""
 import math
 import os
 import shutil
@@ -14,7 +15,8 @@ import ezdxf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, golden, save_as_named, start_viewer  # noqa: E402
+from desktop_session import (  # noqa: E402
+    at, check, click, close_viewer, Desktop, geometry, golden, save_as_named, start_viewer)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -32,23 +34,6 @@ NOTE = "QZQJ_DrawLTLeaderDimCfgWnd_Cls"
 FIXED_ANGLE_CHECK, FIXED_ANGLE_LIST, ANGLE_45 = (85, 290), (222, 290), (170, 347)
 NOTE_EDIT = (182, 121)
 NOTE_LINES = ["Layer-A 20mm", "Layer-B 5mm"]
-
-
-def geometry(d, window):
-    out = d.x(["getwindowgeometry", "--shell", window]).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
-
-
-def click(d, point, button="1"):
-    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
-    d.idle()
-    d.x(["click", button])
-    d.idle()
-
-
-def at(origin, offset):
-    return origin[0] + offset[0], origin[1] + offset[1]
 
 
 def open_tool(d, item, cls, shot, view_top):
