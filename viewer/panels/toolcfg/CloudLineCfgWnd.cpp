@@ -17,16 +17,6 @@ namespace {
 constexpr double kMinArcLength = 0.01;
 constexpr double kMaxArcLength = 10000000.0;
 
-// The shape value of a list text; -1 for a text that is no entry.
-int ShapeOfText(const std::wstring& text) {
-    for (int i = 0; i < 3; ++i) {
-        if (text == kCloudShapeNames[i]) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 CCloudLineCfgWnd* CCloudLineCfgWnd::Show(HWND host, ICadViewWndBase* view,
@@ -100,13 +90,7 @@ void CCloudLineCfgWnd::BuildContent() {
     m_arcLengthPanel = Bind(L"dpArcLenValue");
     if (m_arcLengthPanel) {
         m_arcLengthEdit = new CQZEditEx();
-        m_arcLengthEdit->SetDockType(kDockFill);
-        m_arcLengthEdit->NormalBkgnd = FrameCellPicture(0).p;
-        m_arcLengthEdit->HotBkgnd = FrameCellPicture(1).p;
-        m_arcLengthEdit->EditingBkgnd = FrameCellPicture(2).p;
-        m_arcLengthEdit->TextColor = 0x4D433D;
-        m_arcLengthEdit->SetPadding(RECT{8, 0, 0, 0});
-        m_arcLengthEdit->EnterEndsEditing = 1;
+        SetUpEdit(m_arcLengthEdit.p);
         m_arcLengthEdit->SetRealRange(std::make_shared<double>(kMinArcLength),
                                       std::make_shared<double>(kMaxArcLength));
         m_arcLengthEdit->Create(m_arcLengthPanel.p, CQZEditEx::kReal);
@@ -134,7 +118,7 @@ void CCloudLineCfgWnd::EnableForShape(int shape) {
 
 bool CCloudLineCfgWnd::OnOwnControl(int id, CXElement* sender, INT_PTR) {
     if (m_shapeList && sender == static_cast<CXElement*>(m_shapeList.p) && id == kComboTextChanged) {
-        const int shape = ShapeOfText(m_shapeList->GetText());
+        const int shape = IndexOfName(m_shapeList->GetText(), kCloudShapeNames, 3);
         if (shape < 0) {
             return true;
         }

@@ -94,6 +94,15 @@ double AutoLineScale(double viewUnit, double ltscale) {
     return std::min(std::max(scale, kMinLineScale), kMaxLineScale);
 }
 
+int IndexOfName(const std::wstring& text, const wchar_t* const* names, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (text == names[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 XPtr<CXFrame> MakeToolCfgWndHandle(CToolCfgWndBase* window) {
     return XPtr<CXFrame>(new CToolCfgWndHandle(window));
 }

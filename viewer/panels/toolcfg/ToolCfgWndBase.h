@@ -35,6 +35,9 @@ inline constexpr double kMaxLineScale = 10000000.0;
 // agree.
 double AutoLineScale(double viewUnit, double ltscale);
 
+// The place of a list's text among its count entry names; -1 for a text that is no entry.
+int IndexOfName(const std::wstring& text, const wchar_t* const* names, int count);
+
 class CToolCfgWndBase : public CXWindow {
 public:
     explicit CToolCfgWndBase(const IID& own);
