@@ -156,6 +156,18 @@ def start_viewer(d, drawing, timeout=60):
     return viewer, window
 
 
+def start_viewer_on_copy(d, data, name, copy_name):
+    """The viewer started on a copy (copy_name in the desktop's folder) of the shared drawing name:
+    (process, main window, the copy's path), the process None when the drawing was not shown."""
+    drawing = os.path.join(d.tmp, copy_name)
+    shutil.copyfile(os.path.join(data, "drawings", name), drawing)
+    viewer, window = start_viewer(d, drawing)
+    if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
+        viewer.kill()
+        return None, None, drawing
+    return viewer, window, drawing
+
+
 def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
     """Ctrl+S on the main window; waits for the file to change, the save window to close and the
     transient "saved" hint over the view to go."""

@@ -15,7 +15,7 @@ import ezdxf
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
 from desktop_session import (  # noqa: E402
-    at, check, click, close_viewer, compare, Desktop, geometry, golden, start_viewer)
+    at, check, click, close_viewer, compare, Desktop, geometry, golden)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -31,11 +31,8 @@ TOP_TEXT, DIAMETER = (187, 101), (124, 63)
 def run():
     d = Desktop(96)
     try:
-        drawing = os.path.join(d.tmp, "leader.dwg")
-        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
-        viewer, window = start_viewer(d, drawing)
-        if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
-            viewer.kill()
+        viewer, window, _ = desktop_session.start_viewer_on_copy(d, DATA, "example_2018.dwg", "leader.dwg")
+        if viewer is None:
             return
         area = views(d.log())[-1]
         d.settle("0-opened.png")
