@@ -168,6 +168,21 @@ def start_viewer_on_copy(d, data, name, copy_name):
     return viewer, window, drawing
 
 
+def recorded_blocks(doc, kind):
+    """The blocks (as ezdxf reads them) of model space's references whose block carries the program's
+    "QZPLANORA" record of the kind named, in the references' order."""
+    found = []
+    for insert in doc.modelspace().query("INSERT"):
+        # The program's record lies on the block the reference shows.
+        block_record = doc.blocks[insert.dxf.name].block_record
+        if not block_record.has_xdata("QZPLANORA"):
+            continue
+        record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
+        if kind in record:
+            found.append(doc.blocks[insert.dxf.name])
+    return found
+
+
 def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
     """Ctrl+S on the main window; waits for the file to change, the save window to close and the
     transient "saved" hint over the view to go."""

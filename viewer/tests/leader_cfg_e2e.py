@@ -65,17 +65,8 @@ def run():
         if check(desktop_session.save_as_named(d, dxf), "Save As DXF wrote nothing"):
             shutil.copyfile(dxf, os.path.join(desktop_session.OUT, "leader.dxf"))
             doc = ezdxf.readfile(dxf)
-            found = []
-            for insert in doc.modelspace().query("INSERT"):
-                # The program's record lies on the block the reference shows.
-                block_record = doc.blocks[insert.dxf.name].block_record
-                if not block_record.has_xdata("QZPLANORA"):
-                    continue
-                record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
-                if "QzDbLeaderDimension" not in record:
-                    continue
-                texts = [m.text for m in doc.blocks[insert.dxf.name].query("MTEXT")]
-                found.append(texts)
+            found = [[m.text for m in block.query("MTEXT")]
+                     for block in desktop_session.recorded_blocks(doc, "QzDbLeaderDimension")]
             print(f"leader blocks and their texts: {found}", flush=True)
             check(len(found) == 1, f"{len(found)} leaders of the kind QzDbLeaderDimension, not 1")
             check(bool(found) and bool(found[0]) and found[0][0] == "%%c20",

@@ -57,19 +57,9 @@ def open_tool(d, item, cls, shot, view_top):
 
 def leader_blocks(doc):
     """(texts, lines) of each block the program recorded as one of its leaders."""
-    found = []
-    for insert in doc.modelspace().query("INSERT"):
-        block_record = doc.blocks[insert.dxf.name].block_record
-        if not block_record.has_xdata("QZPLANORA"):
-            continue
-        record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
-        if "QzDbLeaderDimension" not in record:
-            continue
-        block = doc.blocks[insert.dxf.name]
-        texts = [m.plain_text(split=True) for m in block.query("MTEXT")]
-        lines = [(line.dxf.start, line.dxf.end) for line in block.query("LINE")]
-        found.append((texts, lines))
-    return found
+    return [([m.plain_text(split=True) for m in block.query("MTEXT")],
+             [(line.dxf.start, line.dxf.end) for line in block.query("LINE")])
+            for block in desktop_session.recorded_blocks(doc, "QzDbLeaderDimension")]
 
 
 def angle_of(start, end):
