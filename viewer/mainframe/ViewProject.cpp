@@ -39,7 +39,6 @@
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/CadCompareMge.h"
-#include "viewer/docframe/CloudLineCfgWnd.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
@@ -146,7 +145,6 @@ void InstallViewerHosts() {
     };
     InstallCadDocHosts(std::move(hosts));
     InstallRotateViewWndHost();
-    InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
     InstallXRefWndHost();
@@ -261,7 +259,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     // they would end after it (a hint still showing killed its timer on the destroyed message queue).
     COperateHintBox::CloseCurrent();
     CRotateViewWnd::Close();
-    CCloudLineCfgWnd::Close();
+    CloseToolCfgWindows();
     Step(L"floating windows closed");
     StopCadDocBackups();
     Step(L"stop backups");

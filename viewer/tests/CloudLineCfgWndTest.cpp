@@ -10,7 +10,8 @@
 #include "view/MeasureNormalParamMge.h"
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
-#include "viewer/docframe/CloudLineCfgWnd.h"
+#include "viewer/panels/toolcfg/CloudLineCfgWnd.h"
+#include "viewer/panels/toolcfg/ToolCfgWindowHost.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 using namespace np::viewer::testing;
@@ -184,7 +185,7 @@ TEST_F(CloudLineCfgWndTest, OneWindowFollowsTheMainWindowAndAltF4LeavesItOpen) {
 }
 
 TEST_F(CloudLineCfgWndTest, TheViewOpensItThroughTheHostAndTheToolsEndClosesIt) {
-    InstallDocFrameWindowHost();
+    InstallToolCfgWindowHost();
     CadSideWindowPtr handle = m_view->ShowCloudLineCfgWnd(1);
     td::PumpUntilIdle();
     ASSERT_TRUE(handle);
@@ -193,8 +194,18 @@ TEST_F(CloudLineCfgWndTest, TheViewOpensItThroughTheHostAndTheToolsEndClosesIt) 
     EXPECT_EQ(wnd->IsMarkupMode(), 1);
     EXPECT_EQ(GetCadViewWindowHost()->CurrentInstance(ECadSideWindow::CloudLineCfg), handle.p);
     EXPECT_EQ(GetCadViewWindowHost()->CurrentMode(ECadSideWindow::CloudLineCfg), 1);
-    // Another kind still goes to the host installed before: nothing opens.
-    EXPECT_FALSE(GetCadViewWindowHost()->Open(ECadSideWindow::LeaderDimCfg, TCadSideWindowArgs{}));
+    // Another tool's window opens beside it and leaves it open.
+    TCadSideWindowArgs other;
+    other.host = m_frame->m_hWnd;
+    other.view = m_view;
+    other.hub = m_hub;
+    CadSideWindowPtr single = GetCadViewWindowHost()->Open(ECadSideWindow::SingleLineCfg, other);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(single);
+    EXPECT_EQ(CCloudLineCfgWnd::Current(), wnd);
+    EXPECT_TRUE(IsWindowVisible(wnd->m_hWnd));
+    GetCadViewWindowHost()->CloseInstance(ECadSideWindow::SingleLineCfg);
+    EXPECT_EQ(CCloudLineCfgWnd::Current(), wnd);
     // The tool lets its window go as it ends.
     handle->SetVisible(false);
     td::PumpUntilIdle();

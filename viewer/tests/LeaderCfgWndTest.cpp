@@ -20,6 +20,7 @@
 #include "view/ViewHostWindows.h"
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
+#include "viewer/panels/SpecialCharactersWnd.h"
 #include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLeaderDimCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawMLeaderDimCfgWnd.h"
@@ -172,6 +173,121 @@ TEST_F(LeaderCfgWndTest, SuperscriptSubscriptAndNoSelection) {
     EXPECT_TRUE(m_codes.empty());
     EXPECT_TRUE(top->HasFocus());
     EXPECT_EQ(Selection(top), std::make_pair(DWORD(0), DWORD(2)));
+}
+
+// Only a caret in the edit: the box names what to select for each of the two wrapping buttons, and the
+// edit then holds the focus with its whole text selected.
+TEST_F(LeaderCfgWndTest, AnEmptySelectionNamesWhatToSelect) {
+    CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(wnd, nullptr);
+    CXEdit* top = wnd->GetTopEdit();
+    struct Case {
+        const wchar_t* button;
+        const wchar_t* text;
+    } cases[] = {{L"btnSquare", L"请先在文本框中选中需上标的文字"},
+                 {L"btnSquareRoot", L"请先在文本框中选中需下标的文字"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button, c.button + std::wcslen(c.button)));
+        Select(top, L"H2O", 1, 1);
+        m_codes.clear();
+        std::wstring title, text;
+        CShellBox::OnNextModalRun([&](HWND box) {
+            td::PumpUntilIdle();
+            if (auto* st = dynamic_cast<CXStatic*>(FindElement(box, L"stTitle"))) {
+                title = st->GetText();
+            }
+            if (auto* st = dynamic_cast<CXStatic*>(FindElement(box, L"stText"))) {
+                text = st->GetText();
+            }
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        Press(wnd, c.button);
+        EXPECT_EQ(title, L"无选中文字");
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(top->GetText(), L"H2O");
+        EXPECT_TRUE(m_codes.empty());
+        EXPECT_TRUE(top->HasFocus());
+        EXPECT_EQ(Selection(top), std::make_pair(DWORD(0), DWORD(3)));
+    }
+}
+
+TEST_F(LeaderCfgWndTest, ThePickerOpensBesideTheWindowOnThePageLastLeftInIt) {
+    CDrawLeaderDimCfgWnd* wnd = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(wnd, nullptr);
+    CXEdit* top = wnd->GetTopEdit();
+    // One run of the picker from the window's last button: where it sat, whether the window was
+    // disabled meanwhile, and which page it opened on; then act leaves it.
+    struct Run {
+        RECT picker{};
+        bool ownerEnabled = true;
+        std::wstring shownPage;
+    };
+    auto pick = [&](CDrawLeaderDimCfgWnd* w, std::function<void(HWND)> act) {
+        Run run;
+        CShellBox::OnNextModalRun([&, w](HWND box) {
+            td::PumpUntilIdle();
+            ::GetWindowRect(box, &run.picker);
+            run.ownerEnabled = IsWindowEnabled(w->m_hWnd);
+            for (const wchar_t* page : {L"dpGreekLetters", L"dpNumericSymbols", L"dpRomanNumerals",
+                                        L"dpDigitalOrder", L"dpPunctuation", L"dpOther"}) {
+                CXFrame* panel = FindElement(box, page);
+                if (panel && panel->IsVisible()) {
+                    run.shownPage = page;
+                }
+            }
+            act(box);
+        });
+        Press(w, L"btnMoreSChar");
+        return run;
+    };
+    auto leaveOn = [](const wchar_t* tab) {
+        return [tab](HWND box) {
+            ClickFrame(box, FindElement(box, tab));
+            td::PumpUntilIdle();
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        };
+    };
+
+    Select(top, L"20", 2, 2);
+    Run first = pick(wnd, leaveOn(L"btnPunctuation"));
+    EXPECT_EQ(first.shownPage, L"dpGreekLetters") << "a new window starts on the first page";
+    RECT own{};
+    GetWindowRect(wnd->m_hWnd, &own);
+    EXPECT_EQ(first.picker.left, own.right + 1) << "1 px right of the window's top-right corner";
+    EXPECT_EQ(first.picker.top, own.top);
+    EXPECT_FALSE(first.ownerEnabled) << "the window is disabled while the picker runs";
+    EXPECT_TRUE(IsWindowEnabled(wnd->m_hWnd));
+    EXPECT_EQ(wnd->GetPickerPage(), 4);
+    EXPECT_EQ(top->GetText(), L"20") << "closed without a pick: nothing inserted";
+
+    // Again in the same window: the page left last, and a double click inserts at the caret.
+    m_codes.clear();
+    Run second = pick(wnd, [](HWND box) {
+        CXFrame* row = FindElement(box, L"dpPRow1");
+        if (!row || row->GetChildCount() == 0) {
+            ADD_FAILURE() << "no first row of punctuation";
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+        CXFrame* cell = row->GetChild(0);
+        ClickFrame(box, cell);
+        ClickFrame(box, cell);
+        td::PumpUntilIdle();
+    });
+    EXPECT_EQ(second.shownPage, L"dpPunctuation");
+    const wchar_t firstPunctuation = CSpecialCharactersWnd::PageCharacters(4)[0];
+    EXPECT_EQ(top->GetText(), std::wstring(L"20") + firstPunctuation);
+    EXPECT_EQ(m_record->m_upperText, top->GetText());
+    ASSERT_FALSE(m_codes.empty());
+    EXPECT_EQ(m_codes.back(), 0);
+
+    // A new window of the class (the tool run again) starts on the first page once more.
+    CDrawLeaderDimCfgWnd* again = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPickerPage(), 0);
+    Run third = pick(again, leaveOn(L"btnOther"));
+    EXPECT_EQ(third.shownPage, L"dpGreekLetters");
+    EXPECT_EQ(again->GetPickerPage(), 5);
 }
 
 TEST_F(LeaderCfgWndTest, TheTargetFollowsTheFocusAndAlignmentZeroSendsItUp) {
@@ -334,6 +450,93 @@ TEST_F(LeaderCfgWndTest, TheRunningArrowLeaderFollowsEachChangeOfItsWindow) {
     SetCadViewWindowHost(nullptr);
 }
 
+// An entry picked from a list of a leader window is stored and reported once; the entry shown picked
+// again stores and reports nothing.
+TEST_F(LeaderCfgWndTest, AListEntryPickedAgainCallsNothing) {
+    CDrawLeaderDimCfgWnd* arrow = Open(std::make_shared<CDELeaderDimensionData>());
+    ASSERT_NE(arrow, nullptr);
+    auto multiRecord = std::make_shared<CDEMLeaderDimensionData>();
+    multiRecord->m_fixedAngleType = 4;  // on, so the angle list takes picks
+    CDrawMLeaderDimCfgWnd* multi =
+        CDrawMLeaderDimCfgWnd::Show(m_frame->m_hWnd, m_view, nullptr, nullptr, 40, m_hub, multiRecord);
+    td::PumpUntilIdle();
+    ASSERT_NE(multi, nullptr);
+    std::vector<int> multiCodes;
+    multi->SetNotifyHandler([&](int code) { multiCodes.push_back(code); });
+    struct Case {
+        const char* what;
+        CXComboBox* list;
+        int entry;
+        std::wstring shown;
+        std::function<int()> stored;
+        int storedValue;
+        std::vector<int>* codes;
+        int code;
+    } cases[] = {
+        {"arrow head shape", arrow->GetHeadShapeList(), 2, L"十字", [&] { return m_record->m_headShapeType; }, 2,
+         &m_codes, 3},
+        {"multi-leader alignment", multi->GetAlignList(), 1, L"中间",
+         [&] { return multiRecord->m_textAlignType; }, 1, &multiCodes, 2},
+        {"multi-leader angle", multi->GetAngleList(), 1, L"45", [&] { return multiRecord->m_fixedAngleType; }, 2,
+         &multiCodes, 3},
+        {"multi-leader head shape", multi->GetHeadShapeList(), 1, L"点",
+         [&] { return multiRecord->m_headShapeType; }, 1, &multiCodes, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.list, nullptr);
+        XPtr<CXCBListItem> row(new CXCBListItem());
+        row->Index = c.entry;
+        c.codes->clear();
+        c.list->OnListItemPicked(row.p);
+        td::PumpUntilIdle();
+        EXPECT_EQ(c.list->GetText(), c.shown);
+        EXPECT_EQ(c.stored(), c.storedValue);
+        EXPECT_EQ(*c.codes, std::vector<int>{c.code});
+        c.codes->clear();
+        c.list->OnListItemPicked(row.p);
+        td::PumpUntilIdle();
+        EXPECT_TRUE(c.codes->empty()) << "the same entry again";
+        EXPECT_EQ(c.stored(), c.storedValue);
+    }
+}
+
+// Esc pressed in a text edit of each leader tool's window ends the tool, and the tool's end closes the
+// window.
+TEST_F(LeaderCfgWndTest, EscInATextEditEndsTheToolWhichClosesItsWindow) {
+    InstallToolCfgWindowHost();
+    struct Case {
+        int toolId;
+        std::function<CXEdit*()> edit;
+        std::function<CXWindow*()> current;
+    } cases[] = {
+        {123, [] { return CDrawLeaderDimCfgWnd::Current()->GetTopEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawLeaderDimCfgWnd::Current()); }},
+        {124, [] { return CDrawMLeaderDimCfgWnd::Current()->GetBottomEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawMLeaderDimCfgWnd::Current()); }},
+        {125, [] { return CDrawLTLeaderDimCfgWnd::Current()->GetNoteEdit(); },
+         [] { return static_cast<CXWindow*>(CDrawLTLeaderDimCfgWnd::Current()); }},
+    };
+    auto* editor = dynamic_cast<CCadEditor*>(m_view->GetEditor().get());
+    ASSERT_NE(editor, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolId);
+        m_view->ToolCommand(c.toolId);
+        td::PumpUntilIdle();
+        ASSERT_NE(dynamic_cast<CCstmLeaderDraggerBase*>(editor->GetActiveDragger()), nullptr);
+        ASSERT_NE(c.current(), nullptr);
+        CXEdit* edit = c.edit();
+        ASSERT_TRUE(edit && edit->GetChildHwnd());
+        SetFocus(edit->GetChildHwnd());
+        td::PumpUntilIdle();
+        td::Key(VK_ESCAPE);
+        td::PumpUntilIdle();
+        EXPECT_EQ(dynamic_cast<CCstmLeaderDraggerBase*>(editor->GetActiveDragger()), nullptr) << "the tool ended";
+        EXPECT_EQ(c.current(), nullptr) << "its window closed";
+    }
+    SetCadViewWindowHost(nullptr);
+}
+
 TEST_F(LeaderCfgWndTest, MultiLeaderFixedAngleAlignmentAndShape) {
     auto record = std::make_shared<CDEMLeaderDimensionData>();
     CDrawMLeaderDimCfgWnd* wnd =
@@ -445,7 +648,11 @@ TEST_F(LeaderCfgWndTest, ConstructionNoteLinesAlignmentAndCirclePoint) {
     note->SetText(L"a");
     td::PumpUntilIdle();
     SendMessageW(note->GetChildHwnd(), EM_SETSEL, 1, 1);
+    codes.clear();
     SendMessageW(note->GetChildHwnd(), WM_CHAR, VK_RETURN, 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(record->m_text, L"a\r\n");
+    EXPECT_EQ(codes, std::vector<int>{0}) << "the new line reported as the note's text";
     SendMessageW(note->GetChildHwnd(), WM_CHAR, 'b', 0);
     td::PumpUntilIdle();
     EXPECT_EQ(record->m_text, L"a\r\nb");

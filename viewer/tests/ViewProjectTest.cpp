@@ -14,6 +14,9 @@
 #include "ui/services/UITask.h"
 #include "view/CursorManager.h"
 #include "viewer/mainframe/ViewProject.h"
+#include "viewer/panels/toolcfg/CloudLineCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
+#include "viewer/panels/toolcfg/DrawSingleLineCfgWnd.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace np::viewer::testing {
@@ -134,6 +137,36 @@ TEST_F(ViewProjectTest, AHintStillShowingAtTheEndGoesWithTheWindows) {
     ASSERT_NE(hint, nullptr) << "the hint was shown";
     EXPECT_EQ(COperateHintBox::Current(), nullptr);
     EXPECT_FALSE(::IsWindow(hint)) << "the hint's window is gone before the exit";
+}
+
+// Tool settings windows still open when the loop ends (their tools never ended) go before the exit too.
+TEST_F(ViewProjectTest, ToolSettingsWindowsStillOpenAtTheEndGoWithTheWindows) {
+    std::vector<HWND> shown;
+    SetViewProjectLoop([&] {
+        CPVMainFrame* frame = CPVMainFrame::PeekInstance();
+        HWND host = frame ? frame->m_hWnd : nullptr;
+        for (CXWindow* window :
+             {static_cast<CXWindow*>(CCloudLineCfgWnd::Show(host, nullptr, nullptr, nullptr, 40, nullptr, 1)),
+              static_cast<CXWindow*>(CDrawSingleLineCfgWnd::Show(host, nullptr, nullptr, nullptr, 40, nullptr,
+                                                                 nullptr, L"直线")),
+              static_cast<CXWindow*>(
+                  CDrawLTLeaderDimCfgWnd::Show(host, nullptr, nullptr, nullptr, 40, nullptr, nullptr))}) {
+            if (window) {
+                shown.push_back(window->m_hWnd);
+            }
+        }
+        td::PumpUntilIdle();
+        return 0;
+    });
+    TestProject project;
+    EXPECT_EQ(RunViewProject(project, L"--WorkMode=start"), 0);
+    ASSERT_EQ(shown.size(), 3u) << "the three windows were shown";
+    EXPECT_EQ(CCloudLineCfgWnd::Current(), nullptr);
+    EXPECT_EQ(CDrawSingleLineCfgWnd::Current(), nullptr);
+    EXPECT_EQ(CDrawLTLeaderDimCfgWnd::Current(), nullptr);
+    for (HWND window : shown) {
+        EXPECT_FALSE(::IsWindow(window)) << "a settings window is gone before the exit";
+    }
 }
 
 // The viewer makes the record store at its start and closes it at its end; on the way out the

@@ -59,16 +59,39 @@ class Desktop(desktop_try.XServer):
     def settle(self, name, timeout=30):
         return self.settled_screenshot(None, timeout, take=lambda: self.shot(name))
 
-    def settle_after_change(self, before, name, timeout=30):
-        """Waits for the screen to differ from the screenshot before (a busy program may take a while to
-        act on a click), then for it to settle."""
-        old = np.asarray(Image.open(before).convert("RGB")).astype(int)
+    def settle_after_change(self, before, name, timeout=30, box=None):
+        """Waits for the screen (or its box (left, top, right, bottom), where a small popup comes up) to
+        differ from the screenshot before (a busy program may take a while to act on a click), then for it
+        to settle."""
+        def part(png):
+            pixels = np.asarray(Image.open(png).convert("RGB")).astype(int)
+            return pixels if box is None else pixels[box[1]:box[3], box[0]:box[2]]
+        old = part(before)
 
         def changed():
-            now = np.asarray(Image.open(self.shot(name)).convert("RGB")).astype(int)
+            now = part(self.shot(name))
             return now.shape != old.shape or (np.abs(now - old).max(axis=2) > 48).mean() > 0.01
         desktop_try.wait_until(changed, timeout, 0.3)
         return self.settle(name, timeout)
+
+
+def geometry(d, window):
+    """An X window's left, top, width and height."""
+    out = d.x(["getwindowgeometry", "--shell", window]).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+
+def click(d, point, button="1"):
+    """Onto the point first (the program sees the move), then the click, each taken before the next."""
+    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
+    d.idle()
+    d.x(["click", button])
+    d.idle()
+
+
+def at(origin, offset):
+    return origin[0] + offset[0], origin[1] + offset[1]
 
 
 def compare(png, drawing, layout, area, label, min_ink=20):
@@ -131,6 +154,33 @@ def start_viewer(d, drawing, timeout=60):
     window = wait_for_window(d, timeout=timeout)
     desktop_try.wait_until(lambda: views(d.log()), timeout, 0.2)
     return viewer, window
+
+
+def start_viewer_on_copy(d, data, name, copy_name):
+    """The viewer started on a copy (copy_name in the desktop's folder) of the shared drawing name:
+    (process, main window, the copy's path), the process None when the drawing was not shown."""
+    drawing = os.path.join(d.tmp, copy_name)
+    shutil.copyfile(os.path.join(data, "drawings", name), drawing)
+    viewer, window = start_viewer(d, drawing)
+    if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
+        viewer.kill()
+        return None, None, drawing
+    return viewer, window, drawing
+
+
+def recorded_blocks(doc, kind):
+    """The blocks (as ezdxf reads them) of model space's references whose block carries the program's
+    "QZPLANORA" record of the kind named, in the references' order."""
+    found = []
+    for insert in doc.modelspace().query("INSERT"):
+        # The program's record lies on the block the reference shows.
+        block_record = doc.blocks[insert.dxf.name].block_record
+        if not block_record.has_xdata("QZPLANORA"):
+            continue
+        record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
+        if kind in record:
+            found.append(doc.blocks[insert.dxf.name])
+    return found
 
 
 def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
@@ -246,17 +296,17 @@ def save_as(d, percent, name):
 SAVE_AS_BUTTON, TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1449, 58), (1037, 670), (1037, 872), (720, 670)
 
 
-def choose_dxf_2018_in_save_as(d):
-    """Save As from the tool bar, then "DXF(ASCII) 2018" in the dialog's type list, and the name field
-    clicked: each step once the one before has shown (the dialog mapped and drawn, the list dropped
-    down). True when the dialog came."""
+def choose_dxf_2018_in_save_as(d, type_entry=DXF_2018_ENTRY):
+    """Save As from the tool bar, then "DXF(ASCII) 2018" (or the type at type_entry) in the dialog's type
+    list, and the name field clicked: each step once the one before has shown (the dialog mapped and
+    drawn, the list dropped down). True when the dialog came."""
     d.click(SAVE_AS_BUTTON)
     if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
         return False
     shown = d.settle("save-as-dialog.png")
     d.click(TYPE_COMBO)
     d.settle_after_change(shown, "save-as-types.png")
-    d.click(DXF_2018_ENTRY)
+    d.click(type_entry)
     d.settle("save-as-type-chosen.png")
     d.click(NAME_FIELD)
     return True
@@ -267,6 +317,26 @@ def save_as_dxf(d, path):
     name the window proposes (beside the drawing), Enter; waits for the file. True when it was written."""
     if not choose_dxf_2018_in_save_as(d):
         return False
+    d.x(["key", "Return"])
+    written = desktop_try.wait_for_file(path, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
+    d.idle()
+    return written
+
+
+# In the Save As dialog of a drawing shown at 100 % on a 1600 x 1000 screen, the type list's
+# "DXF(ASCII)文件[R2018-R2022]" entry when the list drops down over the drawing.
+DXF_ASCII_2018_ENTRY = (980, 655)
+
+
+def save_as_named(d, path, type_entry=DXF_ASCII_2018_ENTRY):
+    """Save As from the tool bar, the type at type_entry, the name of path typed over the proposed one,
+    Enter; True once the file is there."""
+    if not choose_dxf_2018_in_save_as(d, type_entry):
+        return False
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
+    d.settle("save-as-named.png")
     d.x(["key", "Return"])
     written = desktop_try.wait_for_file(path, SAVE_SECONDS)
     wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)

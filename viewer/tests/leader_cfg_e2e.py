@@ -14,7 +14,8 @@ import ezdxf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, golden, start_viewer  # noqa: E402
+from desktop_session import (  # noqa: E402
+    at, check, click, close_viewer, compare, Desktop, geometry, golden)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -22,59 +23,16 @@ desktop_session.setup(ROOT, "leadercfg")
 
 # The tool bar's arrow leader button at 100 % on a 1600 x 1000 screen.
 LEADER_TOOL = (714, 96)
-# In the Save As dialog of this drawing, the type list's "DXF(ASCII)文件[R2018-R2022]" entry.
-DXF_ASCII_2018 = (980, 655)
 LEADER = "QZQJ_DrawLeaderDimCfgWnd_Cls"
 # Inside the window: the upper text and the tool row's diameter button.
 TOP_TEXT, DIAMETER = (187, 101), (124, 63)
 
 
-def geometry(d, window):
-    out = d.x(["getwindowgeometry", "--shell", window]).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
-
-
-def click(d, point, button="1"):
-    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
-    d.idle()
-    d.x(["click", button])
-    d.idle()
-
-
-def at(origin, offset):
-    return origin[0] + offset[0], origin[1] + offset[1]
-
-
-def save_as_dxf(d, path):
-    """Save As from the tool bar, the DXF 2018 type, the name typed, Enter; True once the file is there."""
-    d.click(desktop_session.SAVE_AS_BUTTON)
-    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
-        return False
-    shown = d.settle("save-as-dialog.png")
-    d.click(desktop_session.TYPE_COMBO)
-    d.settle_after_change(shown, "save-as-types.png")
-    d.click(DXF_ASCII_2018)
-    d.settle("save-as-type-chosen.png")
-    d.click(desktop_session.NAME_FIELD)
-    d.x(["key", "--clearmodifiers", "ctrl+a"])
-    d.x(["type", "--delay", "40", os.path.splitext(os.path.basename(path))[0]])
-    d.settle("save-as-named.png")
-    d.x(["key", "Return"])
-    written = desktop_session.desktop_try.wait_for_file(path, desktop_session.SAVE_SECONDS)
-    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
-    return written
-
-
 def run():
     d = Desktop(96)
     try:
-        drawing = os.path.join(d.tmp, "leader.dwg")
-        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
-        viewer, window = start_viewer(d, drawing)
-        if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
-            viewer.kill()
+        viewer, window, _ = desktop_session.start_viewer_on_copy(d, DATA, "example_2018.dwg", "leader.dwg")
+        if viewer is None:
             return
         area = views(d.log())[-1]
         d.settle("0-opened.png")
@@ -104,20 +62,11 @@ def run():
         d.settle("5-ended.png")
 
         dxf = os.path.join(d.tmp, "leader.dxf")
-        if check(save_as_dxf(d, dxf), "Save As DXF wrote nothing"):
+        if check(desktop_session.save_as_named(d, dxf), "Save As DXF wrote nothing"):
             shutil.copyfile(dxf, os.path.join(desktop_session.OUT, "leader.dxf"))
             doc = ezdxf.readfile(dxf)
-            found = []
-            for insert in doc.modelspace().query("INSERT"):
-                # The program's record lies on the block the reference shows.
-                block_record = doc.blocks[insert.dxf.name].block_record
-                if not block_record.has_xdata("QZPLANORA"):
-                    continue
-                record = "".join(str(value) for _, value in block_record.get_xdata("QZPLANORA"))
-                if "QzDbLeaderDimension" not in record:
-                    continue
-                texts = [m.text for m in doc.blocks[insert.dxf.name].query("MTEXT")]
-                found.append(texts)
+            found = [[m.text for m in block.query("MTEXT")]
+                     for block in desktop_session.recorded_blocks(doc, "QzDbLeaderDimension")]
             print(f"leader blocks and their texts: {found}", flush=True)
             check(len(found) == 1, f"{len(found)} leaders of the kind QzDbLeaderDimension, not 1")
             check(bool(found) and bool(found[0]) and found[0][0] == "%%c20",

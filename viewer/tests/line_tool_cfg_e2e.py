@@ -18,7 +18,8 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, golden, start_viewer  # noqa: E402
+from desktop_session import (  # noqa: E402
+    at, check, click, close_viewer, compare, Desktop, geometry, golden, start_viewer)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -39,23 +40,6 @@ SWITCH_ON = (338, 140)
 # Inside the polyline window: the start width box's arrow, a point inside its list, and with the list
 # scrolled to its end the entry "当前视图1.00毫米" (the seventh from the bottom).
 START_WIDTH_ARROW, IN_LIST, PRESET_100 = (253, 291), (170, 400), (150, 395)
-
-
-def geometry(d, window):
-    out = d.x(["getwindowgeometry", "--shell", window]).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
-
-
-def click(d, point, button="1"):
-    d.x(["mousemove", "--sync", str(point[0]), str(point[1])])
-    d.idle()
-    d.x(["click", button])
-    d.idle()
-
-
-def at(origin, offset):
-    return origin[0] + offset[0], origin[1] + offset[1]
 
 
 def save_as_dxf(d, path):

@@ -125,14 +125,10 @@ bool CDrawLeaderDimCfgWnd::OnOwnControl(int id, CXElement* sender, INT_PTR param
         }
     }
     if (id == kComboTextChanged && m_headShape && sender == static_cast<CXElement*>(m_headShape.p)) {
-        const std::wstring text = m_headShape->GetText();
-        const auto& shapes = HeadShapeNames();
-        for (int i = 0; i < 4; ++i) {
-            if (text == shapes[std::size_t(i)]) {
-                m_leader->SetHeadShapeType(i);
-                Notify(3);
-                break;
-            }
+        const int index = IndexOfName(m_headShape->GetText(), HeadShapeNames().data(), 4);
+        if (index >= 0) {
+            m_leader->SetHeadShapeType(index);
+            Notify(3);
         }
         return true;
     }

@@ -8,15 +8,6 @@ namespace {
 const wchar_t* const kAlignNames[3] = {L"始端", L"中间", L"末端"};
 const wchar_t* const kAngleNames[4] = {L"30", L"45", L"60", L"90"};
 
-int IndexOf(const std::wstring& text, const wchar_t* const* names, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (text == names[i]) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 CDrawMLeaderDimCfgWnd* CDrawMLeaderDimCfgWnd::Show(HWND host, ICadViewWndBase* view,
@@ -111,7 +102,7 @@ void CDrawMLeaderDimCfgWnd::ApplyFixedAngle() {
     if (!m_angleList) {
         return;
     }
-    const int index = IndexOf(m_angleList->GetText(), kAngleNames, 4);
+    const int index = IndexOfName(m_angleList->GetText(), kAngleNames, 4);
     if (index >= 0) {
         m_leader->SetFixedAngleType(index + 1);
         Notify(3);
@@ -142,7 +133,7 @@ bool CDrawMLeaderDimCfgWnd::OnOwnControl(int id, CXElement* sender, INT_PTR para
         return false;
     }
     if (is(m_alignList.p)) {
-        const int index = IndexOf(m_alignList->GetText(), kAlignNames, 3);
+        const int index = IndexOfName(m_alignList->GetText(), kAlignNames, 3);
         if (index >= 0) {
             m_leader->SetTextAlignType(index);
             Notify(2);
@@ -155,7 +146,7 @@ bool CDrawMLeaderDimCfgWnd::OnOwnControl(int id, CXElement* sender, INT_PTR para
     }
     if (is(m_headShape.p)) {
         const auto& shapes = CDrawLeaderDimCfgWnd::HeadShapeNames();
-        const int index = IndexOf(m_headShape->GetText(), shapes.data(), 4);
+        const int index = IndexOfName(m_headShape->GetText(), shapes.data(), 4);
         if (index >= 0) {
             m_leader->SetHeadShapeType(index);
             Notify(4);

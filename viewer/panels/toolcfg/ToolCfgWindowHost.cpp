@@ -4,6 +4,7 @@
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
 #include "view/ViewHostWindows.h"
+#include "viewer/panels/toolcfg/CloudLineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawArrowheadLineCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawHatchClrCfgWnd.h"
 #include "viewer/panels/toolcfg/DrawLTLeaderDimCfgWnd.h"
@@ -21,10 +22,10 @@ CXElement* CreateWindowElement() {
 }
 
 template <class TWnd>
-void ShowCurrent() {
+void ShowCurrent(int how = SW_SHOW) {
     if (TWnd* window = TWnd::Current()) {
         if (window->m_hWnd) {
-            ::ShowWindow(window->m_hWnd, SW_SHOW);
+            ::ShowWindow(window->m_hWnd, how);
         }
     }
 }
@@ -35,6 +36,8 @@ public:
 
     CXFrame* CurrentInstance(ECadSideWindow kind) override {
         switch (kind) {
+            case ECadSideWindow::CloudLineCfg:
+                return CCloudLineCfgWnd::Handle();
             case ECadSideWindow::LineNormalCfg:
                 return CDrawLineNormalCfgWnd::Handle();
             case ECadSideWindow::SingleLineCfg:
@@ -59,6 +62,11 @@ public:
     CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs& args) override {
         auto line = std::dynamic_pointer_cast<CDELineBaseParam>(args.toolRecord);
         switch (kind) {
+            case ECadSideWindow::CloudLineCfg:
+                return CCloudLineCfgWnd::Show(args.host, args.view, args.device, args.editor, args.offset,
+                                              args.hub, args.mode)
+                           ? CadSideWindowPtr(CCloudLineCfgWnd::Handle())
+                           : nullptr;
             case ECadSideWindow::LineNormalCfg:
                 return CDrawLineNormalCfgWnd::Show(args.host, args.view, args.device, args.editor,
                                                    args.offset, args.hub, line, args.title, args.flag)
@@ -112,6 +120,9 @@ public:
 
     void ShowAgain(ECadSideWindow kind, HWND host) override {
         switch (kind) {
+            case ECadSideWindow::CloudLineCfg:
+                // The cloud window comes back without taking the focus from the view.
+                return ShowCurrent<CCloudLineCfgWnd>(SW_SHOWNOACTIVATE);
             case ECadSideWindow::LineNormalCfg:
                 return ShowCurrent<CDrawLineNormalCfgWnd>();
             case ECadSideWindow::SingleLineCfg:
@@ -135,6 +146,8 @@ public:
 
     void CloseInstance(ECadSideWindow kind) override {
         switch (kind) {
+            case ECadSideWindow::CloudLineCfg:
+                return CCloudLineCfgWnd::Close();
             case ECadSideWindow::LineNormalCfg:
                 return CDrawLineNormalCfgWnd::Close();
             case ECadSideWindow::SingleLineCfg:
@@ -155,11 +168,20 @@ public:
                 return m_next->CloseInstance(kind);
         }
     }
+
+    int CurrentMode(ECadSideWindow kind) override {
+        if (kind == ECadSideWindow::CloudLineCfg) {
+            CCloudLineCfgWnd* window = CCloudLineCfgWnd::Current();
+            return window ? window->IsMarkupMode() : 0;
+        }
+        return m_next->CurrentMode(kind);
+    }
 };
 
 }  // namespace
 
 void RegisterToolCfgWndClasses() {
+    RegisterElementClass("CCloudLineCfgWnd", &CreateWindowElement<CCloudLineCfgWnd>);
     RegisterElementClass("CDrawLineNormalCfgWnd", &CreateWindowElement<CDrawLineNormalCfgWnd>);
     RegisterElementClass("CDrawSingleLineCfgWnd", &CreateWindowElement<CDrawSingleLineCfgWnd>);
     RegisterElementClass("CDrawArrowheadLineCfgWnd", &CreateWindowElement<CDrawArrowheadLineCfgWnd>);
@@ -168,6 +190,18 @@ void RegisterToolCfgWndClasses() {
     RegisterElementClass("CDrawLeaderDimCfgWnd", &CreateWindowElement<CDrawLeaderDimCfgWnd>);
     RegisterElementClass("CDrawLTLeaderDimCfgWnd", &CreateWindowElement<CDrawLTLeaderDimCfgWnd>);
     RegisterElementClass("CDrawMLeaderDimCfgWnd", &CreateWindowElement<CDrawMLeaderDimCfgWnd>);
+}
+
+void CloseToolCfgWindows() {
+    CCloudLineCfgWnd::Close();
+    CDrawLineNormalCfgWnd::Close();
+    CDrawSingleLineCfgWnd::Close();
+    CDrawArrowheadLineCfgWnd::Close();
+    CDrawPolylineCfgWnd::Close();
+    CDrawHatchClrCfgWnd::Close();
+    CDrawLeaderDimCfgWnd::Close();
+    CDrawMLeaderDimCfgWnd::Close();
+    CDrawLTLeaderDimCfgWnd::Close();
 }
 
 void InstallToolCfgWindowHost() {

@@ -94,6 +94,15 @@ double AutoLineScale(double viewUnit, double ltscale) {
     return std::min(std::max(scale, kMinLineScale), kMaxLineScale);
 }
 
+int IndexOfName(const std::wstring& text, const wchar_t* const* names, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (text == names[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 XPtr<CXFrame> MakeToolCfgWndHandle(CToolCfgWndBase* window) {
     return XPtr<CXFrame>(new CToolCfgWndHandle(window));
 }
@@ -184,7 +193,7 @@ void CToolCfgWndBase::SubscribeHub() {
     }
 }
 
-void CToolCfgWndBase::PlaceAndShow(HWND host, int topOffset, int lessHeight) {
+void CToolCfgWndBase::PlaceAndShow(HWND host, int topOffset, int lessHeight, bool activate) {
     m_host = host;
     m_topOffset = topOffset;
     m_leftOffset = Scaled(8);
@@ -199,8 +208,8 @@ void CToolCfgWndBase::PlaceAndShow(HWND host, int topOffset, int lessHeight) {
     const int left = m_leftOffset;
     const int top = m_topOffset;
     ::MoveWindow(m_hWnd, hostRect.left + left, hostRect.top + top, width, height, TRUE);
-    ::ShowWindow(m_hWnd, SW_SHOW);
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::ShowWindow(m_hWnd, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE));
     m_leftOffset = left;
     m_topOffset = top;
 }

@@ -35,6 +35,9 @@ inline constexpr double kMaxLineScale = 10000000.0;
 // agree.
 double AutoLineScale(double viewUnit, double ltscale);
 
+// The place of a list's text among its count entry names; -1 for a text that is no entry.
+int IndexOfName(const std::wstring& text, const wchar_t* const* names, int count);
+
 class CToolCfgWndBase : public CXWindow {
 public:
     explicit CToolCfgWndBase(const IID& own);
@@ -71,7 +74,7 @@ public:
     const std::shared_ptr<CDELineBaseParam>& GetRecord() const { return m_record; }
     bool HasNotifyHandler() const { return bool(m_notify); }
 
-    void OnColorPicked(const OdCmColor& color);
+    virtual void OnColorPicked(const OdCmColor& color);
     void OnLinetypePicked(const OdDbObjectId& linetype);
     void OnLineWeightPicked(int lineWeight);
 
@@ -100,7 +103,8 @@ protected:
     bool MakeNative(HWND host);
     void SubscribeHub();
     // Host, offsets (8 px across, scaled) and first place; the size is the skin's less the hidden rows.
-    void PlaceAndShow(HWND host, int topOffset, int lessHeight);
+    // A window shown without activating leaves the focus where it was.
+    void PlaceAndShow(HWND host, int topOffset, int lessHeight, bool activate = true);
     void SetTitleText(const std::wstring& title);
     // The colour, linetype, lineweight and scale rows; the lineweight sample shows sampleLayer's weight.
     void BuildLineRows(bool colorWithByLayerAndByBlock, const OdDbObjectId& sampleLayer);
