@@ -137,11 +137,7 @@ def main():
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
         os.chmod(drawing, 0o644)
         viewer = subprocess.Popen([BIN, drawing], env=d.env)
-        window, deadline = None, time.time() + 60
-        while not window and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.2)
+        window = desktop_session.wait_for_window(d)
         if not check(window is not None, "no main window"):
             return
         d.settle("opened.png")
@@ -165,7 +161,8 @@ def main():
             while time.time() < deadline:
                 new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
                 if new:
-                    time.sleep(1.5)
+                    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+                    d.idle()
                     return os.path.join(d.tmp, new[0])
                 time.sleep(0.3)
             return None
@@ -214,8 +211,7 @@ def main():
             d.shot("save-as.png")
             return
         d.move(aside)
-        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
-        d.idle()
+        desktop_session.wait_hint_gone(d, expected=True)
         png = d.settle("saved.png")
 
         doc, dims, records = read_marks(saved)

@@ -152,9 +152,8 @@ def saved(d, window, drawing):
     stamp = os.stat(drawing).st_mtime_ns
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + desktop_session.SAVE_SECONDS
-    while os.stat(drawing).st_mtime_ns == stamp and time.time() < deadline:
-        time.sleep(0.2)
+    desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=stamp)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
     d.idle()
     return check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
 
@@ -191,8 +190,7 @@ def main():
             # What the view shows now is what the kit draws of the saved drawing, once the save's hint
             # has left the view.
             d.x(["mousemove", "700", "900"])
-            time.sleep(desktop_session.SAVED_HINT_SECONDS)
-            d.idle()
+            desktop_session.wait_hint_gone(d)
             png = d.settle("4-saved.png")
             compare(png, drawing, "Model", views(d.log())[-1], "the edited drawing")
         for _ in range(4):
