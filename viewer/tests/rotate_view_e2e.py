@@ -112,8 +112,7 @@ def move_and_click(d, points_from, to, steps=8):
     for i in range(1, steps + 1):
         x = points_from[0] + (to[0] - points_from[0]) * i // (steps + 1)
         y = points_from[1] + (to[1] - points_from[1]) * i // (steps + 1)
-        d.x(["mousemove", str(x), str(y)])
-        time.sleep(0.07)
+        d.move((x, y))
     d.x(["mousemove", str(to[0]), str(to[1])])
     d.idle()
     d.x(["click", "1"])
@@ -186,7 +185,7 @@ def run():
         d.x(["mousemove", str(pivot[0]), str(pivot[1])])
         for _ in range(6):
             d.x(["click", "5"])
-            time.sleep(0.8)
+            d.idle()
         d.x(["mousemove", str(pivot[0] + 1), str(pivot[1])])
         d.settle("zoomed.png")
         first = shot(d, "zoomed.png")

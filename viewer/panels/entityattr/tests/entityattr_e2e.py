@@ -98,7 +98,8 @@ def start_modify(d, percent, scaled):
     arrow = (SCROLL[0], scaled(SCROLL)[1])
     for _ in range(8):
         d.x(["mousemove", str(arrow[0]), str(arrow[1]), "click", "1"])
-        time.sleep(0.7)
+        d.idle()
+        time.sleep(0.7)  # the gap between two clicks of a person, longer than a double click's
     png = d.settle(f"0-row-{percent}.png")
     icon = os.path.join(ROOT, "build", "bin", "Skin", "NorvoPlanoraQev", "Viewer", "docframe", "ic_modify@150.png")
     row = scaled(MODIFY)[1]
@@ -106,12 +107,11 @@ def start_modify(d, percent, scaled):
 
 
 def click(d, p, button="1"):
-    d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    time.sleep(0.2)
-    d.x(["mousemove", str(p[0]), str(p[1])])
-    time.sleep(0.6)
+    """Onto p from a little left of it (the control lights up), then the click, each once taken."""
+    d.move((p[0] - 3, p[1]))
+    d.move(p)
     d.x(["click", button])
-    time.sleep(0.8)
+    d.idle()
 
 
 def panel_geometry(d, timeout=30):
@@ -126,12 +126,12 @@ def panel_geometry(d, timeout=30):
     return None
 
 
-def wait_saved(drawing, before, timeout=30):
-    deadline = time.time() + timeout
-    while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
-        time.sleep(0.2)
-    time.sleep(2)
-    return os.stat(drawing).st_mtime_ns != before
+def wait_saved(d, drawing, before):
+    """True once the drawing was written again; then the save window has gone and the program is idle."""
+    written = desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=before)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+    d.idle()
+    return written
 
 
 def run(percent):
@@ -195,7 +195,7 @@ def run(percent):
         stamp = os.stat(drawing).st_mtime_ns
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+s"])
-        check(wait_saved(drawing, stamp), f"{percent}%: Ctrl+S did not save")
+        check(wait_saved(d, drawing, stamp), f"{percent}%: Ctrl+S did not save")
         after = entities(drawing)
         red_now = sorted(h for h, (_, c) in after.items() if c == 1 and before.get(h, (None, 1))[1] != 1)
         check(red_now == sorted(lines), f"{percent}%: red now {red_now}, the selected lines {sorted(lines)}")
@@ -205,13 +205,13 @@ def run(percent):
         # Esc ends the tool (the panel goes), one Ctrl+Z takes back one line's write.
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
-        time.sleep(1)
-        check(panel_geometry(d, timeout=3) is None, f"{percent}%: the panel stayed after Esc")
+        d.idle()
+        check(d.wait_gone("QZQJ_CADEntityAttrWnd_Cls", 30), f"{percent}%: the panel stayed after Esc")
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(2)
+        d.idle()
         stamp = os.stat(drawing).st_mtime_ns
         d.x(["key", "--clearmodifiers", "ctrl+s"])
-        check(wait_saved(drawing, stamp), f"{percent}%: the second Ctrl+S did not save")
+        check(wait_saved(d, drawing, stamp), f"{percent}%: the second Ctrl+S did not save")
         undone = entities(drawing)
         back = [h for h in lines if undone[h][1] == before[h][1]]
         still = [h for h in lines if undone[h][1] == 1]

@@ -145,7 +145,7 @@ def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "Escape"])
     d.idle()
-    check(panel_geometry(d, timeout=3) is None, f"{name}: the panel stayed after Esc")
+    check(d.wait_gone("QZQJ_CADEntityAttrWnd_Cls", 30), f"{name}: the panel stayed after Esc")
 
 
 def saved(d, window, drawing):

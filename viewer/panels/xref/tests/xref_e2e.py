@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
@@ -119,7 +118,7 @@ def attach_and_bind(d, host, ref):
         if not check(wnd is not None, "the attach window did not open"):
             return
         # The drawing is read from inside the window: its units show when it was.
-        time.sleep(0.5)
+        d.idle()
         d.settle("attach-window.png")
         # Insertion point and rotation as the window gives them (0, 0 and 0): the reference is added on
         # OK and the view shows it.
