@@ -20,9 +20,11 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer  # noqa: E402
 from screen_match import views  # noqa: E402
+from entityattr_session import PANEL_CLS, Screen, click, panel_geometry  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr")
@@ -57,21 +59,6 @@ def inside(path):
     return found
 
 
-class Screen:
-    """World to screen at the drawing's saved view, in the drawing area the log names."""
-
-    def __init__(self, path, area):
-        vport = ezdxf.readfile(path).viewports.get_config("*Active")[0]
-        self.cx, self.cy = vport.dxf.center[0], vport.dxf.center[1]
-        height, aspect = vport.dxf.height, vport.dxf.aspect_ratio
-        w, h, x, y = area
-        self.s = min(h / height, w / (height * aspect))
-        self.ox, self.oy = x + w / 2, y + h / 2
-
-    def __call__(self, p):
-        return (int(round(self.ox + (p[0] - self.cx) * self.s)), int(round(self.oy - (p[1] - self.cy) * self.s)))
-
-
 def find_icon(png, icon, top, bottom):
     """The middle of the place in the tool bar's row where the icon, drawn over the row's own background,
     matches best."""
@@ -104,26 +91,6 @@ def start_modify(d, percent, scaled):
     icon = os.path.join(ROOT, "build", "bin", "Skin", "NorvoPlanoraQev", "Viewer", "docframe", "ic_modify@150.png")
     row = scaled(MODIFY)[1]
     click(d, find_icon(png, icon, row - 24, row + 24))
-
-
-def click(d, p, button="1"):
-    """Onto p from a little left of it (the control lights up), then the click, each once taken."""
-    d.move((p[0] - 3, p[1]))
-    d.move(p)
-    d.x(["click", button])
-    d.idle()
-
-
-def panel_geometry(d, timeout=30):
-    """(left, top, width, height) of the visible panel, or None."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = d.x(["search", "--onlyvisible", "--class", "QZQJ_CADEntityAttrWnd_Cls"]).stdout.split()
-        if ids:
-            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", ids[0]]).stdout.split())
-            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-        time.sleep(0.3)
-    return None
 
 
 def wait_saved(d, drawing, before):
@@ -206,7 +173,7 @@ def run(percent):
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
         d.idle()
-        check(d.wait_gone("QZQJ_CADEntityAttrWnd_Cls", 30), f"{percent}%: the panel stayed after Esc")
+        check(d.wait_gone(PANEL_CLS, 30), f"{percent}%: the panel stayed after Esc")
         d.x(["key", "--clearmodifiers", "ctrl+z"])
         d.idle()
         stamp = os.stat(drawing).st_mtime_ns

@@ -18,11 +18,8 @@ import json
 import os
 import shutil
 import sys
-import time
 
 import ezdxf
-import numpy as np
-from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
@@ -30,6 +27,7 @@ sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
+from entityattr_session import PANEL_CLS, Screen, click, edit_row, panel_geometry  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_types")
@@ -72,64 +70,6 @@ def state(path):
     return out
 
 
-class Screen:
-    def __init__(self, path, area):
-        vport = ezdxf.readfile(path).viewports.get_config("*Active")[0]
-        self.cx, self.cy = vport.dxf.center[0], vport.dxf.center[1]
-        height, aspect = vport.dxf.height, vport.dxf.aspect_ratio
-        w, h, x, y = area
-        self.s = min(h / height, w / (height * aspect))
-        self.ox, self.oy = x + w / 2, y + h / 2
-
-    def __call__(self, p):
-        return (int(round(self.ox + (p[0] - self.cx) * self.s)), int(round(self.oy - (p[1] - self.cy) * self.s)))
-
-
-def click(d, p):
-    d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    d.idle()
-    d.x(["mousemove", str(p[0]), str(p[1])])
-    d.idle()
-    d.x(["click", "1"])
-    d.idle()
-
-
-def panel_geometry(d, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = d.x(["search", "--onlyvisible", "--class", "QZQJ_CADEntityAttrWnd_Cls"]).stdout.split()
-        if ids:
-            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", ids[0]]).stdout.split())
-            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-        time.sleep(0.3)
-    return None
-
-
-def row_pixels(png, box):
-    return np.asarray(Image.open(png).convert("RGB").crop(box)).astype(int)
-
-
-def edit_row(d, panel, row_y, text, name):
-    """Clicks the value of the row at row_y (panel coordinates at 100 %), replaces it by text, Enter.
-    A busy program may take the keys before its edit has the focus: until the typed text shows in the
-    row, the row is clicked and the text typed again."""
-    left, top, width, _ = panel
-    box = (left + 120, top + row_y - 10, left + width - 10, top + row_y + 10)
-    for attempt in range(3):
-        click(d, (left + 200, top + row_y))
-        editing = d.settle(f"{name}-editing.png")
-        d.x(["key", "--clearmodifiers", "ctrl+a"])
-        d.x(["type", "--delay", "60", text])
-        typed = d.settle(f"{name}-typed.png")
-        if (np.abs(row_pixels(typed, box) - row_pixels(editing, box)).max(axis=2) > 48).any():
-            break
-        print(f"{name}: the typed text did not show (try {attempt + 1})", flush=True)
-    d.x(["key", "Return"])
-    d.idle()
-    d.x(["mousemove", "700", "900"])
-    d.settle(f"{name}-edited.png")
-
-
 def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     """The modify tool, the picks (a window of two corners or one point), the panel's row edited, Esc."""
     click(d, EDIT_TAB)
@@ -145,7 +85,7 @@ def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "Escape"])
     d.idle()
-    check(d.wait_gone("QZQJ_CADEntityAttrWnd_Cls", 30), f"{name}: the panel stayed after Esc")
+    check(d.wait_gone(PANEL_CLS, 30), f"{name}: the panel stayed after Esc")
 
 
 def saved(d, window, drawing):

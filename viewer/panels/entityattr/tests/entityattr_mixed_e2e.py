@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""The properties panel over a selection of several types at once, tried as a new user would on an X
+desktop (Xvfb, xdotool), on a copy of the shared drawing's DXF twin. The modify tool gathers a window
+round the multi-line text, clicks on a block reference, the filled hatch and a linear dimension, and an
+ellipse that a Shift click takes out again. The panel lists "全部" and the four types; the colour set
+to red on "全部" reaches all four, and each type's own row is edited from its entry of the same
+selection (the text's contents, the block's X scale, the hatch's transparency, the dimension's text
+size). After Ctrl+S ezdxf reads exactly those changes, the ellipse and every other entity as before, and
+the view matches the kit's rendering of the saved drawing; eight Ctrl+Z (four colour writes, four
+edits) give the drawing back. Screenshots go to build/entityattr_mixed.
+
+    entityattr_mixed_e2e.py <source root> <shared data folder>
+"""
+import math
+import os
+import shutil
+import sys
+
+import ezdxf
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+sys.path.insert(0, HERE)
+import desktop_session  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
+from entityattr_session import PANEL_CLS, Screen, click, edit_row, panel_geometry  # noqa: E402
+from screen_match import views  # noqa: E402
+
+ROOT, DATA = sys.argv[1], sys.argv[2]
+desktop_session.setup(ROOT, "entityattr_mixed")
+
+EDIT_TAB, MODIFY = (294, 58), (1288, 96)
+# A window round the multi-line text, its corners in the empty space between the text and the frame
+# round the drawing (a corner on an entity would pick it and start no window), nothing else wholly
+# inside; a line of the block "bloko", the middle of the
+# filled hatch and the dimension line of a linear dimension.
+MTEXT_WINDOW = ((6740, 5150), (8520, 4550))
+INSERT_PICK, HATCH_PICK, DIM_PICK = (3723, 6195.5), (1211, 1290), (-930, 2783.28)
+MTEXT, INSERT, HATCH, DIM, ELLIPSE = "179", "190", "24F", "467", "170"
+# The entries of the type list: "全部", then the types in the order their first entity came (the
+# ellipse's entry, empty once the ellipse was taken out, stays last).
+ENTRIES = ["全部", "MTEXT", "INSERT", "HATCH", "DIMENSION", "ELLIPSE"]
+# Where the panel's parts lie at 100 %, from its top left corner: the type list, its first entry and
+# the height of an entry, the colour box and the red row of its list (ByLayer, ByBlock, red ...).
+TYPE_LIST, FIRST_ENTRY, ENTRY_H = 63, 81, 24
+COLOUR = (200, 124)
+RED = COLOUR[1] + 11 + 4 + ENTRY_H * 2 + ENTRY_H // 2
+# Each type's own row, below the five common rows, with what is typed into it.
+TYPED = "第一行\\P第二行"
+OWN_ROWS = {"MTEXT": (285, TYPED), "INSERT": (285, "2"), "HATCH": (262, "128"), "DIMENSION": (308, "3.5")}
+DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
+
+
+def state(path):
+    """Handle to (type, colour, layer, what the type's own row changes) of every model-space entity."""
+    out = {}
+    for e in ezdxf.readfile(path).modelspace():
+        t = e.dxftype()
+        own = None
+        if t == "MTEXT":
+            own = e.text
+        elif t == "INSERT":
+            own = (round(e.dxf.xscale, 9), round(e.dxf.yscale, 9))
+        elif t == "DIMENSION":
+            ovr = e.override()
+            own = tuple(ovr.get(v, None) for v in DIM_VARS)
+        elif t == "HATCH":
+            own = e.dxf.get("transparency", None)
+        colour = e.dxf.get("color", 256) if e.dxf.is_supported("color") else None
+        layer = e.dxf.get("layer", None) if e.dxf.is_supported("layer") else None
+        out[e.dxf.handle] = (t, colour, layer, own)
+    return out
+
+
+def dimstyles(path):
+    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
+                  for s in ezdxf.readfile(path).dimstyles)
+
+
+def on_ellipse(path, handle):
+    """A point of the ellipse between two ends of its axes: off its grips, where a click picks it."""
+    p = next(iter(ezdxf.readfile(path).entitydb[handle].vertices([3 * math.pi / 4])))
+    return (p.x, p.y)
+
+
+def shift_click(d, p):
+    """A click with Shift held, as a hand gives it: Shift down, onto the point, the click, Shift up."""
+    d.x(["keydown", "shift"])
+    d.idle()
+    click(d, p)
+    d.x(["keyup", "shift"])
+    d.idle()
+
+
+def choose_entry(d, panel, name):
+    """The type list opened and the entry of that name picked (not the one shown: the list stays open
+    on a click on that); the list's picture while open."""
+    left, top, width, _ = panel
+    click(d, (left + width // 2, top + TYPE_LIST))
+    shown = d.settle(f"types-open-for-{name}.png")
+    index = ENTRIES.index(name)
+    click(d, (left + width // 2, top + FIRST_ENTRY + ENTRY_H * index + ENTRY_H // 2))
+    d.x(["mousemove", "700", "900"])
+    d.settle(f"entry-{name}.png")
+    return shown
+
+
+def saved(d, window, drawing):
+    stamp = os.stat(drawing).st_mtime_ns
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "ctrl+s"])
+    written = desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=stamp)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+    d.idle()
+    return check(written, "Ctrl+S did not save")
+
+
+def main():
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "example.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        before = state(drawing)
+        styles = dimstyles(drawing)
+        print("the selected entities before:", {h: before[h] for h in (MTEXT, INSERT, HATCH, DIM, ELLIPSE)}, flush=True)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "the viewer did not show the drawing"):
+            if viewer:
+                viewer.kill()
+            return
+        to_screen = Screen(drawing, views(d.log())[-1])
+
+        # One selection: the window round the text, a click on each of the three others, and an ellipse
+        # clicked by mistake that a Shift click takes out again.
+        click(d, EDIT_TAB)
+        click(d, MODIFY)
+        for p in MTEXT_WINDOW + (INSERT_PICK, HATCH_PICK, DIM_PICK):
+            click(d, to_screen(p))
+        d.x(["mousemove", "700", "900"])
+        panel = panel_geometry(d)
+        d.settle("1-four-selected.png")
+        if not check(panel is not None, "no properties panel after the selection"):
+            close_viewer(d, viewer, window)
+            return
+        click(d, to_screen(on_ellipse(drawing, ELLIPSE)))
+        d.x(["mousemove", "700", "900"])
+        d.settle("2-ellipse-added.png")
+        shift_click(d, to_screen(on_ellipse(drawing, ELLIPSE)))
+        d.x(["mousemove", "700", "900"])
+        d.settle("3-ellipse-taken-out.png")
+        panel = panel_geometry(d)
+        if not check(panel is not None, "the panel went after the Shift click"):
+            close_viewer(d, viewer, window)
+            return
+        left, top, width, height = panel
+        print(f"the panel at {panel}", flush=True)
+
+        # The panel shows "全部" first; its colour set to red.
+        click(d, (left + COLOUR[0], top + COLOUR[1]))
+        d.settle("4-colours.png")
+        click(d, (left + COLOUR[0], top + RED))
+        d.x(["mousemove", "700", "900"])
+        d.settle("5-all-red.png")
+
+        # Each type's own row from its entry of the same selection; the list holds "全部" and the types.
+        for name in ENTRIES[1:5]:
+            listed = choose_entry(d, panel, name)
+            if name == "MTEXT":
+                golden(listed, "entityattr-mixed-types.png",
+                       (left, top, left + width, top + FIRST_ENTRY + ENTRY_H * len(ENTRIES)))
+            row_y, text = OWN_ROWS[name]
+            edit_row(d, panel, row_y, text, f"6-{name.lower()}")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "Escape"])
+        d.idle()
+        check(d.wait_gone(PANEL_CLS, 30), "the panel stayed after Esc")
+
+        if saved(d, window, drawing):
+            after = state(drawing)
+            wanted = {
+                MTEXT: ("MTEXT", 1, before[MTEXT][2], TYPED),
+                INSERT: ("INSERT", 1, before[INSERT][2], (2.0, before[INSERT][3][1])),
+                HATCH: ("HATCH", 1, before[HATCH][2], 0x02000080),
+                DIM: ("DIMENSION", 1, before[DIM][2], (3.5, 3.5, 3.5, 3.5)),
+            }
+            for handle, value in wanted.items():
+                check(after.get(handle) == value, f"{value[0]} {handle} is {after.get(handle)}, not {value}")
+            check(after.get(ELLIPSE) == before[ELLIPSE], f"the ellipse taken out of the selection is {after.get(ELLIPSE)}")
+            check(dimstyles(drawing) == styles, "the dimension styles changed")
+            others = [h for h in before if h not in wanted and after.get(h) != before[h]]
+            check(not others, f"other entities changed: {others[:10]}")
+            d.x(["mousemove", "700", "900"])
+            desktop_session.wait_hint_gone(d)
+            png = d.settle("7-saved.png")
+            compare(png, drawing, "Model", views(d.log())[-1], "the drawing edited in one selection")
+
+        # Four colour writes and four edits: eight steps back.
+        for _ in range(8):
+            d.x(["windowfocus", "--sync", window])
+            d.x(["key", "--clearmodifiers", "ctrl+z"])
+            d.idle()
+        if saved(d, window, drawing):
+            undone = state(drawing)
+            changed = [(h, undone.get(h)) for h in before if undone.get(h) != before[h]]
+            check(not changed, f"after eight Ctrl+Z still changed: {changed[:10]}")
+        d.settle("8-undone.png")
+        check(close_viewer(d, viewer, window) == 0, "the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
+sys.exit(desktop_session.run_logged(main, "entityattr_mixed_e2e"))
