@@ -226,11 +226,11 @@ def run():
         move_and_click(d, tb, ta)
         side = (int((ta[0] + tb[0]) / 2) + 40, int((ta[1] + tb[1]) / 2) - 40)
         move_and_click(d, ta, side, 3)
+        check(d.wait_gone(ROTATE_CLASS, 30), "the rotation window is still open after the third click")
         aligned = shot(d, "aligned.png")
         for line in d.log().splitlines():
             if "Rotate view:" in line:
                 print(line, flush=True)
-        check(rotate_window(d) is None, "the rotation window is still open after the third click")
         ink = cyan(aligned, area)
         a2, b2 = long_line(ink)
         left, right = row_of_ends(ink, a2, b2)
