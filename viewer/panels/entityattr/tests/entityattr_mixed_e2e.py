@@ -23,20 +23,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
 sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
-from entityattr_session import PANEL_CLS, Screen, click, edit_row, panel_geometry  # noqa: E402
+from entityattr_session import (DIM, DIM_PICK, EDIT_TAB, HATCH, HATCH_PICK, INSERT, INSERT_PICK, MODIFY,  # noqa: E402
+                                 MTEXT, MTEXT_WINDOW, PANEL_CLS, Screen, click, edit_row, panel_geometry)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_mixed")
 
-EDIT_TAB, MODIFY = (294, 58), (1288, 96)
-# A window round the multi-line text, its corners in the empty space between the text and the frame
-# round the drawing (a corner on an entity would pick it and start no window), nothing else wholly
-# inside; a line of the block "bloko", the middle of the
-# filled hatch and the dimension line of a linear dimension.
-MTEXT_WINDOW = ((6740, 5150), (8520, 4550))
-INSERT_PICK, HATCH_PICK, DIM_PICK = (3723, 6195.5), (1211, 1290), (-930, 2783.28)
-MTEXT, INSERT, HATCH, DIM, ELLIPSE = "179", "190", "24F", "467", "170"
+# The ellipse clicked by mistake.
+ELLIPSE = "170"
 # The entries of the type list: "全部", then the types in the order their first entity came (the
 # ellipse's entry, empty once the ellipse was taken out, stays last).
 ENTRIES = ["全部", "MTEXT", "INSERT", "HATCH", "DIMENSION", "ELLIPSE"]

@@ -7,6 +7,16 @@ import numpy as np
 from PIL import Image
 
 PANEL_CLS = "QZQJ_CADEntityAttrWnd_Cls"
+# The edit tab and its modify button at 100 %.
+EDIT_TAB, MODIFY = (294, 58), (1288, 96)
+# In the shared drawing, in drawing units: a window round the multi-line text, its corners in the empty
+# space between the text and the frame round the drawing (a corner on an entity would pick that and
+# start no window), nothing else wholly inside; a line of the block "bloko"; the middle of the filled
+# hatch; the dimension line of a linear (rotated) dimension of the row at the drawing's left.
+MTEXT_WINDOW = ((6740, 5150), (8520, 4550))
+INSERT_PICK, HATCH_PICK, DIM_PICK = (3723, 6195.5), (1211, 1290), (-930, 2783.28)
+# Their handles.
+MTEXT, INSERT, HATCH, DIM = "179", "190", "24F", "467"
 
 
 class Screen:

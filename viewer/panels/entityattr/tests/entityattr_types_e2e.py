@@ -27,21 +27,12 @@ sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
-from entityattr_session import PANEL_CLS, Screen, click, edit_row, panel_geometry  # noqa: E402
+from entityattr_session import (DIM, DIM_PICK, EDIT_TAB, HATCH, HATCH_PICK, INSERT, INSERT_PICK, MODIFY,  # noqa: E402
+                                 MTEXT, MTEXT_WINDOW, PANEL_CLS, Screen, click, edit_row, panel_geometry)
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_types")
 
-EDIT_TAB, MODIFY = (294, 58), (1288, 96)
-# Windows around the multi-line text, the block reference "bloko" and the hatch (with the polyline that
-# bounds it), in drawing units; each holds nothing else wholly.
-MTEXT_WINDOW = ((6850, 5000), (8450, 4650))
-# A line of the block "bloko"; the middle of the filled hatch.
-INSERT_PICK = (3723, 6195.5)
-HATCH_PICK = (1211, 1290)
-# The dimension line of a linear (rotated) dimension of the row at the drawing's left.
-DIM_PICK = (-930, 2783.28)
-MTEXT, INSERT, HATCH, DIM = "179", "190", "24F", "467"
 DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
 
 
