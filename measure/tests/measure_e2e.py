@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -157,15 +156,7 @@ def main():
                 d.x(["type", "--delay", "40", name])
                 d.idle()
             d.key("Return")
-            deadline = time.time() + desktop_session.SAVE_SECONDS
-            while time.time() < deadline:
-                new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-                if new:
-                    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-                    d.idle()
-                    return os.path.join(d.tmp, new[0])
-                time.sleep(0.3)
-            return None
+            return desktop_session.wait_for_saved_file(d, d.tmp, before)
 
         # The trapezoid's corners on screen: the extremes of its yellow outline, the stroke that holds the
         # rightmost yellow ink of the part of the saved view where it lies.

@@ -204,14 +204,8 @@ def main():
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
         desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + 60
-        while not saved and time.time() < deadline:
-            new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-            saved = os.path.join(d.tmp, new[0]) if new else None
-            time.sleep(0.3)
+        saved = desktop_session.wait_for_saved_file(d, d.tmp, before)
         if check(saved is not None, "the drawing was not saved as DXF"):
-            d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-            d.idle()
             import ezdxf
             doc = ezdxf.readfile(saved)
             msp = doc.modelspace()

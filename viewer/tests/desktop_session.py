@@ -7,6 +7,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 import numpy as np
 from PIL import Image
@@ -215,6 +216,22 @@ def symbolise(address, modules):
             where = " / ".join(out.stdout.split("\n")[:4]).strip(" /")
             return f"{hex(address)} {os.path.basename(parts[5])}: {where}"
     return hex(address)
+
+
+def wait_for_saved_file(d, folder, before, suffix=".dxf", timeout=SAVE_SECONDS):
+    """The file a save wrote into folder (one ending in suffix, not among the names before), once the
+    save window has gone and the programs are idle; None when none came. A save writes a temporary file
+    of the same suffix first and renames it at the end, so the new files are looked at again then."""
+    def found():
+        return sorted(f for f in set(os.listdir(folder)) - set(before) if f.lower().endswith(suffix))
+    deadline = time.monotonic() + timeout
+    while True:
+        desktop_try.wait_until(lambda: found() and d.find_window("QZQJ_CadSaveProgressWnd_Cls") is None,
+                               max(0.0, deadline - time.monotonic()), 0.3)
+        d.idle()
+        names = found()
+        if names and d.find_window("QZQJ_CadSaveProgressWnd_Cls") is None or time.monotonic() >= deadline:
+            return os.path.join(folder, names[0]) if names else None
 
 
 def save_as(d, percent, name):

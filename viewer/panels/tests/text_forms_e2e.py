@@ -152,11 +152,7 @@ def main():
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
         desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + desktop_session.SAVE_SECONDS
-        while not saved and time.time() < deadline:
-            new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-            saved = os.path.join(d.tmp, new[0]) if new else None
-            time.sleep(0.3)
+        saved = desktop_session.wait_for_saved_file(d, d.tmp, before)
         if not check(saved is not None, "the drawing was not saved as DXF"):
             return
         d.idle()

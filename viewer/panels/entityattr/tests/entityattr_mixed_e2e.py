@@ -7,7 +7,9 @@ to red on "全部" reaches all four, and each type's own row is edited from its 
 selection (the text's contents, the block's X scale, the hatch's transparency, the dimension's text
 size). After Ctrl+S ezdxf reads exactly those changes, the ellipse and every other entity as before, and
 the view matches the kit's rendering of the saved drawing; eight Ctrl+Z (four colour writes, four
-edits) give the drawing back. Screenshots go to build/entityattr_mixed.
+edits) give the drawing back. Then an area measure and an arrow leader, drawn with their tools, are
+picked together and edited each from its entry (see annotations_part). Screenshots go to
+build/entityattr_mixed.
 
     entityattr_mixed_e2e.py <source root> <shared data folder>
 """
@@ -23,8 +25,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
 sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
-from entityattr_session import (DIM, DIM_PICK, EDIT_TAB, HATCH, HATCH_PICK, INSERT, INSERT_PICK, MODIFY,  # noqa: E402
-                                 MTEXT, MTEXT_WINDOW, PANEL_CLS, Screen, click, edit_row, panel_geometry)
+from entityattr_session import (AREA_BUTTON, ARROW_LEADER, DIM, DIM_PICK, DIMENSION_TAB, EDIT_TAB,  # noqa: E402
+                                 HATCH, HATCH_PICK, INSERT, INSERT_PICK, LEADER_BEND, LEADER_HEAD, LEADER_PICK,
+                                 MEASURE_TAB, MODIFY, MTEXT, MTEXT_WINDOW, PAN_BUTTON, PANEL_CLS, TRAPEZOID_HANDLE,
+                                 Screen, area_marks, click, edit_row, leaders, panel_geometry, saved, snap_click)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -87,27 +91,17 @@ def shift_click(d, p):
     d.idle()
 
 
-def choose_entry(d, panel, name):
+def choose_entry(d, panel, name, entries=ENTRIES):
     """The type list opened and the entry of that name picked (not the one shown: the list stays open
     on a click on that); the list's picture while open."""
     left, top, width, _ = panel
     click(d, (left + width // 2, top + TYPE_LIST))
     shown = d.settle(f"types-open-for-{name}.png")
-    index = ENTRIES.index(name)
+    index = entries.index(name)
     click(d, (left + width // 2, top + FIRST_ENTRY + ENTRY_H * index + ENTRY_H // 2))
     d.x(["mousemove", "700", "900"])
     d.settle(f"entry-{name}.png")
     return shown
-
-
-def saved(d, window, drawing):
-    stamp = os.stat(drawing).st_mtime_ns
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "ctrl+s"])
-    written = desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=stamp)
-    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
-    return check(written, "Ctrl+S did not save")
 
 
 def main():
@@ -204,4 +198,111 @@ def main():
         d.close()
 
 
-sys.exit(desktop_session.run_logged(main, "entityattr_mixed_e2e"))
+# The program's own annotations selected together: "全部", the area measure, the arrow leader.
+ANNOTATIONS = ["全部", "MEASURE", "LEADER"]
+# The measure's "文字颜色" (below the block's five common rows and its "标注颜色"), the leader's "文本2"
+# (below the five common rows, the four of "标注属性" and "文本1").
+MEASURE_TEXT_COLOUR, LEADER_TEXT2 = 285, 400
+
+
+def annotations(path):
+    """(area measures, arrow leaders' texts, colours of the block references of both) in the drawing."""
+    doc = ezdxf.readfile(path)
+    prefixes = ("CMeasureAreaDragger_", "CDrawCstmLeaderDimDragger_")
+    colours = sorted((e.dxf.name.split("_")[0], e.dxf.get("color", 256))
+                     for e in doc.modelspace().query("INSERT") if e.dxf.name.startswith(prefixes))
+    return area_marks(path), leaders(path), colours
+
+
+def annotations_part():
+    """An area measure over the yellow trapezoid and an arrow leader, drawn with the tool bars' tools,
+    then picked together with the modify tool: the panel lists "全部" and both; the measure's text
+    colour set to red from its entry and the leader's "文本2" to "%%c20" from its own, in the same
+    selection. ezdxf reads the measure's texts red with its record as it was, the leader's second text
+    changed and its first one not; two Ctrl+Z take both back."""
+    d = Desktop(96)
+    try:
+        drawing = os.path.join(d.tmp, "annotations.dxf")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
+        viewer, window = desktop_session.start_viewer(d, drawing)
+        if not check(window is not None and views(d.log()), "annotations: the viewer did not show the drawing"):
+            if viewer:
+                viewer.kill()
+            return
+        to_screen = Screen(drawing, views(d.log())[-1])
+        trapezoid = [(p[0], p[1]) for p in ezdxf.readfile(drawing).entitydb[TRAPEZOID_HANDLE].get_points()]
+        click(d, MEASURE_TAB)
+        click(d, AREA_BUTTON)
+        for corner in trapezoid:
+            snap_click(d, to_screen(corner))
+        d.x(["key", "Return"])
+        desktop_session.answer_measure_result(d, "annotations")
+        click(d, PAN_BUTTON)
+        click(d, DIMENSION_TAB)
+        click(d, ARROW_LEADER)
+        click(d, LEADER_HEAD)
+        click(d, LEADER_BEND)
+        d.x(["key", "Escape"])
+        d.idle()
+        d.x(["mousemove", "700", "900"])
+        d.settle("a1-drawn.png")
+        if not saved(d, window, drawing):
+            return
+        marks, texts, colours = annotations(drawing)
+        if not check(len(marks) == 1 and texts == [["上", "下"]], f"annotations: drawn {marks} and {texts}"):
+            return
+        name, record, mark_colours = marks[0]
+        check(bool(mark_colours) and 1 not in mark_colours, f"annotations: the measure's texts are {mark_colours}")
+
+        # The measure's result text in the middle of the corners, then the leader's line.
+        middle = (sum(p[0] for p in trapezoid) / 4, sum(p[1] for p in trapezoid) / 4)
+        click(d, EDIT_TAB)
+        click(d, MODIFY)
+        click(d, to_screen(middle))
+        click(d, LEADER_PICK)
+        d.x(["mousemove", "700", "900"])
+        panel = panel_geometry(d)
+        d.settle("a2-panel.png")
+        if not check(panel is not None, "annotations: no properties panel after the picks"):
+            return
+        left, top, width, _ = panel
+        listed = choose_entry(d, panel, "MEASURE", ANNOTATIONS)
+        golden(listed, "entityattr-mixed-annotations.png",
+               (left, top, left + width, top + FIRST_ENTRY + ENTRY_H * len(ANNOTATIONS)))
+        colour = (left + COLOUR[0], top + MEASURE_TEXT_COLOUR)
+        click(d, colour)
+        d.settle("a3-colours.png")
+        click(d, (colour[0], colour[1] + RED - COLOUR[1]))
+        d.x(["mousemove", "700", "900"])
+        d.settle("a4-red.png")
+        choose_entry(d, panel, "LEADER", ANNOTATIONS)
+        edit_row(d, panel, LEADER_TEXT2, "%%c20", "a5-leader")
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "Escape"])
+        d.idle()
+        if saved(d, window, drawing):
+            now_marks, now_texts, now_colours = annotations(drawing)
+            check([m[0] for m in now_marks] == [name], f"annotations: the measures are now {now_marks}")
+            if now_marks:
+                check(now_marks[0][1] == record, f"annotations: the measure's record changed: {now_marks[0][1]}")
+                check(now_marks[0][2] == [1] * len(mark_colours), f"annotations: its text colours are {now_marks[0][2]}")
+            check(now_texts == [["上", "%%c20"]], f"annotations: the leader's texts are {now_texts}")
+            check(now_colours == colours, f"annotations: the block references' colours are {now_colours}")
+        for _ in range(2):
+            d.x(["windowfocus", "--sync", window])
+            d.x(["key", "--clearmodifiers", "ctrl+z"])
+            d.idle()
+        if saved(d, window, drawing):
+            check(annotations(drawing) == (marks, texts, colours),
+                  f"annotations: after two Ctrl+Z the drawing holds {annotations(drawing)}")
+        check(close_viewer(d, viewer, window) == 0, "annotations: the viewer did not end cleanly")
+    finally:
+        d.close()
+
+
+def run_all():
+    main()
+    annotations_part()
+
+
+sys.exit(desktop_session.run_logged(run_all, "entityattr_mixed_e2e"))

@@ -1,7 +1,12 @@
 """What the properties panel's desktop tries share: world to screen at a drawing's saved view, a click
-as a hand gives it, the panel's place on screen and a row of it edited by typing."""
+as a hand gives it, the panel's place on screen and a row of it edited by typing, Ctrl+S, the places
+in the shared drawing and on the tool bars the tries use, and the area measures and arrow leaders of a
+saved drawing as ezdxf reads them."""
+import json
+import os
 import time
 
+import desktop_session
 import ezdxf
 import numpy as np
 from PIL import Image
@@ -75,3 +80,55 @@ def edit_row(d, panel, row_y, text, name):
     d.idle()
     d.x(["mousemove", "700", "900"])
     d.settle(f"{name}-edited.png")
+
+
+def saved(d, window, drawing):
+    """Ctrl+S on the main window; True (else a failure noted) once the drawing was written, the save
+    window gone and the program idle."""
+    stamp = os.stat(drawing).st_mtime_ns
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "ctrl+s"])
+    desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=stamp)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+    d.idle()
+    return desktop_session.check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
+
+
+MEASURE_TAB, AREA_BUTTON, PAN_BUTTON = (126, 58), (564, 96), (129, 96)
+# The yellow trapezoid, a closed polyline of four corners.
+TRAPEZOID_HANDLE = "8F"
+
+
+def area_marks(path):
+    """(block name, parsed record, colours of its multi-line texts) of every area measure."""
+    doc = ezdxf.readfile(path)
+    out = []
+    for block in doc.blocks:
+        if not block.name.startswith("CMeasureAreaDragger_"):
+            continue
+        xdata = block.block_record.get_xdata("QZPLANORA")
+        # The record ends with a line feed, which DXF keeps as "^J".
+        record = json.loads([v for code, v in xdata if code == 1000][0].replace("^J", "\n"))
+        out.append((block.name, record, [e.dxf.get("color", 256) for e in block.query("MTEXT")]))
+    return out
+
+
+def snap_click(d, p):
+    """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
+    d.x(["mousemove", str(p[0] + 12), str(p[1] + 12)])
+    d.idle()
+    d.x(["mousemove", str(p[0] + 2), str(p[1] + 2)])
+    d.idle()
+    d.x(["click", "1"])
+    d.idle()
+
+
+DIMENSION_TAB, ARROW_LEADER = (181, 58), (418, 96)
+# An empty part of the view: the leader's head and its bend, and a point on its line between them.
+LEADER_HEAD, LEADER_BEND, LEADER_PICK = (1150, 760), (1250, 680), (1200, 720)
+
+
+def leaders(path):
+    """The multi-line texts of every arrow leader's block, in block order."""
+    doc = ezdxf.readfile(path)
+    return [[e.text for e in b.query("MTEXT")] for b in doc.blocks if b.name.startswith("CDrawCstmLeaderDimDragger_")]

@@ -14,7 +14,6 @@ build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
-import json
 import os
 import shutil
 import sys
@@ -27,8 +26,10 @@ sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
-from entityattr_session import (DIM, DIM_PICK, EDIT_TAB, HATCH, HATCH_PICK, INSERT, INSERT_PICK, MODIFY,  # noqa: E402
-                                 MTEXT, MTEXT_WINDOW, PANEL_CLS, Screen, click, edit_row, panel_geometry)
+from entityattr_session import (AREA_BUTTON, ARROW_LEADER, DIM, DIM_PICK, DIMENSION_TAB, EDIT_TAB,  # noqa: E402
+                                 HATCH, HATCH_PICK, INSERT, INSERT_PICK, LEADER_BEND, LEADER_HEAD, LEADER_PICK,
+                                 MEASURE_TAB, MODIFY, MTEXT, MTEXT_WINDOW, PAN_BUTTON, PANEL_CLS, TRAPEZOID_HANDLE,
+                                 Screen, area_marks, click, edit_row, leaders, panel_geometry, saved, snap_click)
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_types")
@@ -77,16 +78,6 @@ def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     d.x(["key", "Escape"])
     d.idle()
     check(d.wait_gone(PANEL_CLS, 30), f"{name}: the panel stayed after Esc")
-
-
-def saved(d, window, drawing):
-    stamp = os.stat(drawing).st_mtime_ns
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "ctrl+s"])
-    desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=stamp)
-    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
-    return check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
 
 
 def main():
@@ -138,37 +129,8 @@ def main():
         d.close()
 
 
-MEASURE_TAB, AREA_BUTTON, PAN_BUTTON = (126, 58), (564, 96), (129, 96)
-# The yellow trapezoid, a closed polyline of four corners.
-TRAPEZOID_HANDLE = "8F"
-
-
 def shoelace(points):
     return abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(points, points[1:] + points[:1]))) / 2
-
-
-def area_marks(path):
-    """(block name, parsed record, colours of its multi-line texts) of every area measure."""
-    doc = ezdxf.readfile(path)
-    out = []
-    for block in doc.blocks:
-        if not block.name.startswith("CMeasureAreaDragger_"):
-            continue
-        xdata = block.block_record.get_xdata("QZPLANORA")
-        # The record ends with a line feed, which DXF keeps as "^J".
-        record = json.loads([v for code, v in xdata if code == 1000][0].replace("^J", "\n"))
-        out.append((block.name, record, [e.dxf.get("color", 256) for e in block.query("MTEXT")]))
-    return out
-
-
-def snap_click(d, p):
-    """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
-    d.x(["mousemove", str(p[0] + 12), str(p[1] + 12)])
-    d.idle()
-    d.x(["mousemove", str(p[0] + 2), str(p[1] + 2)])
-    d.idle()
-    d.x(["click", "1"])
-    d.idle()
 
 
 def measure_part():
@@ -242,17 +204,6 @@ def measure_part():
         check(close_viewer(d, viewer, window) == 0, "measure: the viewer did not end cleanly")
     finally:
         d.close()
-
-
-DIMENSION_TAB, ARROW_LEADER = (181, 58), (418, 96)
-# An empty part of the view: the leader's head and its bend, and a point on its line between them.
-LEADER_HEAD, LEADER_BEND, LEADER_PICK = (1150, 760), (1250, 680), (1200, 720)
-
-
-def leaders(path):
-    """The multi-line texts of every arrow leader's block, in block order."""
-    doc = ezdxf.readfile(path)
-    return [[e.text for e in b.query("MTEXT")] for b in doc.blocks if b.name.startswith("CDrawCstmLeaderDimDragger_")]
 
 
 def leader_part():

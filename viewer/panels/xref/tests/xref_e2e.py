@@ -87,13 +87,7 @@ def save_as_dxf(d, folder, label):
     if not desktop_session.choose_dxf_2018_in_save_as(d):
         return None
     d.x(["key", "Return"])
-
-    def written():
-        new = [f for f in set(os.listdir(folder)) - before if f.lower().endswith(".dxf")]
-        return os.path.join(folder, new[0]) if new else None
-    path = desktop_try.wait_until(written, desktop_session.SAVE_SECONDS)
-    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
+    path = desktop_session.wait_for_saved_file(d, folder, before)
     check(path is not None, f"{label}: Save As DXF wrote nothing")
     return path
 
