@@ -28,7 +28,8 @@ from desktop_session import Desktop, check, close_viewer, compare, golden  # noq
 from entityattr_session import (AREA_BUTTON, ARROW_LEADER, DIM, DIM_PICK, DIMENSION_TAB, EDIT_TAB,  # noqa: E402
                                  HATCH, HATCH_PICK, INSERT, INSERT_PICK, LEADER_BEND, LEADER_HEAD, LEADER_PICK,
                                  MEASURE_TAB, MODIFY, MTEXT, MTEXT_WINDOW, PAN_BUTTON, PANEL_CLS, TRAPEZOID_HANDLE,
-                                 Screen, area_marks, click, edit_row, leaders, panel_geometry, saved, snap_click)
+                                 TYPED, DIM_VARS, Screen, area_marks, click, dimstyles, edit_row, leaders,
+                                 panel_geometry, saved, snap_click)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -45,9 +46,7 @@ TYPE_LIST, FIRST_ENTRY, ENTRY_H = 63, 81, 24
 COLOUR = (200, 124)
 RED = COLOUR[1] + 11 + 4 + ENTRY_H * 2 + ENTRY_H // 2
 # Each type's own row, below the five common rows, with what is typed into it.
-TYPED = "第一行\\P第二行"
 OWN_ROWS = {"MTEXT": (285, TYPED), "INSERT": (285, "2"), "HATCH": (262, "128"), "DIMENSION": (308, "3.5")}
-DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
 
 
 def state(path):
@@ -69,11 +68,6 @@ def state(path):
         layer = e.dxf.get("layer", None) if e.dxf.is_supported("layer") else None
         out[e.dxf.handle] = (t, colour, layer, own)
     return out
-
-
-def dimstyles(path):
-    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
-                  for s in ezdxf.readfile(path).dimstyles)
 
 
 def on_ellipse(path, handle):

@@ -22,6 +22,15 @@ MTEXT_WINDOW = ((6740, 5150), (8520, 4550))
 INSERT_PICK, HATCH_PICK, DIM_PICK = (3723, 6195.5), (1211, 1290), (-930, 2783.28)
 # Their handles.
 MTEXT, INSERT, HATCH, DIM = "179", "190", "24F", "467"
+# The contents typed for the multi-line text, with a paragraph break; the dimension variables a text
+# size writes.
+TYPED = "第一行\\P第二行"
+DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
+
+
+def dimstyles(path):
+    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
+                  for s in ezdxf.readfile(path).dimstyles)
 
 
 class Screen:

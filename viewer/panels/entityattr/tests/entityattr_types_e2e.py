@@ -29,18 +29,12 @@ from screen_match import views  # noqa: E402
 from entityattr_session import (AREA_BUTTON, ARROW_LEADER, DIM, DIM_PICK, DIMENSION_TAB, EDIT_TAB,  # noqa: E402
                                  HATCH, HATCH_PICK, INSERT, INSERT_PICK, LEADER_BEND, LEADER_HEAD, LEADER_PICK,
                                  MEASURE_TAB, MODIFY, MTEXT, MTEXT_WINDOW, PAN_BUTTON, PANEL_CLS, TRAPEZOID_HANDLE,
-                                 Screen, area_marks, click, edit_row, leaders, panel_geometry, saved, snap_click)
+                                 TYPED, DIM_VARS, Screen, area_marks, click, dimstyles, edit_row, leaders,
+                                 panel_geometry, saved, snap_click)
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_types")
 
-DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
-
-
-def dimstyles(path):
-    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
-                  for s in ezdxf.readfile(path).dimstyles)
-TYPED = "第一行\\P第二行"
 
 
 def state(path):
