@@ -26,6 +26,8 @@ public:
     ~COperateHintBox() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    // A class of its own, so that a desktop try can wait for the hint to come and go.
+    const wchar_t* GetWndClassName() override { return L"QZQJ_OperateHintBox_Cls"; }
     // A hint stays when it loses the focus.
     LRESULT OnKillFocus(UINT msg, HWND gaining, LPARAM lParam, BOOL* handled) override;
     // The label's desired size plus the spacing, scaled.

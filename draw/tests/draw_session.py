@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -79,9 +78,8 @@ def save_as_dxf(d, saved):
     """Save As, type "DXF(ASCII) 2018", beside the drawing; True once the file is there."""
     desktop_session.choose_dxf_2018_in_save_as(d)
     d.x(["key", "Return"])
-    deadline = time.time() + desktop_session.SAVE_SECONDS
-    while not os.path.exists(saved) and time.time() < deadline:
-        time.sleep(0.3)
+    desktop_session.desktop_try.wait_for_file(saved, desktop_session.SAVE_SECONDS)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
     d.idle()
     return os.path.exists(saved)
 
@@ -89,8 +87,7 @@ def save_as_dxf(d, saved):
 def matches_kit(d, area, saved, name):
     """The settled screen (after the save's three-second hint) against the kit's picture of the file."""
     d.away(area)
-    time.sleep(desktop_session.SAVED_HINT_SECONDS)
-    d.idle()
+    desktop_session.wait_hint_gone(d, expected=True)
     png = d.settle(name)
     kit_ink, recall, precision = match(png, saved, "Model", area, REFERENCE)
     print(f"saved drawing against the kit: recall {recall:.3f} precision {precision:.3f}", flush=True)

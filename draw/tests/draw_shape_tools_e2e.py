@@ -121,7 +121,9 @@ def steps(d, area):
     picture = picture_file(d.tmp)
     d.row("tools")
     d.click(PICTURE_BUTTON)
-    d.shot("open-dialog.png")
+    # The name is typed once the dialog is up and drawn: keys sent before it has the focus are lost.
+    check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "the picture tool opened no dialog")
+    d.settle("open-dialog.png")
     d.click(OPEN_NAME_FIELD)
     d.key("ctrl+a")
     d.x(["type", "--delay", "20", picture])

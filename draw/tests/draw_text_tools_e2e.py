@@ -119,9 +119,14 @@ def steps(d, area):
 
     # A table from a spreadsheet: the table menu's file entry, the open dialog, one click.
     book = spreadsheet(d.tmp)
+    before = d.shot("before-table-menu.png")
     d.click(TABLE_MENU)
-    d.shot("table-menu.png")
+    # The menu drops down from a timer once the click was taken: the picture changing says when.
+    d.settle_after_change(before, "table-menu.png")
     d.click(TABLE_FILE_ENTRY)
+    # The name is typed once the dialog is up and drawn: keys sent before it has the focus are lost.
+    check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "the table menu opened no dialog")
+    d.settle("table-open-dialog.png")
     d.click(OPEN_NAME_FIELD)
     d.key("ctrl+a")
     d.type(book)

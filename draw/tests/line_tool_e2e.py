@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -101,11 +100,7 @@ def main():
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
         os.chmod(drawing, 0o644)
         viewer = subprocess.Popen([BIN, drawing], env=d.env)
-        window, deadline = None, time.time() + 60
-        while not window and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.2)
+        window = desktop_session.wait_for_window(d)
         if not check(window is not None, "no main window"):
             return
         d.settle("opened.png")
@@ -123,9 +118,8 @@ def main():
             """Save As, type "DXF(ASCII) 2018", beside the drawing; later saves go to the same file."""
             desktop_session.choose_dxf_2018_in_save_as(d)
             d.x(["key", "Return"])
-            deadline = time.time() + desktop_session.SAVE_SECONDS
-            while not os.path.exists(saved) and time.time() < deadline:
-                time.sleep(0.3)
+            desktop_session.desktop_try.wait_for_file(saved, desktop_session.SAVE_SECONDS)
+            d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
             d.idle()
             return os.path.exists(saved)
 
@@ -187,9 +181,8 @@ def main():
             d.shot("save-as.png")
             return
         d.move((x0 + 5, y0 + h - 5))
-        # The save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
-        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
-        d.idle()
+        # The save's "保存成功！" hint stays a while over the drawing; the picture is taken after.
+        desktop_session.wait_hint_gone(d, expected=True)
         png = d.settle("saved.png")
 
         doc = ezdxf.readfile(saved)

@@ -120,7 +120,7 @@ class Session(Desktop):
                 self.x(["key", k])
             else:
                 self.x(["type", "--delay", "60", k])
-            time.sleep(0.4)
+            self.idle()
 
     def open_copy(self, label):
         """The viewer on a copy of the shared drawing, once drawn: (process, first screenshot, view's
@@ -131,9 +131,7 @@ class Session(Desktop):
         viewer = subprocess.Popen([BIN, drawing], env=dict(self.env, TMPDIR=self.tmp))
         if not check(desktop_session.wait_for_window(self) is not None, f"{label}: no main window"):
             return viewer, None, None
-        deadline = time.time() + 60
-        while not views(self.log()) and time.time() < deadline:
-            time.sleep(0.3)
+        desktop_session.desktop_try.wait_until(lambda: views(self.log()), 60, 0.3)
         if not check(bool(views(self.log())), f"{label}: the drawing was not drawn"):
             return viewer, None, None
         return viewer, self.settle(f"{label}-opened.png"), views(self.log())[-1]
@@ -350,8 +348,7 @@ def main():
         if not check(desktop_session.save_as_dxf(d, saved), "the drawing was not saved as DXF"):
             return
         d.move(away)
-        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
-        d.idle()
+        desktop_session.wait_hint_gone(d, expected=True)
         final = d.settle("10-saved.png")
         doc = ezdxf.readfile(saved)
         got = doc.entitydb

@@ -65,9 +65,7 @@ def along(a, b, t):
 
 def glide(d, frm, to, steps=8):
     for i in range(1, steps + 1):
-        d.x(["mousemove", str(frm[0] + (to[0] - frm[0]) * i // steps), str(frm[1] + (to[1] - frm[1]) * i // steps)])
-        time.sleep(0.08)
-    d.idle()
+        d.move((frm[0] + (to[0] - frm[0]) * i // steps, frm[1] + (to[1] - frm[1]) * i // steps))
 
 
 def click(d, p, button="1"):
@@ -147,7 +145,8 @@ def run():
         # Clicks far enough apart not to count as double clicks, until the row stops moving.
         for _ in range(10):
             d.x(["mousemove", str(SCROLL[0]), str(SCROLL[1]), "click", "1"])
-            time.sleep(0.8)
+            d.idle()
+            time.sleep(0.8)  # the gap between two clicks of a person, longer than a double click's
         where = find_icon(d.shot("3-row.png"), ICON)
         print(f"break button at {where}", flush=True)
         click(d, where)
@@ -208,9 +207,7 @@ def run_paste():
         area = views(d.log())[-1]
         # The second drawing handed over opens in a second tab, which becomes the shown one.
         subprocess.run([desktop_session.BIN, target], env=d.env, timeout=60)
-        deadline = time.time() + 30
-        while len(views(d.log())) < 2 and time.time() < deadline:
-            time.sleep(0.2)
+        desktop_session.desktop_try.wait_until(lambda: len(views(d.log())) >= 2, 30, 0.2)
         empty = d.settle("5-second-tab.png")
         check(cyan_pixels(empty) == 0, "the second drawing shows cyan ink before the paste")
         # The middle of the cyan square's left side, at the view the drawing was saved with (its DXF twin

@@ -44,16 +44,7 @@ def main():
         return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True)
 
     def shot(name):
-        path = os.path.join(OUT, name)
-        previous, deadline = None, time.time() + 30
-        while time.time() < deadline:
-            subprocess.run(["import", "-window", "root", path], env=env, check=True)
-            data = open(path, "rb").read()
-            if data == previous:
-                break
-            previous = data
-            time.sleep(0.7)
-        return path
+        return desk.settled_screenshot(os.path.join(OUT, name))
 
     def log():
         try:
@@ -79,11 +70,7 @@ def main():
         first = os.path.join(tmp, "office_plan.dwg")
         shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), first)
         viewer = subprocess.Popen([BIN, first], env=env)
-        window, deadline = None, time.time() + 60
-        while not window and time.time() < deadline:
-            out = x("search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls").stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.2)
+        window = desk.wait_for_window("NorvoPlanoraQev_Cls", timeout=60)
         check(window is not None, "the viewer's main window shows")
         if not window:
             return
@@ -96,31 +83,20 @@ def main():
                 x("key", "--window", window, "ctrl+o")
                 # A loaded machine may take a while to show the dialog: typing before it is there goes
                 # to the drawing.
-                dialog, shown_by = None, time.time() + 60
-                while not dialog and time.time() < shown_by:
-                    out = x("search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls").stdout.split()
-                    dialog = out[0] if out else None
-                    time.sleep(0.3)
+                dialog = desk.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
                 check(dialog is not None, f"{name}: the open dialog shows")
-                time.sleep(1)
                 shot(f"import-{name}-dialog.png")
                 # The file-name field of the open dialog, in the middle of a 1600 x 1000 screen.
-                x("mousemove", "700", "670", "click", "1")
-                time.sleep(0.3)
+                desk.click((700, 670))
                 x("type", "--delay", "15", path)
-                x("key", "Return")
-                gone_by = time.time() + 60
-                while time.time() < gone_by and x("search", "--onlyvisible", "--class",
-                                                  "NP_SkinFileDialog_Cls").stdout.strip():
-                    time.sleep(0.3)
+                desk.key("Return")
+                check(desk.wait_gone("NP_SkinFileDialog_Cls", 60), f"{name}: the open dialog closes")
             else:
                 name = "dropped-" + name
                 dropped = subprocess.run([DROP, window, "800", "500", path], env=env, capture_output=True, text=True)
                 print(dropped.stdout.strip(), flush=True)
                 check(dropped.returncode == 0, f"{name}: the window takes the drop")
-            deadline = time.time() + 60
-            while len(views(log())) <= drawn and time.time() < deadline:
-                time.sleep(0.3)
+            desktop_try.wait_until(lambda: len(views(log())) > drawn, 60, 0.3)
             png = shot(f"import-{name}.png")
             areas = views(log())
             check(len(areas) > drawn, f"{name}: a view drew the imported drawing")

@@ -121,8 +121,7 @@ def main():
         empty = all(px == (255, 255, 255) for r in shot for px in r)
         print("row 0 after remove: %s" % ("empty" if empty else "NOT empty"))
         ok &= empty
-        time.sleep(1.0)
-        gone = first_png is not None and not os.path.exists(first_png)
+        gone = first_png is not None and bool(desktop_try.wait_until(lambda: not os.path.exists(first_png), 30))
         print("row 0 picture file deleted: %s" % gone)
         ok &= gone
         proc.terminate()

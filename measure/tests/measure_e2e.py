@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -137,11 +136,7 @@ def main():
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
         os.chmod(drawing, 0o644)
         viewer = subprocess.Popen([BIN, drawing], env=d.env)
-        window, deadline = None, time.time() + 60
-        while not window and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.2)
+        window = desktop_session.wait_for_window(d)
         if not check(window is not None, "no main window"):
             return
         d.settle("opened.png")
@@ -161,14 +156,7 @@ def main():
                 d.x(["type", "--delay", "40", name])
                 d.idle()
             d.key("Return")
-            deadline = time.time() + desktop_session.SAVE_SECONDS
-            while time.time() < deadline:
-                new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-                if new:
-                    time.sleep(1.5)
-                    return os.path.join(d.tmp, new[0])
-                time.sleep(0.3)
-            return None
+            return desktop_session.wait_for_saved_file(d, d.tmp, before)
 
         # The trapezoid's corners on screen: the extremes of its yellow outline, the stroke that holds the
         # rightmost yellow ink of the part of the saved view where it lies.
@@ -214,8 +202,7 @@ def main():
             d.shot("save-as.png")
             return
         d.move(aside)
-        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
-        d.idle()
+        desktop_session.wait_hint_gone(d, expected=True)
         png = d.settle("saved.png")
 
         doc, dims, records = read_marks(saved)

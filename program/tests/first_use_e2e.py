@@ -33,12 +33,8 @@ PAN_BUTTON = (129, 96)
 LENGTH_BUTTON = (409, 96)
 AREA_BUTTON = (564, 96)
 SINGLE_TEXT_BUTTON = (380, 96)
-SAVE_AS_BUTTON = (1449, 58)
 TOOLS_TAB = (461, 58)
 COMPARE_BUTTON = (510, 96)
-TYPE_COMBO = (1037, 670)
-DXF_2018_ENTRY = (1037, 872)
-NAME_FIELD = (720, 670)
 TEXT = "审核意见：门宽不足 Door 900"
 
 
@@ -77,7 +73,7 @@ def press_primary(d, name):
     if not runs:
         return False
     ys, xs = np.nonzero(blue[runs[-1][0]:runs[-1][-1] + 1])
-    d.click(((xs.min() + xs.max()) // 2, runs[-1][0] + (ys.min() + ys.max()) // 2), pause=1.0)
+    d.click(((xs.min() + xs.max()) // 2, runs[-1][0] + (ys.min() + ys.max()) // 2))
     return True
 
 
@@ -97,22 +93,13 @@ class Desktop(desktop_session.Desktop):
                         HOME=os.path.join(self.tmp, "home"))
         os.makedirs(self.env["HOME"], exist_ok=True)
 
-    def move(self, p, pause=0.3):
-        self.x(["mousemove", str(p[0]), str(p[1])])
-        time.sleep(pause)
-
-    def click(self, p, button=1, pause=0.6):
-        self.move(p)
-        self.x(["click", str(button)])
-        time.sleep(pause)
-
-    def key(self, name, pause=0.5):
+    def key(self, name):
         self.x(["key", "--clearmodifiers", name])
-        time.sleep(pause)
+        self.idle()
 
-    def type(self, text, pause=0.5):
+    def type(self, text):
         self.x(["type", "--delay", "250", text])
-        time.sleep(pause)
+        self.idle()
 
 
 def defunct_children(pid):
@@ -149,11 +136,7 @@ def main():
         shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), drawing)
         started = time.time()
         viewer = subprocess.Popen([BIN, drawing], env=d.env)
-        window, deadline = None, time.time() + 120
-        while not window and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.3)
+        window = desktop_session.wait_for_window(d, timeout=120)
         if not check(window is not None, "no main window"):
             return
         png = d.settle("opened.png", timeout=60)
@@ -169,13 +152,13 @@ def main():
 
         # A length along a horizontal line of the plan, the dimension line placed above it.
         a, b = (x0 + int(w * 0.35), y0 + int(h * 0.55)), (x0 + int(w * 0.55), y0 + int(h * 0.55))
-        d.click(MEASURE_TAB, pause=1.0)
-        d.click(LENGTH_BUTTON, pause=1.0)
+        d.click(MEASURE_TAB)
+        d.click(LENGTH_BUTTON)
         d.click(a)
         d.click(b)
         d.move((b[0], b[1] - 40))
-        d.click((b[0], b[1] - 40), pause=1.0)
-        d.click(PAN_BUTTON, pause=1.0)
+        d.click((b[0], b[1] - 40))
+        d.click(PAN_BUTTON)
         d.move(aside)
         png = d.settle("length.png")
         height = measure_text_height(png, (w, int(h * 0.55) - 5, x0, y0), b[1] - 40)
@@ -183,29 +166,32 @@ def main():
         check(10 <= height <= 40, f"the length measure's text is {height} px tall")
 
         # An area over four corners of a room, ended with Enter.
-        d.click(AREA_BUTTON, pause=1.0)
+        d.click(AREA_BUTTON)
         corners = [(x0 + int(w * fx), y0 + int(h * fy)) for fx, fy in
                    ((0.62, 0.62), (0.78, 0.62), (0.78, 0.80), (0.62, 0.80))]
         for c in corners:
-            d.click(c, pause=0.5)
-        d.key("Return", pause=1.0)
+            d.click(c)
+        d.key("Return")
         desktop_session.answer_measure_result(d, "area")
-        d.click(PAN_BUTTON, pause=1.0)
+        d.click(PAN_BUTTON)
         d.move(aside)
         png = d.settle("area.png")
 
         # The single-line text with the default font, placed and still there after the pointer left.
-        d.click(TEXT_TAB, pause=0.8)
-        d.click(SINGLE_TEXT_BUTTON, pause=1.5)
+        d.click(TEXT_TAB)
+        d.click(SINGLE_TEXT_BUTTON)
+        # Typed once the text window is up and drawn: keys sent before it has the focus are lost.
+        check(d.wait_for_window("QZQJ_SingleTextCfgWnd_Cls", timeout=60) is not None, "no single-line text window")
+        d.settle("text-window-open.png")
         d.type(TEXT)
         d.shot("text-window.png")
         if check(press_primary(d, "text-window-ok.png"), "no single-line text window"):
             place = (x0 + int(w * 0.30), y0 + int(h * 0.25))
             before = d.settle("before-text.png")
             d.move((place[0] + 15, place[1] + 10))
-            d.move(place, pause=1.0)
+            d.move(place)
             preview = d.shot("text-preview.png")
-            d.click(place, pause=1.0)
+            d.click(place)
             d.move(aside)
             after = d.settle("text-placed.png")
             box = (place[0] - 200, place[1] - 30, place[0] + 200, place[1] + 30)
@@ -216,19 +202,10 @@ def main():
 
         # Save As DXF through the dialog, its type list open on the way.
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
-        d.click(SAVE_AS_BUTTON, pause=2.0)
-        d.click(TYPE_COMBO, pause=1.0)
-        d.shot("save-as-type-list.png")
-        d.click(DXF_2018_ENTRY, pause=0.8)
-        d.click(NAME_FIELD, pause=0.5)
+        desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + 60
-        while not saved and time.time() < deadline:
-            new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-            saved = os.path.join(d.tmp, new[0]) if new else None
-            time.sleep(0.3)
+        saved = desktop_session.wait_for_saved_file(d, d.tmp, before)
         if check(saved is not None, "the drawing was not saved as DXF"):
-            time.sleep(2)
             import ezdxf
             doc = ezdxf.readfile(saved)
             msp = doc.modelspace()
@@ -253,17 +230,22 @@ def main():
         # start; the compare process the viewer starts must not stay defunct once it has ended.
         second = os.path.join(d.tmp, "office_plan_b.dwg")
         shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), second)
+        drawn = len(views(d.log()))
         subprocess.run([BIN, second], env=d.env, timeout=60)
-        time.sleep(3)
-        d.click(TOOLS_TAB, pause=1.0)
-        d.click(COMPARE_BUTTON, pause=2.0)
+        check(desktop_session.desktop_try.wait_until(lambda: len(views(d.log())) > drawn, 120, 0.3),
+              "the second drawing was not shown")
+        d.settle("second-drawing.png")
+        d.click(TOOLS_TAB)
+        d.click(COMPARE_BUTTON)
+        d.wait_for_window("QZQJ_CadCmpSelFileWnd_Cls", timeout=60)
+        d.settle("compare-launch.png")
         starts = d.log().count("Work mode [Compare]") + d.log().count("--Project=Compare")
         if check(press_primary(d, "compare-window.png"), "no compare window"):
             deadline = time.time() + 30
             while time.time() < deadline and d.log().count("Work mode [Compare]") + \
                     d.log().count("--Project=Compare") == starts:
                 time.sleep(0.3)
-            time.sleep(2)
+            d.idle()
             d.shot("compare-started.png")
             check(d.log().count("Work mode [Compare]") + d.log().count("--Project=Compare") > starts,
                   "the compare process did not start")

@@ -40,14 +40,14 @@ class Session:
         self.move(*start)
         self.xdo("mousedown", str(button))
         for i in range(1, steps + 1):
-            time.sleep(0.06)
+            self.desk.idle()
             self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.15)
+        self.desk.idle()
         self.xdo("mouseup", str(button))
 
     def reference(self):
         """The kit's bitmap of the viewport record and the world point under the cursor."""
-        time.sleep(0.4)
+        self.desk.idle()
         self.xdo("key", "--window", self.wid, "r")
         parts = wait_line(self.proc, "reference").split()
         if parts[1] != "ok":
@@ -116,7 +116,7 @@ def main():
         _, before = s.reference()
         for notch in range(3):
             s.xdo("click", "4")
-            time.sleep(0.1)
+            s.desk.idle()
         good, after = s.check("5-wheel")
         kept = same_point(after, before, 2 * pixel)
         print("%-22s world point under the cursor kept: %s" % ("5-wheel", kept))
@@ -127,7 +127,7 @@ def main():
         # A window around the corner of the outline now near the top of the view.
         s.move(340, 5)
         s.xdo("click", "1")
-        time.sleep(0.1)
+        s.desk.idle()
         s.move(520, 120)
         # A point on each side of the rectangle from (340, 5) to (520, 120), away from the drawing.
         edges = [(340, 60), (520, 60), (380, 5), (380, 120)]

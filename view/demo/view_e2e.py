@@ -138,7 +138,7 @@ def main():
         ok &= check(demo, drawing, display, out, layout, 800, 560, "1-open")
         wid = find_window(env)
         subprocess.run(["xdotool", "windowsize", wid, "640", str(420 + TITLE)], env=env, check=True)
-        time.sleep(1.0)
+        desk.idle()
         subprocess.run(["xdotool", "key", "--window", wid, "0"], env=env, check=True)
         line = wait_line(proc, "rendered")
         ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "2-resized")

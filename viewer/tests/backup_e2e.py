@@ -46,7 +46,6 @@ def click(d, point, repeat=1):
     if repeat > 1:
         args += ["--repeat", str(repeat), "--delay", "80"]
     d.x(args + ["1"])
-    time.sleep(0.6)
     d.idle()
 
 

@@ -136,8 +136,21 @@ def golden(png, name, box=None, area=None):
 
 # How long a save may take before a try gives up on it (a deadline, not a pause).
 SAVE_SECONDS = 240
-# The "saved" hint stays this long over the view (the program's own timer), then the view repaints.
-SAVED_HINT_SECONDS = 3.0
+# The operation hint ("保存成功！" and the like) over the view: it stays three seconds by the program's own
+# timer (longer on a loaded machine), then the view repaints.
+HINT_CLS = "QZQJ_OperateHintBox_Cls"
+
+
+def wait_hint_gone(d, expected=False, timeout=60):
+    """Once the programs have acted on the input before, no operation hint is left over the view. With
+    expected (a hint the step must show, as a save's), the hint is first waited for, since it may come up
+    only after the step's own window closed. True when no hint is left by the deadline."""
+    d.idle()
+    if expected:
+        d.wait_for_window(HINT_CLS, timeout=20)
+    gone = d.wait_gone(HINT_CLS, timeout)
+    d.idle()
+    return gone
 
 
 def wait_for_window(d, cls="NorvoPlanoraQev_Cls", timeout=60):
@@ -191,8 +204,7 @@ def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
     d.x(["key", "--clearmodifiers", "ctrl+s"])
     check(desktop_try.wait_for_file(drawing, SAVE_SECONDS, newer_than=before), f"{label} did not save")
     wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
-    time.sleep(SAVED_HINT_SECONDS)
-    d.idle()
+    wait_hint_gone(d, expected=True)
 
 
 def close_viewer(d, viewer, window):
@@ -254,6 +266,22 @@ def symbolise(address, modules):
             where = " / ".join(out.stdout.split("\n")[:4]).strip(" /")
             return f"{hex(address)} {os.path.basename(parts[5])}: {where}"
     return hex(address)
+
+
+def wait_for_saved_file(d, folder, before, suffix=".dxf", timeout=SAVE_SECONDS):
+    """The file a save wrote into folder (one ending in suffix, not among the names before), once the
+    save window has gone and the programs are idle; None when none came. A save writes a temporary file
+    of the same suffix first and renames it at the end, so the new files are looked at again then."""
+    def found():
+        return sorted(f for f in set(os.listdir(folder)) - set(before) if f.lower().endswith(suffix))
+    deadline = time.monotonic() + timeout
+    while True:
+        desktop_try.wait_until(lambda: found() and d.find_window("QZQJ_CadSaveProgressWnd_Cls") is None,
+                               max(0.0, deadline - time.monotonic()), 0.3)
+        d.idle()
+        names = found()
+        if names and d.find_window("QZQJ_CadSaveProgressWnd_Cls") is None or time.monotonic() >= deadline:
+            return os.path.join(folder, names[0]) if names else None
 
 
 def save_as(d, percent, name):
@@ -410,27 +438,19 @@ def open_by_dialog(d, window, path):
     dialog came and went."""
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+o"])
-    dialog, deadline = None, time.time() + 60
-    while not dialog and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
-        dialog = out[0] if out else None
-        time.sleep(0.3)
+    dialog = d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
     if not check(dialog is not None, "Ctrl+O: no open dialog"):
         return False
     d.settle("open-dialog.png")
     geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
     pos = dict(line.split("=") for line in geometry.split() if "=" in line)
     d.x(["mousemove", "--sync", str(int(pos["X"]) + 280), str(int(pos["Y"]) + 420), "click", "1"])
-    time.sleep(0.5)
+    d.idle()
     d.x(["key", "--clearmodifiers", "ctrl+a"])
     d.x(["type", "--delay", "40", path])
     d.settle("open-dialog-typed.png")
     d.x(["key", "--clearmodifiers", "Return"])
-    deadline = time.time() + 30
-    while d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip() and time.time() < deadline:
-        time.sleep(0.3)
-    return check(not d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip(),
-                 "the open dialog stayed open")
+    return check(d.wait_gone("NP_SkinFileDialog_Cls", 30), "the open dialog stayed open")
 
 
 def answer_measure_result(d, label):

@@ -10,7 +10,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from PIL import Image
@@ -74,7 +73,7 @@ class Try:
 
     def click(self, point, button="1"):
         self.d.x(["mousemove", "--sync", str(point[0]), str(point[1]), "click", button])
-        time.sleep(0.6)
+        self.d.idle()
 
     def open_manager(self):
         self.click(LAYER_TAB)
@@ -87,7 +86,7 @@ class Try:
         return x + CELL_X[name], y + FIRST_ROW_Y + row * ROW_H
 
     def against_kit(self, name):
-        time.sleep(3.5)  # the operate hint over the drawing goes first
+        desktop_session.wait_hint_gone(self.d)  # the operate hint over the drawing goes first
         png = self.d.settle(f"{name}.png")
         save_with_ctrl_s(self.d, self.window, self.drawing, name)
         kept = os.path.join(desktop_session.OUT, f"{name}.dwg")
@@ -164,14 +163,14 @@ def run():
         # Ctrl+Z in the viewer takes the last step back.
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(1)
+        d.idle()
         png, state = t.against_kit("8-undo")
         check(state is not None and state.get("Tavolo 3", "").endswith("on"), f"Tavolo 3 not back on: {state}")
         check(state is not None and state.get("Tavolo 2", "").endswith("off"), f"undo took too much back: {state}")
 
         # Resized, closed with its button, opened again: the new size.
         d.x(["windowsize", "--sync", t.manager, str(mw + 120), str(mh + 80)])
-        time.sleep(1)
+        d.idle()
         mx, my, _, _ = geometry(d, t.manager)
         t.click((mx + mw + 120 - 1 - 6 - 14, my + 1 + 20))
         wait_gone(d, WINDOW)
@@ -198,14 +197,14 @@ def look(percent):
         d.settle(f"{percent}-opened.png")
         k = percent / 100
         d.x(["mousemove", "--sync", str(int(LAYER_TAB[0] * k)), str(int(LAYER_TAB[1] * k)), "click", "1"])
-        time.sleep(0.6)
+        d.idle()
         # The layer row with its layer manager button now enabled, as the first steps' test keeps it.
         golden(d.settle(f"{percent}-layer-row.png"), f"toolrow-layer-{percent}.png", (0, 0, 1600, int(116 * k)))
         button = LAYER_MANAGER_150 if percent == 150 else LAYER_MANAGER
         d.x(["mousemove", "--sync", str(button[0]), str(button[1]), "click", "1"])
         manager = wait_for_window(d, WINDOW, timeout=30)
         if check(manager is not None, f"{percent}%: the layer manager did not open"):
-            time.sleep(1)
+            d.idle()
             x, y, w, h = geometry(d, manager)
             golden(d.settle(f"{percent}-manager.png"), f"layermgewnd-screen-{percent}.png", (x, y, x + w, y + h))
         check(close_viewer(d, viewer, window) == 0, f"{percent}%: Alt+F4 did not end the viewer cleanly")

@@ -112,8 +112,7 @@ def move_and_click(d, points_from, to, steps=8):
     for i in range(1, steps + 1):
         x = points_from[0] + (to[0] - points_from[0]) * i // (steps + 1)
         y = points_from[1] + (to[1] - points_from[1]) * i // (steps + 1)
-        d.x(["mousemove", str(x), str(y)])
-        time.sleep(0.07)
+        d.move((x, y))
     d.x(["mousemove", str(to[0]), str(to[1])])
     d.idle()
     d.x(["click", "1"])
@@ -186,7 +185,7 @@ def run():
         d.x(["mousemove", str(pivot[0]), str(pivot[1])])
         for _ in range(6):
             d.x(["click", "5"])
-            time.sleep(0.8)
+            d.idle()
         d.x(["mousemove", str(pivot[0] + 1), str(pivot[1])])
         d.settle("zoomed.png")
         first = shot(d, "zoomed.png")
@@ -227,11 +226,11 @@ def run():
         move_and_click(d, tb, ta)
         side = (int((ta[0] + tb[0]) / 2) + 40, int((ta[1] + tb[1]) / 2) - 40)
         move_and_click(d, ta, side, 3)
+        check(d.wait_gone(ROTATE_CLASS, 30), "the rotation window is still open after the third click")
         aligned = shot(d, "aligned.png")
         for line in d.log().splitlines():
             if "Rotate view:" in line:
                 print(line, flush=True)
-        check(rotate_window(d) is None, "the rotation window is still open after the third click")
         ink = cyan(aligned, area)
         a2, b2 = long_line(ink)
         left, right = row_of_ends(ink, a2, b2)

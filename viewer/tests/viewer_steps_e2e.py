@@ -9,7 +9,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
@@ -49,16 +48,14 @@ class Steps:
         else:
             self.d.x(["windowfocus", "--sync", self.window])
             self.d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + desktop_session.SAVE_SECONDS
-        while os.stat(self.drawing).st_mtime_ns == before and time.time() < deadline:
-            time.sleep(0.2)
+        desktop_session.desktop_try.wait_for_file(self.drawing, desktop_session.SAVE_SECONDS, newer_than=before)
         wait_gone(self.d, "QZQJ_CadSaveProgressWnd_Cls")
         return os.stat(self.drawing).st_mtime_ns != before
 
     def settled(self, name):
-        # The operate hint of a command stays three seconds over the drawing; the picture is taken after.
-        time.sleep(desktop_session.SAVED_HINT_SECONDS)
-        self.d.idle()
+        # The operate hint of a command (or of the save before) stays a while over the drawing; the
+        # picture is taken after.
+        desktop_session.wait_hint_gone(self.d)
         return self.d.settle(name)
 
     def against_kit(self, name, by_button=False, min_ink=20):

@@ -84,7 +84,7 @@ def edit_form(d, target, cls, name, text_field, omega_button, omega_item, ok_but
     wid = None
     for _ in range(3):
         d.click(target)
-        wid = d.window(cls, timeout=4)
+        wid = d.window(cls, timeout=20)
         if wid:
             break
     if not check(wid is not None, f"the {name} form did not open"):
@@ -105,7 +105,7 @@ def edit_form(d, target, cls, name, text_field, omega_button, omega_item, ok_but
     d.click(at(omega_item))
     d.shot(f"{name}-edited.png")
     d.click(at(ok_button))
-    check(d.window(cls, timeout=1) is None, f"the {name} form stayed open after OK")
+    check(d.wait_gone(cls, 30), f"the {name} form stayed open after OK")
 
 
 def check_multi_form(png, x, y):
@@ -152,11 +152,7 @@ def main():
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
         desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + desktop_session.SAVE_SECONDS
-        while not saved and time.time() < deadline:
-            new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-            saved = os.path.join(d.tmp, new[0]) if new else None
-            time.sleep(0.3)
+        saved = desktop_session.wait_for_saved_file(d, d.tmp, before)
         if not check(saved is not None, "the drawing was not saved as DXF"):
             return
         d.idle()

@@ -20,9 +20,11 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
+sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer  # noqa: E402
 from screen_match import views  # noqa: E402
+from entityattr_session import PANEL_CLS, Screen, click, panel_geometry  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr")
@@ -57,21 +59,6 @@ def inside(path):
     return found
 
 
-class Screen:
-    """World to screen at the drawing's saved view, in the drawing area the log names."""
-
-    def __init__(self, path, area):
-        vport = ezdxf.readfile(path).viewports.get_config("*Active")[0]
-        self.cx, self.cy = vport.dxf.center[0], vport.dxf.center[1]
-        height, aspect = vport.dxf.height, vport.dxf.aspect_ratio
-        w, h, x, y = area
-        self.s = min(h / height, w / (height * aspect))
-        self.ox, self.oy = x + w / 2, y + h / 2
-
-    def __call__(self, p):
-        return (int(round(self.ox + (p[0] - self.cx) * self.s)), int(round(self.oy - (p[1] - self.cy) * self.s)))
-
-
 def find_icon(png, icon, top, bottom):
     """The middle of the place in the tool bar's row where the icon, drawn over the row's own background,
     matches best."""
@@ -98,40 +85,20 @@ def start_modify(d, percent, scaled):
     arrow = (SCROLL[0], scaled(SCROLL)[1])
     for _ in range(8):
         d.x(["mousemove", str(arrow[0]), str(arrow[1]), "click", "1"])
-        time.sleep(0.7)
+        d.idle()
+        time.sleep(0.7)  # the gap between two clicks of a person, longer than a double click's
     png = d.settle(f"0-row-{percent}.png")
     icon = os.path.join(ROOT, "build", "bin", "Skin", "NorvoPlanoraQev", "Viewer", "docframe", "ic_modify@150.png")
     row = scaled(MODIFY)[1]
     click(d, find_icon(png, icon, row - 24, row + 24))
 
 
-def click(d, p, button="1"):
-    d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    time.sleep(0.2)
-    d.x(["mousemove", str(p[0]), str(p[1])])
-    time.sleep(0.6)
-    d.x(["click", button])
-    time.sleep(0.8)
-
-
-def panel_geometry(d, timeout=30):
-    """(left, top, width, height) of the visible panel, or None."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = d.x(["search", "--onlyvisible", "--class", "QZQJ_CADEntityAttrWnd_Cls"]).stdout.split()
-        if ids:
-            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", ids[0]]).stdout.split())
-            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-        time.sleep(0.3)
-    return None
-
-
-def wait_saved(drawing, before, timeout=30):
-    deadline = time.time() + timeout
-    while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
-        time.sleep(0.2)
-    time.sleep(2)
-    return os.stat(drawing).st_mtime_ns != before
+def wait_saved(d, drawing, before):
+    """True once the drawing was written again; then the save window has gone and the program is idle."""
+    written = desktop_session.desktop_try.wait_for_file(drawing, desktop_session.SAVE_SECONDS, newer_than=before)
+    d.wait_gone("QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
+    d.idle()
+    return written
 
 
 def run(percent):
@@ -195,7 +162,7 @@ def run(percent):
         stamp = os.stat(drawing).st_mtime_ns
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+s"])
-        check(wait_saved(drawing, stamp), f"{percent}%: Ctrl+S did not save")
+        check(wait_saved(d, drawing, stamp), f"{percent}%: Ctrl+S did not save")
         after = entities(drawing)
         red_now = sorted(h for h, (_, c) in after.items() if c == 1 and before.get(h, (None, 1))[1] != 1)
         check(red_now == sorted(lines), f"{percent}%: red now {red_now}, the selected lines {sorted(lines)}")
@@ -205,13 +172,13 @@ def run(percent):
         # Esc ends the tool (the panel goes), one Ctrl+Z takes back one line's write.
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "Escape"])
-        time.sleep(1)
-        check(panel_geometry(d, timeout=3) is None, f"{percent}%: the panel stayed after Esc")
+        d.idle()
+        check(d.wait_gone(PANEL_CLS, 30), f"{percent}%: the panel stayed after Esc")
         d.x(["key", "--clearmodifiers", "ctrl+z"])
-        time.sleep(2)
+        d.idle()
         stamp = os.stat(drawing).st_mtime_ns
         d.x(["key", "--clearmodifiers", "ctrl+s"])
-        check(wait_saved(drawing, stamp), f"{percent}%: the second Ctrl+S did not save")
+        check(wait_saved(d, drawing, stamp), f"{percent}%: the second Ctrl+S did not save")
         undone = entities(drawing)
         back = [h for h in lines if undone[h][1] == before[h][1]]
         still = [h for h in lines if undone[h][1] == 1]

@@ -14,15 +14,11 @@ build/entityattr_types.
 
     entityattr_types_e2e.py <source root> <shared data folder>
 """
-import json
 import os
 import shutil
 import sys
-import time
 
 import ezdxf
-import numpy as np
-from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests"))
@@ -30,27 +26,15 @@ sys.path.insert(0, HERE)
 import desktop_session  # noqa: E402
 from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
+from entityattr_session import (AREA_BUTTON, ARROW_LEADER, DIM, DIM_PICK, DIMENSION_TAB, EDIT_TAB,  # noqa: E402
+                                 HATCH, HATCH_PICK, INSERT, INSERT_PICK, LEADER_BEND, LEADER_HEAD, LEADER_PICK,
+                                 MEASURE_TAB, MODIFY, MTEXT, MTEXT_WINDOW, PAN_BUTTON, PANEL_CLS, TRAPEZOID_HANDLE,
+                                 TYPED, DIM_VARS, Screen, area_marks, click, dimstyles, edit_row, leaders,
+                                 panel_geometry, saved, snap_click)
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "entityattr_types")
 
-EDIT_TAB, MODIFY = (294, 58), (1288, 96)
-# Windows around the multi-line text, the block reference "bloko" and the hatch (with the polyline that
-# bounds it), in drawing units; each holds nothing else wholly.
-MTEXT_WINDOW = ((6850, 5000), (8450, 4650))
-# A line of the block "bloko"; the middle of the filled hatch.
-INSERT_PICK = (3723, 6195.5)
-HATCH_PICK = (1211, 1290)
-# The dimension line of a linear (rotated) dimension of the row at the drawing's left.
-DIM_PICK = (-930, 2783.28)
-MTEXT, INSERT, HATCH, DIM = "179", "190", "24F", "467"
-DIM_VARS = ("dimtxt", "dimgap", "dimexe", "dimexo")
-
-
-def dimstyles(path):
-    return sorted((s.dxf.name,) + tuple(s.dxf.get(v, None) for v in DIM_VARS)
-                  for s in ezdxf.readfile(path).dimstyles)
-TYPED = "第一行\\P第二行"
 
 
 def state(path):
@@ -72,64 +56,6 @@ def state(path):
     return out
 
 
-class Screen:
-    def __init__(self, path, area):
-        vport = ezdxf.readfile(path).viewports.get_config("*Active")[0]
-        self.cx, self.cy = vport.dxf.center[0], vport.dxf.center[1]
-        height, aspect = vport.dxf.height, vport.dxf.aspect_ratio
-        w, h, x, y = area
-        self.s = min(h / height, w / (height * aspect))
-        self.ox, self.oy = x + w / 2, y + h / 2
-
-    def __call__(self, p):
-        return (int(round(self.ox + (p[0] - self.cx) * self.s)), int(round(self.oy - (p[1] - self.cy) * self.s)))
-
-
-def click(d, p):
-    d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    d.idle()
-    d.x(["mousemove", str(p[0]), str(p[1])])
-    d.idle()
-    d.x(["click", "1"])
-    d.idle()
-
-
-def panel_geometry(d, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = d.x(["search", "--onlyvisible", "--class", "QZQJ_CADEntityAttrWnd_Cls"]).stdout.split()
-        if ids:
-            values = dict(line.split("=", 1) for line in d.x(["getwindowgeometry", "--shell", ids[0]]).stdout.split())
-            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-        time.sleep(0.3)
-    return None
-
-
-def row_pixels(png, box):
-    return np.asarray(Image.open(png).convert("RGB").crop(box)).astype(int)
-
-
-def edit_row(d, panel, row_y, text, name):
-    """Clicks the value of the row at row_y (panel coordinates at 100 %), replaces it by text, Enter.
-    A busy program may take the keys before its edit has the focus: until the typed text shows in the
-    row, the row is clicked and the text typed again."""
-    left, top, width, _ = panel
-    box = (left + 120, top + row_y - 10, left + width - 10, top + row_y + 10)
-    for attempt in range(3):
-        click(d, (left + 200, top + row_y))
-        editing = d.settle(f"{name}-editing.png")
-        d.x(["key", "--clearmodifiers", "ctrl+a"])
-        d.x(["type", "--delay", "60", text])
-        typed = d.settle(f"{name}-typed.png")
-        if (np.abs(row_pixels(typed, box) - row_pixels(editing, box)).max(axis=2) > 48).any():
-            break
-        print(f"{name}: the typed text did not show (try {attempt + 1})", flush=True)
-    d.x(["key", "Return"])
-    d.idle()
-    d.x(["mousemove", "700", "900"])
-    d.settle(f"{name}-edited.png")
-
-
 def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     """The modify tool, the picks (a window of two corners or one point), the panel's row edited, Esc."""
     click(d, EDIT_TAB)
@@ -145,18 +71,7 @@ def select_and_edit(d, window, to_screen, picks, row_y, text, name):
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "Escape"])
     d.idle()
-    check(panel_geometry(d, timeout=3) is None, f"{name}: the panel stayed after Esc")
-
-
-def saved(d, window, drawing):
-    stamp = os.stat(drawing).st_mtime_ns
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + desktop_session.SAVE_SECONDS
-    while os.stat(drawing).st_mtime_ns == stamp and time.time() < deadline:
-        time.sleep(0.2)
-    d.idle()
-    return check(os.stat(drawing).st_mtime_ns != stamp, "Ctrl+S did not save")
+    check(d.wait_gone(PANEL_CLS, 30), f"{name}: the panel stayed after Esc")
 
 
 def main():
@@ -191,8 +106,7 @@ def main():
             # What the view shows now is what the kit draws of the saved drawing, once the save's hint
             # has left the view.
             d.x(["mousemove", "700", "900"])
-            time.sleep(desktop_session.SAVED_HINT_SECONDS)
-            d.idle()
+            desktop_session.wait_hint_gone(d)
             png = d.settle("4-saved.png")
             compare(png, drawing, "Model", views(d.log())[-1], "the edited drawing")
         for _ in range(4):
@@ -209,37 +123,8 @@ def main():
         d.close()
 
 
-MEASURE_TAB, AREA_BUTTON, PAN_BUTTON = (126, 58), (564, 96), (129, 96)
-# The yellow trapezoid, a closed polyline of four corners.
-TRAPEZOID_HANDLE = "8F"
-
-
 def shoelace(points):
     return abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(points, points[1:] + points[:1]))) / 2
-
-
-def area_marks(path):
-    """(block name, parsed record, colours of its multi-line texts) of every area measure."""
-    doc = ezdxf.readfile(path)
-    out = []
-    for block in doc.blocks:
-        if not block.name.startswith("CMeasureAreaDragger_"):
-            continue
-        xdata = block.block_record.get_xdata("QZPLANORA")
-        # The record ends with a line feed, which DXF keeps as "^J".
-        record = json.loads([v for code, v in xdata if code == 1000][0].replace("^J", "\n"))
-        out.append((block.name, record, [e.dxf.get("color", 256) for e in block.query("MTEXT")]))
-    return out
-
-
-def snap_click(d, p):
-    """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
-    d.x(["mousemove", str(p[0] + 12), str(p[1] + 12)])
-    d.idle()
-    d.x(["mousemove", str(p[0] + 2), str(p[1] + 2)])
-    d.idle()
-    d.x(["click", "1"])
-    d.idle()
 
 
 def measure_part():
@@ -313,17 +198,6 @@ def measure_part():
         check(close_viewer(d, viewer, window) == 0, "measure: the viewer did not end cleanly")
     finally:
         d.close()
-
-
-DIMENSION_TAB, ARROW_LEADER = (181, 58), (418, 96)
-# An empty part of the view: the leader's head and its bend, and a point on its line between them.
-LEADER_HEAD, LEADER_BEND, LEADER_PICK = (1150, 760), (1250, 680), (1200, 720)
-
-
-def leaders(path):
-    """The multi-line texts of every arrow leader's block, in block order."""
-    doc = ezdxf.readfile(path)
-    return [[e.text for e in b.query("MTEXT")] for b in doc.blocks if b.name.startswith("CDrawCstmLeaderDimDragger_")]
 
 
 def leader_part():

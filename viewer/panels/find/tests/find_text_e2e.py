@@ -226,6 +226,8 @@ def look(percent):
         click(d, button)
         find = wait_for_window(d, WINDOW, timeout=30)
         if check(find is not None, f"{percent}%: the window did not open"):
+            # Typed once the window is drawn and its box has the focus, or the first keys are lost.
+            d.settle(f"{percent}-window-opened.png")
             d.x(["type", "--delay", "80", WORD])
             d.idle()
             wait_log(d, r"Find text: (\d+) matches\n", len(WORD))

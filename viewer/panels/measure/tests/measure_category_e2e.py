@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "measure", "tests"))
@@ -86,15 +85,7 @@ def main():
             d.x(["type", "--delay", "40", name])
             d.idle()
             d.key("Return")
-            deadline = time.time() + desktop_session.SAVE_SECONDS
-            while time.time() < deadline:
-                new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-                if new:
-                    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-                    d.idle()
-                    return os.path.join(d.tmp, new[0])
-                time.sleep(0.3)
-            return None
+            return desktop_session.wait_for_saved_file(d, d.tmp, before)
 
         d.click(m.MEASURE_TAB)
         d.click(m.LENGTH_BUTTON)

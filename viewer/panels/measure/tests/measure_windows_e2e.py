@@ -101,15 +101,7 @@ def main():
             d.x(["type", "--delay", "40", name])
             d.idle()
             d.key("Return")
-            deadline = time.time() + desktop_session.SAVE_SECONDS
-            while time.time() < deadline:
-                new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
-                if new:
-                    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-                    d.idle()
-                    return os.path.join(d.tmp, new[0])
-                time.sleep(0.3)
-            return None
+            return desktop_session.wait_for_saved_file(d, d.tmp, before)
 
         # The trapezoid's corners on screen, as the measuring try finds them.
         part = (int(w * 0.075), int(h * 0.24), x0 + int(w * 0.225), y0 + int(h * 0.38))

@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
@@ -88,13 +87,7 @@ def save_as_dxf(d, folder, label):
     if not desktop_session.choose_dxf_2018_in_save_as(d):
         return None
     d.x(["key", "Return"])
-
-    def written():
-        new = [f for f in set(os.listdir(folder)) - before if f.lower().endswith(".dxf")]
-        return os.path.join(folder, new[0]) if new else None
-    path = desktop_try.wait_until(written, desktop_session.SAVE_SECONDS)
-    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", desktop_session.SAVE_SECONDS)
-    d.idle()
+    path = desktop_session.wait_for_saved_file(d, folder, before)
     check(path is not None, f"{label}: Save As DXF wrote nothing")
     return path
 
@@ -119,7 +112,7 @@ def attach_and_bind(d, host, ref):
         if not check(wnd is not None, "the attach window did not open"):
             return
         # The drawing is read from inside the window: its units show when it was.
-        time.sleep(0.5)
+        d.idle()
         d.settle("attach-window.png")
         # Insertion point and rotation as the window gives them (0, 0 and 0): the reference is added on
         # OK and the view shows it.
