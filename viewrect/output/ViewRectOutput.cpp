@@ -189,7 +189,7 @@ void CViewRectOutput::WriteOneFilePerFrame(const TPerFrameRun& run, const FrameW
             progress(static_cast<float>(k) / static_cast<float>(count));
         }
     }
-    if (progress) {
+    if (run.reportOneAtEnd && progress) {
         progress(1.0f);
     }
 }

@@ -114,10 +114,10 @@ public:
         std::wstring extension;  // without the dot
         unsigned fakeUnits = 0;  // the length of each frame's simulated progress
         bool reportEachFrame = false;  // report k / count as soon as frame k was written
+        bool reportOneAtEnd = true;    // report 1 after the last frame, also after a cancel or failure
     };
     // Frame k of count is written to the numbered name (unnumbered for a single frame), one simulated
-    // progress per frame relayed through OnFrameProgress, stopping at a cancel or the first failure;
-    // 1 is reported at the end in every case.
+    // progress per frame relayed through OnFrameProgress, stopping at a cancel or the first failure.
     void WriteOneFilePerFrame(const TPerFrameRun& run, const FrameWriter& write, std::atomic<int>* cancel,
                               int* failed, std::vector<std::wstring>* files, const VRProgressFn& progress);
 

@@ -232,6 +232,8 @@ TEST_F(ViewRectOutputTest, RunsOfOneFilePerFrameNameCountStopAndFailAsTheyShould
         int failAt;
         std::vector<std::string> files;
         int failed;
+        bool oneAtEnd = true;
+        float lastProgress = 1.0f;
     };
     const std::vector<TCase> cases = {
         {"one frame", 1, {}, 0, 0, {"plan.txt"}, 0},
@@ -241,6 +243,9 @@ TEST_F(ViewRectOutputTest, RunsOfOneFilePerFrameNameCountStopAndFailAsTheyShould
         {"cancel after the second of three", 3, {}, 2, 0, {"plan(1).txt", "plan(2).txt"}, 0},
         {"second of three fails", 3, {}, 0, 2, {"plan(1).txt"}, 1},
         {"no frames", 0, {}, 0, 0, {}, 0},
+        {"three frames, no closing report", 3, {}, 0, 0, {"plan(1).txt", "plan(2).txt", "plan(3).txt"}, 0, false, 1.0f},
+        {"cancel after two of three, no closing report", 3, {}, 2, 0, {"plan(1).txt", "plan(2).txt"}, 0, false,
+         2.0f / 3.0f},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +261,7 @@ TEST_F(ViewRectOutputTest, RunsOfOneFilePerFrameNameCountStopAndFailAsTheyShould
         CFakeFrameOutput out(k, (dir / "plan.dwg").wstring());
         out.cancelAfter = c.cancelAfter;
         out.failAt = c.failAt;
+        out.oneAtEnd = c.oneAtEnd;
         TViewRectOutputParam param;
         TProgressLog log;
         out.Output(&param.cancel, &param.failed, &param.files, log.Fn());
@@ -277,7 +283,7 @@ TEST_F(ViewRectOutputTest, RunsOfOneFilePerFrameNameCountStopAndFailAsTheyShould
             continue;
         }
         ASSERT_FALSE(log.values.empty());
-        EXPECT_FLOAT_EQ(log.values.back(), 1.0f);
+        EXPECT_FLOAT_EQ(log.values.back(), c.lastProgress);
         for (float v : log.values) {
             EXPECT_GE(v, 0.0f);
             EXPECT_LE(v, 1.0f);

@@ -107,7 +107,7 @@ public:
     }
     void Output(std::atomic<int>* cancel, int* failed, std::vector<std::wstring>* files,
                 VRProgressFn progress) override {
-        TPerFrameRun run{folder, L"txt", 20, true};
+        TPerFrameRun run{folder, L"txt", 20, true, oneAtEnd};
         WriteOneFilePerFrame(
             run,
             [this, cancel](const TDViewRectInfo& frame, const std::wstring& path) {
@@ -133,6 +133,7 @@ public:
     int written = 0;
     int failAt = 0;       // the write that fails (1-based), 0 none
     int cancelAfter = 0;  // the write after which the run is cancelled, 0 none
+    bool oneAtEnd = true; // the run reports 1 after its last frame whatever happened
 };
 
 // Progress values as they arrive from any thread.
