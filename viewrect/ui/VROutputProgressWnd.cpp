@@ -4,7 +4,9 @@
 
 #include "app/DebugLog.h"
 #include "app/windows/WindowShadow.h"
+#include "kit/runtime/OdError.h"
 #include "kithost/ODAThreadHelper.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/Com.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/gdi/GdiPlus.h"
@@ -169,8 +171,17 @@ void CVROutputProgressWnd::OutputThreadProc(const std::shared_ptr<TViewRectOutpu
         CVROutputProgressWnd* self = this;
         const std::uint64_t serial = m_serial;
         // The output may keep calling this from its own threads; it never touches the window itself.
-        param->pOutput->Output(&param->cancel, &param->failed, &param->files,
-                               [self, serial](float fraction) { PostProgress(self, serial, fraction); });
+        try {
+            param->pOutput->Output(&param->cancel, &param->failed, &param->files,
+                                   [self, serial](float fraction) { PostProgress(self, serial, fraction); });
+        } catch (const OdError& e) {
+            // An output that raises has failed; the window must still hear of its end.
+            LogDebugLine(L"VROutputProgressWnd: output err: %s", e.description().c_str());
+            param->failed = 1;
+        } catch (const std::exception& e) {
+            LogDebugLine(L"VROutputProgressWnd: output err: %s", np::WideFromUtf8(e.what()).c_str());
+            param->failed = 1;
+        }
     }
     CVROutputProgressWnd* self = this;
     const std::uint64_t serial = m_serial;

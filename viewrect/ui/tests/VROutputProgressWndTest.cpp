@@ -3,6 +3,7 @@
 #include "viewrect/ui/VROutputProgressWnd.h"
 
 #include <condition_variable>
+#include <stdexcept>
 
 #include "app/windows/ShellWindows.h"
 #include "kithost/ODAThreadHelper.h"
@@ -31,6 +32,9 @@ public:
                 VRProgressFn progress) override {
         ++runs;
         lastProgress = progress;
+        if (raises) {
+            throw std::runtime_error("disk gone");
+        }
         if (!frameByFrame) {
             if (firstReport >= 0) {
                 progress(firstReport);
@@ -62,6 +66,7 @@ public:
 
     std::wstring verb;
     bool frameByFrame = false;
+    bool raises = false;
     float firstReport = -1;
     std::atomic<int> runs{0};
     std::atomic<int> written{0};
@@ -260,6 +265,21 @@ TEST_F(VROutputProgressWndTest, AWindowWithoutItsSkinOrWorkerFailsTheRunAtOnce) 
         EXPECT_EQ(LogLinesWith(c.logged), 1);
         std::filesystem::remove(m_log);
     }
+}
+
+TEST_F(VROutputProgressWndTest, AnOutputThatRaisesEndsTheRunAsFailed) {
+    StartLogCapture();
+    auto output = Output(L"转换");
+    output->raises = true;
+    auto param = Param(output);
+    XPtr<CVROutputProgressWnd> window(new CVROutputProgressWnd());
+    // The finish ends the modal run by itself.
+    const int result = Run(window.p, param, [](HWND) {});
+    StopLogCapture();
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(param->failed, 1);
+    EXPECT_EQ(param->cancel.load(), 0);
+    EXPECT_EQ(LogLinesWith("output err: disk gone"), 1);
 }
 
 TEST_F(VROutputProgressWndTest, ProgressThatArrivesAfterItsWindowWentReachesNoWindow) {
