@@ -12,12 +12,9 @@
 #include <string>
 
 #include "compare/PCPCadRender.h"
+#include "compare/bench/LargeDrawingFile.h"
 #include "kit/db/CmColor.h"
 #include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/testdata/LargeDrawing.h"
-#include "kithost/ODAContext.h"
-#include "kithost/QZAuditInfo.h"
-#include "kithost/QZDbHostAppServices.h"
 #include "platform/core/KernelObjects.h"
 
 namespace {
@@ -74,15 +71,8 @@ double PlainRender(const std::filesystem::path& path, const TPCPViewCameraParam&
 }  // namespace
 
 int main() {
-    CODAContext::Initialize(CODAContext::GetInstance());
-    CQZDbHostAppServices::rxInit();
-    CQZGiContextForDbDatabase::rxInit();
-    CQZSimpleSnapMge::rxInit();
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "np-compare-bench-large.dwg";
-    {
-        OdDbDatabasePtr db = odGenerateLargeDrawing();
-        db->writeFile(OdString(path.wstring().c_str()), OdDb::kDwg, OdDb::vAC32);
-    }
+    StartKitForCompareBenchmark();
+    const std::filesystem::path path = WriteLargeDrawingForCompare("np-compare-bench-large.dwg");
     TWaiter w;
     auto camera = [&](std::uint64_t, std::shared_ptr<TPCPViewCameraParam> c, int superseded) {
         std::lock_guard<std::mutex> hold(w.lock);

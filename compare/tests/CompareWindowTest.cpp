@@ -16,6 +16,7 @@
 #include "compare/PCPMainFrame.h"
 #include "compare/tests/CompareRenderTestSupport.h"
 #include "kit/testdata/TitleBlockDrawings.h"
+#include "kithost/ODAContext.h"
 #include "platform/core/FileSystem.h"
 #include "platform/win/ColorDialog.h"
 #include "platform/win/TestDisplay.h"
@@ -23,6 +24,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
+#include "ui/controls/tests/ControlPictures.h"
 #include "view/CursorManager.h"
 
 namespace {
@@ -332,5 +334,40 @@ TEST_F(CompareWindowTest, TwoCloseClicksEndTheLoopOnce) {
     }
     EXPECT_EQ(quits, 1);
 }
+
+class CompareLoadingPicture : public CompareWindowTest, public ::testing::WithParamInterface<int> {};
+
+// The window as it first shows, loading both drawings, at 100 % and 150 %: the loaders are held at the
+// kit's lock (taken here, on the UI thread, which the lock admits again), so the picture is always the
+// loading state. The names shown are the sources' paths, fixed here; the files read are the pair's.
+TEST_P(CompareLoadingPicture, WhileLoading) {
+    const int percent = GetParam();
+    *GetDpiScale() = TDpiScale{percent, percent != 100};
+    td::SetSystemDpi(static_cast<UINT>(96 * percent / 100));
+    auto param = Pair();
+    param->srcCadFile1 = L"/home/user/图纸/一层平面图.dwg";
+    param->srcCadFile2 = L"/home/user/图纸/一层平面图-修改.dwg";
+    CPCPMainFrame* frame = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(CODAContext::GetInstance()->m_kitLock);
+        ShowCompareMainFrame(param);
+        frame = CPCPMainFrame::PeekInstance();
+        ASSERT_TRUE(frame && frame->m_hWnd);
+        ASSERT_TRUE(td::PumpUntil([&] { return frame->GetElement(L"dpLoading")->IsVisible(); }, 20000));
+        td::PumpUntilIdle();
+        frame->FlushPendingLayouts();
+        td::PumpUntilIdle();
+        EXPECT_EQ(frame->GetViewer()->GetPicture(), nullptr);
+        // The turning loading mark is a few hundred pixels of the window: within the tolerance.
+        np::ui::testing::ExpectWindowGoldenPicture(
+            frame->m_hWnd,
+            fs::path(NP_SOURCE_DIR) / "compare" / "tests" / "golden" / ("compare-loading-" + std::to_string(percent) + ".png"),
+            "compare-loading-" + std::to_string(percent));
+    }
+    // Let go, the comparison finishes as ever.
+    EXPECT_TRUE(td::PumpUntil([&] { return frame->GetViewer()->GetPicture() != nullptr; }, 60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CompareLoadingPicture, ::testing::Values(100, 150));
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/db/DbText.h"
+#include "kit/db/DbAttribute.h"
 
 // The template of an attribute in a block: tag, prompt, default text (the text string) and flags.
 class OdDbAttributeDefinition : public OdDbText {
@@ -10,6 +10,7 @@ class OdDbAttributeDefinition : public OdDbText {
     enum {
         kAttVersion = OdDbText::kFieldCount,
         kAttType,
+        kMText,
         kPrompt,
         kTag,
         kFieldLength,
@@ -33,12 +34,27 @@ class OdDbAttributeDefinition : public OdDbText {
     bool isVerifiable() const { return (fieldInt(kAttFlags) & 4) != 0; }
     bool isPreset() const { return (fieldInt(kAttFlags) & 8) != 0; }
     bool lockPositionInBlock() const { return fieldBool(kLockPosition); }
-    bool isMTextAttributeDefinition() const { return fieldInt(kAttType) > 1; }
+    // Multi-line: the definition's default value is a multi-line text.
+    bool isMTextAttributeDefinition() const { return m_mtext != nullptr; }
+    // The multi-line text (null for a single-line definition); a copy, or the held one itself.
+    OdDbMTextPtr getMTextAttributeDefinition() const;
+    const OdDbMText* mtextAttributeDefinition() const { return m_mtext ? m_mtext->text.get() : nullptr; }
+    // Makes the definition multi-line with a copy of `text`, or single-line again with null.
+    void setMTextAttributeDefinition(const OdDbMText* text);
+    const OdDbAttributeMText* mtextData() const { return m_mtext.get(); }
+    OdDbAttributeMText* mtextData() { return m_mtext.get(); }
 
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdString dxfSubclass() const override { return L"AcDbAttributeDefinition"; }
+    OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    OdResult transformBy(const OdGeMatrix3d& xform) override;
+    void copyFrom(const OdRxObject* source) override;
+    void translateIds(const OdDbIdMapping& idMap) override;
+
 private:
+    friend struct OdDbAttributeMTextIo;
+    std::unique_ptr<OdDbAttributeMText> m_mtext;
     // While a DXF record is read: the text part's placement, which a multi-line attribute's own part
     // overwrites (see the reader).
     OdDbTextDxfPlacement m_dxfTextPart;

@@ -466,6 +466,12 @@ OdResult OdDbBlockReference::explode(OdRxObjectPtrArray& entitySet) const {
         auto* att = dynamic_cast<OdDbAttribute*>(ent);
         if (!att || att->isInvisible())
             return;
+        // A multi-line attribute leaves its lines as the multi-line text they are.
+        if (OdDbMTextPtr lines = att->getMTextAttribute()) {
+            lines->setPropertiesFrom(att);
+            entitySet.push_back(lines);
+            return;
+        }
         OdDbTextPtr text = OdDbText::createObject();
         text->setPropertiesFrom(att);
         text->copyTextFrom(att);

@@ -424,6 +424,37 @@ void OdDbMText::dxfOutFields(OdDbDxfFiler* filer) const {
     OdDbMTextIo::dxfOutColumns(this, filer);
 }
 
+namespace {
+// The rows of a text a multi-line attribute holds, in their DWG order.
+constexpr unsigned kEmbeddedRows[] = {OdDbMText::kLocation,         OdDbMText::kNormal,
+                                      OdDbMText::kDirection,        OdDbMText::kWidth,
+                                      OdDbMText::kRectHeight,       OdDbMText::kTextHeight,
+                                      OdDbMText::kAttachment,       OdDbMText::kFlowDirection,
+                                      OdDbMText::kActualWidth,      OdDbMText::kActualHeight,
+                                      OdDbMText::kContents,         OdDbMText::kTextStyle,
+                                      OdDbMText::kLineSpacingStyle, OdDbMText::kLineSpacingFactor,
+                                      OdDbMText::kUnknownBit,       OdDbMText::kBackground};
+}  // namespace
+
+OdResult OdDbMText::dwgInEmbedded(OdDbDwgFiler* filer) {
+    for (unsigned row : kEmbeddedRows) {
+        if (OdResult r = dwgInRow(filer, row); r != eOk)
+            return r;
+    }
+    m_columns = Columns();
+    return filer->isError() ? eDwgObjectImproperlyRead : eOk;
+}
+
+void OdDbMText::dwgOutEmbedded(OdDbDwgFiler* filer) const {
+    for (unsigned row : kEmbeddedRows)
+        dwgOutRow(filer, row);
+}
+
+void OdDbMText::dxfOutEmbedded(OdDbDxfFiler* filer) const {
+    dxfOutRows(filer, 0, L"AcDbMText", kColumns);
+    dxfOutRow(filer, kTextStyle);
+}
+
 void OdDbMText::setNormal(const OdGeVector3d& n) {
     setFieldVector(kNormal, odDbSafeNormal(n));
 }

@@ -117,6 +117,14 @@ class OdDbMText : public OdDbEntity {
     void dwgOutFields(OdDbDwgFiler* filer) const override;
     void copyFrom(const OdRxObject* source) override;
 
+    // The text as a multi-line attribute holds it in a DWG record (2018 on): the text's own data, the
+    // extents' width before their height, and no column block.
+    OdResult dwgInEmbedded(OdDbDwgFiler* filer);
+    void dwgOutEmbedded(OdDbDwgFiler* filer) const;
+    // The text's groups as a multi-line attribute writes them after its "Embedded Object" marker, under
+    // the attribute's own subclass; they are read back through dxfInGroup.
+    void dxfOutEmbedded(OdDbDxfFiler* filer) const;
+
 private:
     friend struct OdDbMTextIo;
     OdString m_contents;

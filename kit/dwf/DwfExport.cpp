@@ -51,8 +51,9 @@ std::string Descriptor(double widthMm, double heightMm, unsigned background) {
                       "</ePlot:Page>\n";
 }
 
-// Pieces of a polyline inside the box (infinite lines come as very long ones; the logical grid holds
-// only what lies near the drawing).
+// Pieces of a polyline inside the box. Rays and construction lines come as very long lines: they are
+// cut to the sheet, the drawing's extents, as the kit's own picture of the drawing cuts them to what it
+// shows (a sheet reaching far past the drawing would show it small in its middle).
 std::vector<std::vector<W2dPoint>> ClipPolyline(const std::vector<W2dPoint>& pts, double x0, double y0, double x1, double y1) {
     std::vector<OdGePoint2d> points;
     for (const W2dPoint& p : pts)
@@ -101,6 +102,12 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
         if (!(span > 0) || !std::isfinite(span))
             span = 1;
     }
+    // The sheet: the extents (a hair wider, so that what lies on their edge stays whole); a drawing
+    // without extents keeps what lies near its origin.
+    const double margin = span * 1e-9;
+    const double sheet[4] = {xmin - margin, ymin - margin,
+                             list.hasExtents() ? std::max(list.xmax, xmin) + margin : xmin + span,
+                             list.hasExtents() ? std::max(list.ymax, ymin) + margin : ymin + span};
     const double scale = kLogicalSpan / span;
     W2dWriter w2d(params.format == DwExportParams::kAscii, scale, -xmin * scale, -ymin * scale);
     ODCOLORREF lastColor = 0xFFFFFFFF;
@@ -143,7 +150,7 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
                 setColor(p);
                 if (p.closed)
                     pts.push_back(pts.front());
-                for (const auto& piece : ClipPolyline(pts, xmin - span, ymin - span, xmin + 2 * span, ymin + 2 * span))
+                for (const auto& piece : ClipPolyline(pts, sheet[0], sheet[1], sheet[2], sheet[3]))
                     w2d.polyline(piece);
                 break;
             case OdGiPrimitive::kPolygon: {

@@ -2,7 +2,8 @@
 // The kit's DWF writer ("TD_Dwf7Export"): the active layout of a drawing as a DWF 6.0 package, a zip
 // archive behind the "(DWF V06.00)" header with a manifest, one ePlot section with its descriptor and
 // the sheet's 2-D graphics stream. Lines, polylines and curves go out as polylines, filled areas as
-// polygons (contours for areas with holes), TrueType text as text; SHX text as its strokes.
+// polygons (contours for areas with holes), TrueType text as text; SHX text as its strokes. The sheet is
+// the drawing's extents: rays and construction lines are cut to it.
 #include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/runtime/RxModule.h"

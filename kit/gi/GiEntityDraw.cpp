@@ -518,12 +518,20 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
                 v->polyline(2, seg);
         }
     } else if (const OdDbAttribute* att = OdDbAttribute::cast(e).get()) {
-        if (!att->isInvisible())
+        // A multi-line attribute shows all its lines, as a multi-line text would.
+        if (att->isInvisible())
+            return;
+        if (const OdDbMText* lines = att->mtextAttribute())
+            odGiDrawMText(v, lines);
+        else
             drawText(v, att);
     } else if (const OdDbAttributeDefinition* def = OdDbAttributeDefinition::cast(e).get()) {
         // In a reference's content only constant ones come here: they show their text.
         if (v->insideBlock()) {
-            drawText(v, def);
+            if (const OdDbMText* lines = def->mtextAttributeDefinition())
+                odGiDrawMText(v, lines);
+            else
+                drawText(v, def);
             return;
         }
         // Outside a block definition an attribute definition shows its tag.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "kit/gi/GiRasterWriters.h"
 #include "platform/gdi/ImageCodec.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdRxRasterServices, OdRxModule)
@@ -219,6 +220,65 @@ OdGiRasterImagePtr OdRxRasterServices::convertRasterImage(const OdGiRasterImage*
         }
     }
     return result;
+}
+
+bool OdRxRasterServices::saveRasterImage(const OdGiRasterImage* image, const OdString& path) {
+    if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0 || !usable(image->pixelFormat()) ||
+        image->pixelWidth() > std::uint32_t(np::gdi::kMaxImageSide) ||
+        image->pixelHeight() > std::uint32_t(np::gdi::kMaxImageSide))
+        return false;
+    OdString p = path;
+    p.replace(L'\\', L'/');
+    const std::filesystem::path target(p.toUtf8());
+    const std::string ext = target.extension().string();
+    const OdGiRasterFileFormat format = odGiRasterFormatOfExtension(ext.empty() ? ext : ext.substr(1));
+    if (format == OdGiRasterFileFormat::kUnknown || target.filename().empty())
+        return false;
+
+    const OdGiRasterImage::PixelFormatInfo f = image->pixelFormat();
+    OdGiStraightPixels straight;
+    straight.width = int(image->pixelWidth());
+    straight.height = int(image->pixelHeight());
+    straight.hasAlpha = f.numAlphaBits != 0;
+    straight.pixels.resize(std::size_t(straight.width) * std::size_t(straight.height));
+    std::vector<std::uint8_t> row(image->scanLineSize());
+    const std::uint32_t bytes = f.bitsPerPixel / 8;
+    for (std::uint32_t y = 0; y < image->pixelHeight(); ++y) {
+        image->scanLines(row.data(), y, 1);
+        std::uint32_t* dst = straight.pixels.data() + std::size_t(y) * image->pixelWidth();
+        for (std::uint32_t x = 0; x < image->pixelWidth(); ++x) {
+            std::uint32_t px = 0;
+            for (std::uint32_t k = 0; k < bytes; ++k)
+                px |= std::uint32_t(row[std::size_t(x) * bytes + k]) << (8 * k);
+            const std::uint32_t a = f.numAlphaBits ? (px >> f.alphaOffset) & 0xFF : 0xFF;
+            dst[x] = a << 24 | ((px >> f.redOffset) & 0xFF) << 16 | ((px >> f.greenOffset) & 0xFF) << 8 |
+                     ((px >> f.blueOffset) & 0xFF);
+        }
+    }
+    std::vector<std::uint8_t> encoded;
+    if (!odGiEncodeRasterFile(straight, format, encoded))
+        return false;
+    straight.pixels = {};
+
+    // Written beside the target under another name, then moved over it in one step.
+    std::filesystem::path temp = target;
+    temp += ".part";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out.write(reinterpret_cast<const char*>(encoded.data()), std::streamsize(encoded.size())) ||
+            !out.flush()) {
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 OdRxModule* odGiRasterServicesModuleEntry() {

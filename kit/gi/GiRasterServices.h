@@ -1,8 +1,9 @@
 #pragma once
 // The raster services module, loaded by the name "RxRasterServices": picture files (PNG, JPEG, GIF,
-// BMP, TIFF) read as raster images, and images converted into a described size and channel layout.
-// Files in the blue-first order of bitmaps load as BGR24/BGRA32, the others as RGB24/RGBA32; images
-// with transparency get the 32-bit layouts.
+// BMP, TIFF) read as raster images, images converted into a described size and channel layout, and
+// images saved in the format the file's extension names (PNG, JPEG, GIF, TIFF, BMP, TGA). Files in the
+// blue-first order of bitmaps load as BGR24/BGRA32, the others as RGB24/RGBA32; images with
+// transparency get the 32-bit layouts.
 #include <cstdint>
 
 #include "kit/gi/GiRasterImage.h"
@@ -48,6 +49,11 @@ public:
     virtual OdGiRasterImagePtr convertRasterImage(const OdGiRasterImage* image,
                                                   const OdGiRasterImageDesc& desc,
                                                   const OdGiRasterConvertOptions& options);
+    // Writes the image to the file in the format its extension names (any letter case): "png", "jpg",
+    // "jpeg", "jpe", "gif", "tif", "tiff", "bmp", "dib" or "tga"; false for another extension, an empty
+    // or unreadable image, or a file that cannot be written. The file is written under a temporary
+    // name and put in place whole, so a failure leaves no partial file and an earlier one unchanged.
+    virtual bool saveRasterImage(const OdGiRasterImage* image, const OdString& path);
 };
 using OdRxRasterServicesPtr = OdSmartPtr<OdRxRasterServices>;
 

@@ -2,6 +2,8 @@
 // Device rectangles and the small types the graphics system's interfaces share.
 #include <cstdint>
 
+#include "kit/ge/GePoint2d.h"
+
 struct OdGsDCPoint {
     long x = 0;
     long y = 0;
@@ -34,3 +36,10 @@ inline int odGsClampToInt(double v, int lo, int hi) {
         return hi;
     return int(v);
 }
+
+// A rectangle of doubles by its two corners (a plot window or an export area in a view's display
+// coordinates; frame corners in world coordinates).
+struct OdGsDCRectDouble {
+    OdGePoint2d m_min;
+    OdGePoint2d m_max;
+};

@@ -24,6 +24,7 @@
 #include "kithost/ThumnailImageMge.h"
 #include "measure/MeasureClasses.h"
 #include "online/CrashHelper.h"
+#include "output/CadPrinterContext.h"
 #include "online/NorvoQevWndPanel.h"
 #include "online/WebViewBase.h"
 #include "platform/core/FileSystem.h"
@@ -93,6 +94,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
          [] { CQZDbHostAppServices::rxUninit(); }},
         {L"CQZGiContextForDbDatabase", [] { CQZGiContextForDbDatabase::rxInit(); },
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
+        {L"CCPContextForDbDatabase", [] { CCPContextForDbDatabase::rxInit(); },
+         [] { CCPContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
         {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); },

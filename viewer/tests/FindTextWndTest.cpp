@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/UsageEvents.h"
+#include "app/tests/RecordingUsageReporter.h"
 #include "app/windows/NormalMsgBox.h"
 #include "kit/db/DbText.h"
 #include "kit/runtime/OdError.h"
@@ -141,38 +142,16 @@ public:
     }
 };
 
-// The usage events the window reports, as the online reporter would queue them.
-std::vector<std::wstring>& ReportedEvents() {
-    static std::vector<std::wstring> events;
-    return events;
-}
+using np_test::RecordedUsageEvents;
 
-class CRecordingReporter : public IUsageEventReporter {
-public:
-    bool QueueEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
-        ReportedEvents().push_back(action + L"/" + status + L"/" + text);
-        return true;
-    }
-    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
-        return QueueEvent(action, status, text);
-    }
-};
-
-// Whether this process's usage events reach the recording reporter: the reporter is made once per
-// process, so a test that ran before in the same process may have made another one.
 bool EventsRecorded() {
-    static const bool recorded = [] {
-        SetUsageEventReporterFactory([] { return std::make_unique<CRecordingReporter>(); });
-        ReportEvent(L"probe", L"none", L"");
-        return !ReportedEvents().empty() && ReportedEvents().back() == L"probe/none/";
-    }();
-    return recorded;
+    return np_test::UsageEventsRecorded();
 }
 
 // The replace events of the window so far.
 std::size_t ReplaceEventsSoFar() {
     EventsRecorded();
-    return std::size_t(std::count(ReportedEvents().begin(), ReportedEvents().end(), L"replace_text/none/"));
+    return std::size_t(std::count(RecordedUsageEvents().begin(), RecordedUsageEvents().end(), L"replace_text/none/"));
 }
 
 struct TSeenBox {

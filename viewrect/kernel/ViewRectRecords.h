@@ -13,6 +13,7 @@
 #include "kit/ge/GeLineSeg3d.h"
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint2d.h"
+#include "kit/gs/GsDefs.h"
 
 // One recognised frame as callers see it: corners in world coordinates.
 struct TDViewRectInfo {
@@ -114,11 +115,7 @@ struct TCheckVRValidThreadData {
 
 enum VRDiscernKernelEvent : int { vrke_remove = 0, vrke_rediscern = 1 };
 
-// Two corner points in world coordinates, in any order.
-struct OdGsDCRectDouble {
-    OdGePoint2d m_min;
-    OdGePoint2d m_max;
-};
+// OdGsDCRectDouble (kit/gs/GsDefs.h) holds two corner points in world coordinates, in any order.
 
 // Seconds spent in each step of the last recognitions (for the benchmark).
 struct TViewRectStepTimes {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbAttribute.h"
+#include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -328,6 +331,61 @@ TEST(DbClone, TransformingACloneOfAReferenceLeavesTheOriginalsAttributesInPlace)
     OdGeExtents3d box;
     ASSERT_EQ(copy->getGeomExtents(box), eOk);
     EXPECT_GE(box.maxPoint().x, 32.0);  // the copy's extents hold its moved attribute
+}
+
+// A multi-line attribute's lines travel with it: a dragged clone moves its own lines, never the
+// original's, and an attribute made from a multi-line definition gets the lines placed by the block.
+TEST(DbClone, AMultiLineAttributesLinesMoveWithItsCloneAlone) {
+    Source src;
+    OdDbObjectId attId;
+    const OdDbObjectId refId = addDoorWithAttribute(src, attId);
+    OdDbMTextPtr lines = OdDbMText::createObject();
+    lines->setLocation(OdGePoint3d(2, 3, 0));
+    lines->setTextHeight(2);
+    lines->setContents(L"M1\\Pleft");
+    OdDbAttribute::cast(attId.openObject(OdDb::kForWrite))->setMTextAttribute(lines.get());
+    OdDbBlockReferencePtr original = OdDbBlockReference::cast(refId.openObject());
+    const OdGeMatrix3d shift = OdGeMatrix3d::translation(OdGeVector3d(10, 0, 0));
+
+    OdDbBlockReferencePtr copy = OdDbBlockReference::cast(original->clone());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->heldAttributes().size(), 1u);
+    for (int step = 0; step < 3; ++step)
+        ASSERT_EQ(copy->transformBy(shift), eOk);
+    auto* held = dynamic_cast<OdDbAttribute*>(copy->heldAttributes()[0].get());
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->isMTextAttribute());
+    EXPECT_EQ(held->mtextAttribute()->location(), OdGePoint3d(32, 3, 0));
+    OdGeExtents3d box;
+    ASSERT_EQ(held->getGeomExtents(box), eOk);
+    EXPECT_GE(box.minPoint().x, 31.9) << "the extents are the lines'";
+
+    OdDbAttributePtr originalAtt = OdDbAttribute::cast(attId.openObject());
+    ASSERT_TRUE(originalAtt->isMTextAttribute());
+    EXPECT_EQ(originalAtt->mtextAttribute()->location(), OdGePoint3d(2, 3, 0));
+    EXPECT_EQ(originalAtt->getMTextAttribute()->contents(), OdString(L"M1\\Pleft"));
+    EXPECT_EQ(originalAtt->fieldInt(OdDbAttribute::kAttType), 2);
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(original->explode(pieces), eOk);
+    const bool linesLeft = std::any_of(pieces.begin(), pieces.end(), [](const OdRxObjectPtr& p) {
+        OdDbMText* m = OdDbMText::cast(p.get()).get();
+        return m && m->contents() == OdString(L"M1\\Pleft");
+    });
+    EXPECT_TRUE(linesLeft) << "exploded, the attribute leaves its lines";
+
+    OdDbAttributeDefinitionPtr def = OdDbAttributeDefinition::createObject();
+    def->setTag(L"NO");
+    def->setMTextAttributeDefinition(lines.get());
+    EXPECT_EQ(def->fieldInt(OdDbAttributeDefinition::kAttType), 4);
+    OdDbAttributePtr made = OdDbAttribute::createObject();
+    made->setAttributeFromBlock(def.get(), shift);
+    ASSERT_TRUE(made->isMTextAttribute());
+    EXPECT_EQ(made->mtextAttribute()->location(), OdGePoint3d(12, 3, 0));
+    EXPECT_EQ(made->fieldInt(OdDbAttribute::kAttType), 2);
+    made->setMTextAttribute(nullptr);
+    EXPECT_FALSE(made->isMTextAttribute());
+    EXPECT_EQ(made->fieldInt(OdDbAttribute::kAttType), 1);
+    EXPECT_TRUE(def->isMTextAttributeDefinition()) << "the definition keeps its own lines";
 }
 
 // The copy tool appends transformed clones: each copy owns an attribute of its own.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbPolyline.h"
+#include "kit/db/DbRay.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
@@ -22,6 +24,7 @@
 #include "kit/dwf/DwfImport.h"
 #include "kit/dwf/DwfPackage.h"
 #include "kit/dwf/tests/DwfxFixture.h"
+#include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/runtime/RxVariantValue.h"
 
@@ -172,6 +175,118 @@ TEST(Dwf, AWrittenPackageReadsBackWithEachKindOfGraphic) {
         EXPECT_NEAR(100, lines[0]->endPoint().x, 1e-3) << "coordinates survive the logical grid";
         EXPECT_EQ(255, lines[0]->color().red()) << "red as a colour";
     }
+}
+
+// The end points of the lines and polylines a drawing holds, and their box.
+struct Drawn {
+    std::vector<OdGePoint3d> points;
+    OdGeExtents3d box;
+};
+Drawn DrawnPoints(const Imported& got) {
+    Drawn out;
+    for (const auto& line : got.all<OdDbLine>()) {
+        out.points.push_back(line->startPoint());
+        out.points.push_back(line->endPoint());
+    }
+    for (const auto& pl : got.all<OdDbPolyline>())
+        for (unsigned i = 0; i < pl->numVerts(); ++i) {
+            OdGePoint2d p;
+            pl->getPointAt(i, p);
+            out.points.emplace_back(p.x, p.y, 0);
+        }
+    for (const auto& p : out.points)
+        out.box.addPoint(p);
+    return out;
+}
+
+// The drawing written to DWF with the default settings and imported again.
+Imported WrittenAndReadBack(OdDbDatabase* db, const std::string& name) {
+    const fs::path file = TempDir() / name;
+    DwExportParams params;
+    params.database = db;
+    params.dwfFileName = OdString::fromUtf8(file.string());
+    OdDwfExport::createObject()->exportDwf(params);
+    return Import(file);
+}
+
+bool Near(const OdGePoint3d& a, const OdGePoint3d& b) {
+    return a.distanceTo(b) < 1e-3;
+}
+
+// Rays and construction lines go out cut to the sheet, the drawing's extents: the DWF read back has the
+// drawing's extents, with the piece of each infinite line that crosses them.
+TEST(Dwf, RaysAndConstructionLinesAreCutToTheDrawingsExtents) {
+    const struct {
+        const char* name;
+        bool xline;
+        OdGePoint3d base;
+        OdGeVector3d dir;
+        OdGePoint3d from, to;
+    } cases[] = {
+        {"ray up to the right", false, {50, 25, 0}, {1, 1, 0}, {50, 25, 0}, {75, 50, 0}},
+        {"ray steeply down to the left", false, {50, 25, 0}, {-1, -2, 0}, {50, 25, 0}, {37.5, 0, 0}},
+        {"construction line across", true, {50, 25, 0}, {1, 0, 0}, {0, 25, 0}, {100, 25, 0}},
+        {"construction line from far away", true, {1e6, 1e6, 0}, {1, 1, 0}, {0, 0, 0}, {50, 50, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        odKitInitialize();
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        OdDbBlockTableRecordPtr ms = ModelSpace(db.get());
+        // The drawing: a frame from (0, 0) to (100, 50).
+        OdDbPolylinePtr frame = OdDbPolyline::createObject();
+        frame->setDatabaseDefaults(db.get());
+        for (const OdGePoint2d& p :
+             {OdGePoint2d(0, 0), OdGePoint2d(100, 0), OdGePoint2d(100, 50), OdGePoint2d(0, 50)})
+            frame->addVertexAt(frame->numVerts(), p);
+        frame->setClosed(true);
+        ms->appendOdDbEntity(frame.get());
+        OdDbRayPtr ray = c.xline ? OdDbRayPtr(OdDbXline::createObject()) : OdDbRay::createObject();
+        ray->setDatabaseDefaults(db.get());
+        ray->setBasePoint(c.base);
+        ray->setUnitDir(c.dir.normal());
+        ms->appendOdDbEntity(ray.get());
+
+        Imported got = WrittenAndReadBack(db.get(), "rays.dwf");
+        ASSERT_EQ(OdDwfImport::success, got.result);
+        const Drawn drawn = DrawnPoints(got);
+        EXPECT_TRUE(Near(drawn.box.minPoint(), OdGePoint3d(0, 0, 0)))
+            << drawn.box.minPoint().x << " " << drawn.box.minPoint().y;
+        EXPECT_TRUE(Near(drawn.box.maxPoint(), OdGePoint3d(100, 50, 0)))
+            << drawn.box.maxPoint().x << " " << drawn.box.maxPoint().y;
+        const bool from = std::any_of(drawn.points.begin(), drawn.points.end(),
+                                      [&](const auto& p) { return Near(p, c.from); });
+        const bool to = std::any_of(drawn.points.begin(), drawn.points.end(),
+                                    [&](const auto& p) { return Near(p, c.to); });
+        EXPECT_TRUE(from && to) << "the piece inside the extents comes back";
+    }
+}
+
+// The same on a real drawing with rays and construction lines: read back, it has the extents the kit
+// draws it with.
+TEST(Dwf, ARealDrawingWithRaysReadsBackWithItsExtents) {
+    const fs::path source = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
+    if (!fs::exists(source))
+        GTEST_SKIP() << "the shared drawings are missing: " << source;
+    odKitInitialize();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    ASSERT_EQ(eOk, db->readFile(OdString::fromUtf8(source.string())));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(db.get());
+    OdGiDbVectorizer vectorizer(ctx.get());
+    OdGiDisplayList list;
+    vectorizer.drawBlock(db->getActiveLayoutBTRId(), list);
+    ASSERT_TRUE(list.hasExtents());
+
+    Imported got = WrittenAndReadBack(db.get(), "example_2018.dwf");
+    ASSERT_EQ(OdDwfImport::success, got.result);
+    const Drawn drawn = DrawnPoints(got);
+    ASSERT_FALSE(drawn.points.empty());
+    const double tolerance = 0.01 * std::max(list.xmax - list.xmin, list.ymax - list.ymin);
+    EXPECT_NEAR(list.xmin, drawn.box.minPoint().x, tolerance);
+    EXPECT_NEAR(list.ymin, drawn.box.minPoint().y, tolerance);
+    EXPECT_NEAR(list.xmax, drawn.box.maxPoint().x, tolerance);
+    EXPECT_NEAR(list.ymax, drawn.box.maxPoint().y, tolerance);
 }
 
 TEST(Dwf, OnlyVersionSixIsWrittenAndAFailedWriteThrows) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,4 +193,167 @@ TEST(GiOleEmbed, AnEmbeddedPictureIsShownAgainInItsFrame) {
         EXPECT_EQ(OdGiPrimitive::kImage, l.prims[0].kind) << "drawn as the picture";
     }
     EXPECT_FALSE(odGiEmbedRasterImage(OdDbOle2Frame::createObject().get(), nullptr));
+}
+
+namespace {
+
+// A 24-bit blue-first image of w x h whose pixel (x, y) is red x * 10, green y * 20, blue 7, with a
+// pure red square in its top left corner.
+OdGiRasterImagePtr SavedPicture(std::uint32_t w, std::uint32_t h, bool alpha = false) {
+    auto* image = new OdGiRasterImageBuffer(w, h, alpha ? OdGiRasterImageBuffer::bgra32()
+                                                        : OdGiRasterImageBuffer::bgr24());
+    OdGiRasterImagePtr result(image);
+    const std::uint32_t bytes = alpha ? 4 : 3;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image->row(y) + x * bytes;
+            const bool square = x < 4 && y < 4;
+            p[0] = square ? 0 : 7;
+            p[1] = square ? 0 : std::uint8_t(y * 20);
+            p[2] = square ? 255 : std::uint8_t(x * 10);
+            if (alpha)
+                p[3] = 0x80;
+        }
+    return result;
+}
+
+std::string TempPath(const std::string& name) {
+    // Tests of several builds may run side by side: each process names its files apart.
+    static const std::string stamp = std::to_string(std::random_device{}());
+    return (std::filesystem::temp_directory_path() / ("np_raster_save_" + stamp + name)).string();
+}
+
+}  // namespace
+
+TEST(GiRasterServices, SavesInTheFormatOfTheExtensionAndReadsBack) {
+    OdRxRasterServicesPtr services = Services();
+    ASSERT_FALSE(services.isNull());
+    struct Case {
+        const char* name;
+        const char* magic;  // the file's first bytes
+        bool lossless;      // exact pixels when read back (JPEG approximates; GIF keeps <= 256 colours)
+        bool readBack;      // our own decoder reads the format (TGA is written only)
+    };
+    const Case cases[] = {
+        {"a.png", "\x89PNG", true, true},     {"b.PNG", "\x89PNG", true, true},
+        {"c.jpg", "\xFF\xD8\xFF", false, true}, {"d.jpeg", "\xFF\xD8\xFF", false, true},
+        {"e.JPE", "\xFF\xD8\xFF", false, true}, {"f.gif", "GIF8", true, true},
+        {"g.tif", "II*", true, true},         {"h.TIFF", "II*", true, true},
+        {"i.bmp", "BM", true, true},          {"j.dib", "BM", true, true},
+        {"k.tga", "", true, false},
+    };
+    // 15 x 9 pixels: odd widths test the padding of bitmap rows; fewer than 256 colours for GIF.
+    OdGiRasterImagePtr picture = SavedPicture(15, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(c.name);
+        ASSERT_TRUE(services->saveRasterImage(picture.get(), OdString::fromUtf8(path)));
+        EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "no temporary file left";
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(0u, bytes.rfind(c.magic, 0));
+        if (!c.readBack) {
+            // TGA: the 18-byte header, then blue-green-red rows from the top.
+            ASSERT_EQ(18u + 15 * 9 * 3, bytes.size());
+            EXPECT_EQ(2, bytes[2]);
+            EXPECT_EQ(15, bytes[12]);
+            EXPECT_EQ(9, bytes[14]);
+            EXPECT_EQ(24, bytes[16]);
+            EXPECT_EQ(0x20, bytes[17]) << "top-left origin";
+            EXPECT_EQ((std::string{0, 0, char(255)}), bytes.substr(18, 3)) << "red corner first";
+            const std::size_t last = 18 + (8 * 15 + 14) * 3;
+            EXPECT_EQ((std::string{7, char(160), char(140)}), bytes.substr(last, 3));
+        } else {
+            OdGiRasterImagePtr back = services->loadRasterImage(OdString::fromUtf8(path));
+            ASSERT_FALSE(back.isNull());
+            EXPECT_EQ(15u, back->pixelWidth());
+            EXPECT_EQ(9u, back->pixelHeight());
+            const auto corner = Channels(back.get(), 1, 1), far = Channels(back.get(), 14, 8);
+            if (c.lossless) {
+                EXPECT_EQ((std::array<int, 4>{255, 0, 0, 255}), corner);
+                EXPECT_EQ((std::array<int, 4>{140, 160, 7, 255}), far);
+            } else {
+                EXPECT_NEAR(255, corner[0], 24);
+                EXPECT_NEAR(0, corner[1], 24);
+                EXPECT_NEAR(140, far[0], 24);
+                EXPECT_NEAR(160, far[1], 24);
+            }
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(GiRasterServices, PicturesOfManyColoursKeepTheirLookInGif) {
+    OdRxRasterServicesPtr services = Services();
+    // 64 x 64 with 4096 colours: more than a GIF's palette, so the nearest cube colour stands in.
+    auto* image = new OdGiRasterImageBuffer(64, 64, OdGiRasterImageBuffer::bgr24());
+    OdGiRasterImagePtr picture(image);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            std::uint8_t* p = image->row(y) + x * 3;
+            p[0] = std::uint8_t(x * 4);
+            p[1] = std::uint8_t(y * 4);
+            p[2] = std::uint8_t((x + y) * 2);
+        }
+    // A grey picture of as many shades keeps them all (256 greys).
+    auto* greyImage = new OdGiRasterImageBuffer(256, 2, OdGiRasterImageBuffer::bgr24());
+    OdGiRasterImagePtr grey(greyImage);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 256; ++x)
+            std::memset(greyImage->row(y) + x * 3, int(x), 3);
+    const std::string path = TempPath("many.gif"), greyPath = TempPath("grey.gif");
+    ASSERT_TRUE(services->saveRasterImage(picture.get(), OdString::fromUtf8(path)));
+    ASSERT_TRUE(services->saveRasterImage(grey.get(), OdString::fromUtf8(greyPath)));
+    OdGiRasterImagePtr back = services->loadRasterImage(OdString::fromUtf8(path));
+    OdGiRasterImagePtr greyBack = services->loadRasterImage(OdString::fromUtf8(greyPath));
+    std::filesystem::remove(path);
+    std::filesystem::remove(greyPath);
+    ASSERT_FALSE(back.isNull());
+    ASSERT_FALSE(greyBack.isNull());
+    for (std::uint32_t y = 0; y < 64; y += 9)
+        for (std::uint32_t x = 0; x < 64; x += 7) {
+            const auto c = Channels(back.get(), x, y);
+            EXPECT_NEAR(int((x + y) * 2), c[0], 26) << x << "," << y;
+            EXPECT_NEAR(int(y * 4), c[1], 22) << x << "," << y;
+            EXPECT_NEAR(int(x * 4), c[2], 26) << x << "," << y;
+        }
+    for (std::uint32_t x = 0; x < 256; ++x)
+        EXPECT_EQ(int(x), Channels(greyBack.get(), x, 1)[1]);
+}
+
+TEST(GiRasterServices, SavingRefusesWhatItCannotWriteAndKeepsTheEarlierFile) {
+    OdRxRasterServicesPtr services = Services();
+    OdGiRasterImagePtr picture = SavedPicture(5, 5), translucent = SavedPicture(5, 5, true);
+    const std::string kept = TempPath("kept.png");
+    ASSERT_TRUE(services->saveRasterImage(picture.get(), OdString::fromUtf8(kept)));
+    const auto before = std::filesystem::file_size(kept);
+    struct Case {
+        const char* what;
+        const OdGiRasterImage* image;
+        std::string path;
+    };
+    const std::string folder = (std::filesystem::temp_directory_path() / "np_no_such_folder_x9" / "a.png").string();
+    const Case cases[] = {
+        {"unknown extension", picture.get(), TempPath("x.webp")},
+        {"no extension", picture.get(), TempPath("noext")},
+        {"no image", nullptr, TempPath("y.png")},
+        {"missing folder", picture.get(), folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(services->saveRasterImage(c.image, OdString::fromUtf8(c.path)));
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+    // A failed save over an existing file leaves it as it was: a folder stands where the temporary
+    // file would go, so the write fails.
+    std::filesystem::create_directory(kept + ".part");
+    EXPECT_FALSE(services->saveRasterImage(translucent.get(), OdString::fromUtf8(kept)));
+    EXPECT_EQ(before, std::filesystem::file_size(kept));
+    std::filesystem::remove(kept + ".part");
+    // Transparency survives in the formats that hold it.
+    ASSERT_TRUE(services->saveRasterImage(translucent.get(), OdString::fromUtf8(kept)));
+    OdGiRasterImagePtr back = services->loadRasterImage(OdString::fromUtf8(kept));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(0x80, Channels(back.get(), 2, 2)[3]);
+    std::filesystem::remove(kept);
 }

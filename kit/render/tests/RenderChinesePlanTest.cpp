@@ -154,8 +154,9 @@ TEST(RenderChinesePlan, TheMultileaderDrawsItsArrowAtItsScaleThroughSaves) {
 }
 
 // The texts a title block's reference draws (and its extents hold): a constant attribute shows its
-// definition's text, an invisible one nothing, a multi-line one (DXF 2018) its single-line value where
-// it stands, unmirrored and unstretched; the definitions' tags never show.
+// definition's text, an invisible one nothing, a multi-line one (DXF 2018) all its lines, unmirrored
+// and unstretched (a DWG before 2018 has no room for the lines: its single-line value); the
+// definitions' tags never show.
 TEST(RenderChinesePlan, TitleBlockAttributesShowAsTheirFlagsSay) {
     SKIP_WITHOUT_EZDXF();
     const fs::path dxf = madeDrawing().parent_path() / "title_attributes.dxf";
@@ -178,7 +179,11 @@ TEST(RenderChinesePlan, TitleBlockAttributesShowAsTheirFlagsSay) {
             }
         }
         std::sort(shown.begin(), shown.end());
-        EXPECT_EQ((std::vector<std::string>{"某某设计院", "第一行"}), shown) << s.what;
+        const bool lines = s.what.rfind("DWG", 0) != 0 || s.what == "DWG 2018";
+        const std::vector<std::string> wanted =
+            lines ? std::vector<std::string>{"某某设计院", "第一行", "第二行"}
+                  : std::vector<std::string>{"某某设计院", "第一行"};
+        EXPECT_EQ(wanted, shown) << s.what;
     }
 }
 

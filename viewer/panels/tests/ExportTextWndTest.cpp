@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/tests/RecordingUsageReporter.h"
 #include "app/windows/ShellBox.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
@@ -496,13 +497,25 @@ TEST_F(ExportTextSaveTest, SavingReportsEachOutcomeAndTheWindowStays) {
 }
 
 TEST_F(ExportTextSaveTest, CopyTakesTheBoxAsEditedAndNothingWhenItIsEmpty) {
+    const bool recorded = np_test::UsageEventsRecorded();
+    auto copies = [] {
+        const auto& events = np_test::RecordedUsageEvents();
+        return std::count(events.begin(), events.end(), L"extract_text/none/");
+    };
     WithWindow([&](CExportTextWnd* wnd) {
         wnd->Edit()->SetText(L"改过的文字");
+        const auto before = copies();
         wnd->Copy();
         EXPECT_EQ(ClipboardText(), L"改过的文字");
+        if (recorded) {
+            EXPECT_EQ(copies(), before + 1);
+        }
         wnd->Edit()->SetText(L"");
         wnd->Copy();
         EXPECT_EQ(ClipboardText(), L"改过的文字");
+        if (recorded) {
+            EXPECT_EQ(copies(), before + 1) << "an empty copy records no event";
+        }
         // An empty box saves nothing either: no dialog is asked.
         bool asked = false;
         SetExportTextSaveDialog([&](HWND, const std::wstring&, int*) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
@@ -686,10 +687,11 @@ TEST_F(DxfDatabase, ColumnHeightsOfAnOlderTextAreNotItsRotation) {
     }
 }
 
-// A multi-line attribute of DXF 2018: its own part carries a multi-line flag (71), 72 and 11, and its
+// A multi-line attribute of DXF 2018: its own part carries its attribute type (71), 72 and 11, and its
 // text follows as an embedded multi-line text. None of it lands on the single-line text (71 2 would
-// mirror it, 72 5 stretch it between two points, 41 80 widen it), and the records after it are read.
-TEST_F(DxfDatabase, MultiLineAttributesShowTheirSingleLineValue) {
+// mirror it, 72 5 stretch it between two points, 41 80 widen it): it goes to the attribute's
+// multi-line text, and the records after it are read.
+TEST_F(DxfDatabase, MultiLineAttributesKeepTheirSingleLineValueAndTheirLines) {
     const std::string part = "10\n5\n20\n12\n30\n0\n40\n4\n1\nline one\n7\nStandard\n";
     const std::string embedded = "71\n2\n72\n0\n11\n5\n21\n12\n31\n0\n101\nEmbedded Object\n10\n5\n20\n12\n30\n0\n"
                                  "40\n4\n41\n80\n46\n0\n71\n1\n72\n5\n1\nline one\\Pline two\n7\nStandard\n";
@@ -725,6 +727,17 @@ TEST_F(DxfDatabase, MultiLineAttributesShowTheirSingleLineValue) {
         EXPECT_EQ(t->widthFactor(), 1.0);
         EXPECT_EQ(t->height(), 4.0);
         EXPECT_TRUE(OdDbLine::cast(db->getOdDbObjectId(OdDbHandle(0x2E)).openObject().get()));
+        const OdDbAttribute* att = OdDbAttribute::cast(t.get()).get();
+        const OdDbAttributeDefinition* def = OdDbAttributeDefinition::cast(t.get()).get();
+        const OdDbMText* lines = att ? att->mtextAttribute() : def->mtextAttributeDefinition();
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(OdString(L"line one\\Pline two"), lines->contents());
+        EXPECT_EQ(OdGePoint3d(5, 12, 0), lines->location());
+        EXPECT_EQ(80.0, lines->width());
+        EXPECT_EQ(4.0, lines->textHeight());
+        EXPECT_EQ(OdDbMText::kTopLeft, lines->attachment());
+        EXPECT_EQ(OdDbMText::kByStyle, lines->flowDirection());
+        EXPECT_EQ(t->textStyle(), lines->textStyle());
     }
     // A writer that puts the text's alignment in the attribute's part, with no embedded text: it stays.
     const std::string data = "0\nSECTION\n2\nENTITIES\n0\nATTDEF\n5\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n" +

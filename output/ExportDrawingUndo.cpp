@@ -1,0 +1,56 @@
+#include "output/ExportDrawingUndo.h"
+
+#include "kit/runtime/OdError.h"
+#include "kithost/KitDebugLog.h"
+
+bool BeginExportUndo(OdDbDatabase* db) {
+    const bool wasDisabled = db->isUndoRecordingDisabled();
+    if (wasDisabled)
+        db->disableUndoRecording(false);
+    db->setUndoMark();
+    return wasDisabled;
+}
+
+void EndExportUndo(OdDbDatabase* db, bool wasDisabled) {
+    try {
+        if (db->hasUndoMark())
+            db->undoBack();
+    } catch (const OdError& error) {
+        LogDebug(L"Export undo fail:%s", error.description().c_str());
+    }
+    // Only what the exporter switched on is switched off again: a drawing that recorded its undo
+    // before keeps recording it.
+    if (wasDisabled)
+        db->disableUndoRecording(true);
+}
+
+void ForwardLoadProgress(const std::function<void(float)>& callback, int phase, int percent) {
+    if (!callback)
+        return;
+    const float p = float(percent) / 100.0f;
+    if (phase == 1)
+        callback(p * 0.2f);
+    else if (phase == 2)
+        callback(0.2f + p * 0.8f);
+}
+
+OdDbDatabasePtr ReadExportDrawing(CQZDbHostAppServices* services, const std::wstring& path,
+                                  const std::function<void(float)>& progress, const wchar_t* failText) {
+    const std::wstring kitFail = std::wstring(failText) + L":%s";
+    const std::wstring otherFail = std::wstring(failText) + L": Unknown exception is caught...";
+    OdDbDatabasePtr db;
+    services->SetProgressCallback([progress](int phase, int percent) { ForwardLoadProgress(progress, phase, percent); });
+    try {
+        db = services->ReadOrRecoverFile(OdString(path.c_str()));
+        if (db)
+            db->setTILEMODE(true);
+    } catch (const OdError& error) {
+        LogDebug(kitFail.c_str(), error.description().c_str());
+        db.release();
+    } catch (...) {
+        LogDebug(otherFail.c_str());
+        db.release();
+    }
+    services->SetProgressCallback(nullptr);
+    return db;
+}
