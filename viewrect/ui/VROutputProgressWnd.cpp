@@ -13,6 +13,7 @@
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
+#include "viewrect/output/ViewRectOutputs.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ CVROutputProgressWnd::WorkerFactory& Factory() {
 }  // namespace
 
 void RegisterViewRectWindows() {
+    // The frame window's outputs join with its windows.
+    RegisterViewRectOutputs();
     RegisterElementClass("CVROutputProgressWnd", []() -> CXElement* { return new CVROutputProgressWnd(); });
 }
 

@@ -67,5 +67,5 @@ private:
     std::uint64_t m_serial = 0;
 };
 
-// Files the frame window's classes with the skin loader.
+// Files the frame window's classes with the skin loader and its outputs with the recognition manager.
 void RegisterViewRectWindows();
