@@ -1,6 +1,6 @@
 // The frames written as PDF files and images and printed: names and numbers, one merged PDF, cancel
 // between frames, metafiles, previews that fit their box, the printer's copies and a printer without
-// an engine to print with.
+// an engine to print with (printing itself: ViewRectPrinterTest.cpp).
 #include "viewrect/output/ViewRectExporters.h"
 
 #include "app/windows/FakeProgress.h"
@@ -194,25 +194,35 @@ TEST_F(ViewRectExportersTest, PreviewsOfBothExportersFitTheirBox) {
 // The printer.
 
 TEST_F(ViewRectExportersTest, APrinterWithoutAnEngineToPrintWithFailsTheRunButNoFramesIsNoRun) {
-    StartLogCapture();
-    CViewRectPrinter::SetEngineMakerForTesting([](OdDbDatabasePtr, OdGsLayoutHelperPtr) {
-        return std::shared_ptr<CCadPrinter>();
-    });
-    CViewRectPrinter none(sheets->db, OdGsLayoutHelperPtr(), Kernel(0), L"/plans/sheets.dwg");
-    TViewRectOutputParam empty;
-    none.Output(&empty.cancel, &empty.failed, &empty.files, {});
-    EXPECT_EQ(empty.failed, 0);
+    struct TCase {
+        const char* name;
+        bool noEngine;  // else the real engine, which finds no printer without a view to print from
+    };
+    for (const TCase& c : {TCase{"no engine", true}, TCase{"engine without printer", false}}) {
+        SCOPED_TRACE(c.name);
+        StartLogCapture();
+        CViewRectPrinter::SetEngineMakerForTesting(
+            c.noEngine ? CViewRectPrinter::EngineMaker([](OdDbDatabasePtr, OdGsLayoutHelperPtr) {
+                return std::shared_ptr<CCadPrinter>();
+            })
+                       : nullptr);
+        CViewRectPrinter none(sheets->db, OdGsLayoutHelperPtr(), Kernel(0), L"/plans/sheets.dwg");
+        TViewRectOutputParam empty;
+        none.Output(&empty.cancel, &empty.failed, &empty.files, {});
+        EXPECT_EQ(empty.failed, 0);
 
-    CViewRectPrinter printer(sheets->db, OdGsLayoutHelperPtr(), Kernel(3), L"/plans/sheets.dwg");
-    TViewRectOutputParam param;
-    printer.Output(&param.cancel, &param.failed, &param.files, {});
-    StopLogCapture();
-    EXPECT_EQ(param.failed, 1);
-    EXPECT_TRUE(param.files.empty());
-    EXPECT_EQ(LogLinesWith("ViewRect print: no printer, paper or plot settings"), 1);
+        CViewRectPrinter printer(sheets->db, OdGsLayoutHelperPtr(), Kernel(3), L"/plans/sheets.dwg");
+        TViewRectOutputParam param;
+        printer.Output(&param.cancel, &param.failed, &param.files, {});
+        StopLogCapture();
+        EXPECT_EQ(param.failed, 1);
+        EXPECT_TRUE(param.files.empty());
+        EXPECT_EQ(LogLinesWith("ViewRect print: no printer, paper or plot settings"), 1);
+        fs::remove(m_log);
+    }
 }
 
-TEST_F(ViewRectExportersTest, CopiesSurviveAnotherTabAndAPortraitPageFitsAWideBoxByItsHeight) {
+TEST_F(ViewRectExportersTest, TheCopiesOfThePrinterSurviveAnotherTab) {
     CViewRectManager manager(sheets->db, OdGsLayoutHelperPtr(), sheets->extents, L"/plans/sheets.dwg", folder, folder);
     manager.StartDiscern({});
     ASSERT_TRUE(np::win::test::PumpUntil([&] { return manager.GetDiscernState() == vrds_finished; }, 60000));
@@ -221,22 +231,15 @@ TEST_F(ViewRectExportersTest, CopiesSurviveAnotherTabAndAPortraitPageFitsAWideBo
     manager.SetCurrentOutput(vr_print);
     auto* printer = dynamic_cast<CViewRectPrinter*>(manager.GetCurrentOutput().get());
     ASSERT_NE(printer, nullptr);
-    ASSERT_TRUE(printer->GetCadPrinter());
+    const std::shared_ptr<CCadPrinter> first = printer->GetCadPrinter();
+    ASSERT_TRUE(first);
     printer->SetCopies(3);
+    EXPECT_EQ(first->copies, 3);
     manager.SetCurrentOutput(vr_topdf);
     manager.SetCurrentOutput(vr_print);
     ASSERT_TRUE(printer->GetCadPrinter());
+    EXPECT_NE(printer->GetCadPrinter(), first) << "another tab and back makes a new engine";
     EXPECT_EQ(printer->GetCadPrinter()->copies, 3);
-
-    std::shared_ptr<CCadPrinter> engine = printer->GetCadPrinter();
-    if (engine->CurrentDevice().empty() || engine->CurrentMedia().empty() || !engine->Validator()) {
-        GTEST_SKIP() << "no printer with a paper";
-    }
-    engine->SetPortrait(true);
-    const VRPreviewImagePtr page = printer->GetPreview(900, 300);
-    ASSERT_TRUE(page);
-    EXPECT_NEAR(page->pageSize.cy, 300, 1);
-    EXPECT_LT(page->pageSize.cx, 900);
 }
 
 }  // namespace
