@@ -3,8 +3,11 @@
 // the drawing through the recognition manager and runs the output behind the progress window; the
 // output stands in for the writers: each frame becomes a text file with its corners, after a pause.
 //
-//   viewrect_output_demo [--scale 100|150] [--frame-ms <ms>] [--hold <file>] (--sheets <n> | <drawing>) <out folder>
+//   viewrect_output_demo [--scale 100|150] [--pdf [--reference <folder>]] [--frame-ms <ms>] [--hold <file>]
+//                        (--sheets <n> | <drawing>) <out folder>
 //
+// --pdf runs the program's own PDF output (one file per frame) in place of the stand-in; --reference
+// then first writes the kit's own picture of each frame's window there as "frame<k>.png" (k from 1).
 // --sheets makes a drawing of n A3 sheets (named as if it lay in the out folder); --hold keeps the first
 // frame until that file exists (or the run is cancelled). The program prints, in screen pixels,
 // "at <control> <x> <y>" for btnStart once the window shows and for btnCancel once the progress window
@@ -26,6 +29,7 @@
 #include "kit/io/KitStartup.h"
 #include "kit/testdata/TitleBlockDrawings.h"
 #include "kithost/ODAContext.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Path.h"
@@ -39,6 +43,7 @@
 #include "ui/windows/UiModule.h"
 #include "ui/windows/XWindow.h"
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
+#include "viewrect/output/ViewRectExporters.h"
 #include "viewrect/output/ViewRectManager.h"
 #include "viewrect/ui/VROutputProgressWnd.h"
 
@@ -123,6 +128,33 @@ struct TDemo {
     std::shared_ptr<CViewRectManager> manager;
     TXEventObserverObj<TDemo> observer{this, &TDemo::OnClick};
     bool started = false;
+    std::string reference;
+    OdDbDatabasePtr db;
+
+    // The kit's own picture of each frame's window, at the normal quality, for comparing with the output.
+    void WriteReferences() {
+        if (reference.empty()) {
+            return;
+        }
+        const CVRFrameMapper mapper(nullptr, db.get());
+        auto params = std::make_shared<TCad2ImgExportParam>();
+        params->m_colorMode = 2;
+        params->m_bkgColor = 0xFFFFFF;
+        params->m_fileExt = L"png";
+        for (unsigned i = 0; i < manager->GetKernel()->GetViewRectCount(); ++i) {
+            auto rect = std::make_shared<OdGsDCRectDouble>();
+            const std::shared_ptr<TDViewRectInfo> frame = manager->GetKernel()->GetViewRectInfo(i);
+            if (!frame || !mapper.ToDeviceRect(*frame, *rect)) {
+                continue;
+            }
+            const std::string path = (fs::path(reference) / ("frame" + std::to_string(i + 1) + ".png")).string();
+            std::shared_ptr<CCadToImgExporter> exporter = CCadToImgExporter::Create(db.get(), nullptr, rect, params);
+            if (exporter && exporter->ExportToFile(np::WidePath(path), -1.0, -1)) {
+                std::printf("reference %s\n", path.c_str());
+            }
+        }
+        std::fflush(stdout);
+    }
 
     UINT OnClick(int id, CXElement*, INT_PTR) {
         if (id != 0 || started) {
@@ -136,6 +168,7 @@ struct TDemo {
     void RunOutput() {
         std::printf("frames %zu\n", manager->GetKernel()->GetViewRectCount());
         std::fflush(stdout);
+        WriteReferences();
         auto param = std::make_shared<TViewRectOutputParam>();
         param->pOutput = manager->GetCurrentOutput();
         CShellBox::OnNextModalRun([](HWND box) {
@@ -158,7 +191,8 @@ struct TDemo {
 
 int main(int argc, char** argv) {
     int percent = 100, frameMs = 0, sheets = 0;
-    std::string hold, drawing, outFolder;
+    bool pdf = false;
+    std::string hold, drawing, outFolder, reference;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             percent = std::atoi(argv[++i]);
@@ -166,6 +200,10 @@ int main(int argc, char** argv) {
             frameMs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) {
             hold = argv[++i];
+        } else if (std::strcmp(argv[i], "--pdf") == 0) {
+            pdf = true;
+        } else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) {
+            reference = argv[++i];
         } else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc) {
             sheets = std::atoi(argv[++i]);
         } else if (drawing.empty() && sheets == 0) {
@@ -187,6 +225,7 @@ int main(int argc, char** argv) {
     GetSkinFileManager()->Source().Open(std::wstring(NP_VIEWRECT_SKIN_W));
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
+    CC2IContextForDbDatabase::rxInit();
     if (!CreateUIAsyncWindow()) {
         return 1;
     }
@@ -194,12 +233,15 @@ int main(int argc, char** argv) {
     RegisterViewRectWindows();
 
     OdDbDatabasePtr db;
+    // The drawings keep a plain pointer to their host services (plot settings, fonts): one for the run.
+    static OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
     if (sheets > 0) {
         db = odGenerateManySheets(sheets, 80);
+        db->setAppServices(services.get());
         drawing = (fs::path(outFolder) / ("sheets" + std::to_string(sheets) + ".dwg")).string();
     } else {
         try {
-            db = CQZDbHostAppServices::CreateObject()->readFile(OdString::fromUtf8(drawing.c_str()));
+            db = services->readFile(OdString::fromUtf8(drawing.c_str()));
         } catch (const OdError& e) {
             std::fprintf(stderr, "cannot read %s: %s\n", drawing.c_str(), e.description().toUtf8().c_str());
             return 1;
@@ -211,15 +253,22 @@ int main(int argc, char** argv) {
     if (!folder.empty() && folder.back() != L'/') {
         folder += L'/';
     }
-    RegisterViewRectOutputMaker(vr_topdf, [frameMs, hold](const TViewRectOutputSource& source) {
-        return std::make_shared<CFrameListOutput>(source, frameMs, hold);
-    });
+    if (!pdf) {
+        RegisterViewRectOutputMaker(vr_topdf, [frameMs, hold](const TViewRectOutputSource& source) {
+            return std::make_shared<CFrameListOutput>(source, frameMs, hold);
+        });
+    }
 
     TDemo demo;
     demo.manager = std::make_shared<CViewRectManager>(db, OdGsLayoutHelperPtr(), extents, np::WidePath(drawing),
                                                       folder, folder);
     demo.manager->CreateOutput(vr_topdf);
     demo.manager->SetCurrentOutput(vr_topdf);
+    if (auto* pdfOutput = dynamic_cast<CViewRectToPdfExporter*>(demo.manager->GetCurrentOutput().get())) {
+        pdfOutput->SetMergeToOneFile(0);
+    }
+    demo.reference = reference;
+    demo.db = db;
     demo.window = new CXWindow();
     if (FAILED(LoadSkinElementFromText(kHostSkin, "VROutputHost", demo.window.p))) {
         return 1;

@@ -16,6 +16,19 @@ namespace {
 using namespace np::viewrect::test;
 namespace fs = std::filesystem;
 
+// Width over height of the drawn part of a PDF's first page, as pdftoppm renders it.
+double InkAspect(const fs::path& pdf, const fs::path& scratch) {
+    const fs::path png = scratch / "ink";
+    if (std::system(("pdftoppm -r 30 -png -singlefile '" + pdf.string() + "' '" + png.string() + "'").c_str()) != 0) {
+        return 0;
+    }
+    const std::string out = np::test::CommandOutput(
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert(\"L\")\n"
+        "b = im.point(lambda v: 255 if v < 200 else 0).getbbox()\nprint((b[2]-b[0])/(b[3]-b[1]) if b else 0)' '" +
+        png.string() + ".png'");
+    return std::atof(out.c_str());
+}
+
 class ViewRectExportersTest : public UiThreadTest {
 protected:
     void SetUp() override {
@@ -24,6 +37,9 @@ protected:
         ExportTestKit();
         CFakeProgressThread::SetStepIntervalForTesting(1);
         sheets = std::make_unique<TSheets>(3);
+        // Plot settings come from the drawing's host services, as for a drawing the program opened.
+        static OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
+        sheets->db->setAppServices(services.get());
         out = home->Dir() / "out";
         fs::create_directories(out);
         folder = out.wstring() + L"/";
@@ -88,6 +104,12 @@ TEST_F(ViewRectExportersTest, PdfRunsWriteOneFilePerFrameOrOneFileOfAllFrames) {
             EXPECT_EQ(PdfInfoField(info, "Pages"), c.pages[i]) << info;
             EXPECT_FALSE(PdfInfoField(info, "Page size").empty());
         }
+        // A page per frame shows that one sheet (an A3 of 420 x 297), not the whole row of them.
+        if (!c.merge) {
+            for (const std::wstring& f : param.files) {
+                EXPECT_NEAR(InkAspect(fs::path(f), out), 420.0 / 297.0, 0.1) << fs::path(f);
+            }
+        }
         std::lock_guard<std::mutex> lock(log.mutex);
         ASSERT_FALSE(log.values.empty());
         EXPECT_FLOAT_EQ(log.values.back(), 1.0f);
@@ -142,7 +164,13 @@ TEST_F(ViewRectExportersTest, ImagesAreNumberedByFrameInTheFormatOfTheirExtensio
     EXPECT_EQ(param.failed, 0);
     ASSERT_EQ(Names(param.files), (std::vector<std::string>{"sheets(1).png", "sheets(2).png", "sheets(3).png"}));
     for (const std::wstring& f : param.files) {
-        EXPECT_EQ(PilFormatAndSize(fs::path(f)).rfind("PNG ", 0), 0u) << PilFormatAndSize(fs::path(f));
+        // Each picture is its own frame: an A3 sheet of 420 x 297, not the row of sheets.
+        int w = 0, h = 0;
+        char format[16] = {};
+        std::sscanf(PilFormatAndSize(fs::path(f)).c_str(), "%15s %d %d", format, &w, &h);
+        EXPECT_STREQ(format, "PNG");
+        ASSERT_GT(h, 0);
+        EXPECT_NEAR(double(w) / h, 420.0 / 297.0, 0.05) << fs::path(f);
     }
     {
         std::lock_guard<std::mutex> lock(log.mutex);

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The output progress window as a new user tries it on an X desktop (Xvfb, xdotool), started from the
 small test window of the frame outputs: "输出" recognises the frames and runs the output behind the
-progress window. On a generated drawing of 500 sheets the window shows "正在转换，请稍候... (0%)" (kept as
+progress window. PDF runs on a generated drawing of six sheets and on a copy of example_2018.dwg write one
+PDF per frame whose page, rendered by pdftoppm, matches the kit's own picture of that frame's window,
+on the configured paper (pdfinfo). On a generated drawing of 500 sheets the window shows "正在转换，请稍候... (0%)" (kept as
 screenshots at 100 % and 150 %), then "取消" (at 100 %) or Alt+F4 (at 150 %) ends the run after the frame
 being written: the files listed are exactly those on disk, fewer than 500, and nothing failed. On a copy
 of example_2018.dwg the run finishes with one file per frame of the kernel's golden record, each holding
@@ -148,6 +150,62 @@ def finished_run(desk):
               f"example_2018: {os.path.basename(path)} holds the frame's corners {corners}")
 
 
+def ink(path, size=(120, 85)):
+    """Where a picture is drawn: its drawn part cut out and reduced to a grid of inked cells."""
+    import numpy as np
+    from PIL import Image
+    drawn = Image.open(path).convert("L").point(lambda v: 255 if v < 200 else 0)
+    box = drawn.getbbox()
+    if not box:
+        return None
+    # A cell is inked when any pixel in it is: thin lines count at any resolution.
+    return np.asarray(drawn.crop(box).resize(size, Image.BOX)) > 0
+
+
+def similarity(a, b):
+    """Inked cells in common over inked cells in either, each side allowed one cell of slack."""
+    import numpy as np
+    if a is None or b is None:
+        return 0.0
+    def grow(m):
+        g = m.copy()
+        g[1:, :] |= m[:-1, :]
+        g[:-1, :] |= m[1:, :]
+        g[:, 1:] |= m[:, :-1]
+        g[:, :-1] |= m[:, 1:]
+        return g
+    hit = (a & grow(b)).sum() + (b & grow(a)).sum()
+    return hit / float(a.sum() + b.sum())
+
+
+def pdf_run(desk, name, args, expected_frames, stem):
+    tag = name
+    out = os.path.join(desk.tmp, "pdf-" + name)
+    ref = os.path.join(desk.tmp, "ref-" + name)
+    os.makedirs(out)
+    os.makedirs(ref)
+    demo = Demo(["--pdf", "--reference", ref] + args + [out], desk.env)
+    start = demo.wait_at("btnStart")
+    if not check(start is not None, f"{tag}: the test window showed"):
+        demo.proc.kill()
+        return
+    desk.click(start)
+    result, files, frames = demo.finish()
+    check(frames == expected_frames, f"{tag}: {expected_frames} frames recognised ({frames})")
+    check(result == f"result 2 cancel 0 failed 0 files {expected_frames}", f"{tag}: the run finished ({result})")
+    want = [stem + ".pdf"] if expected_frames == 1 else [f"{stem}({k}).pdf" for k in range(1, expected_frames + 1)]
+    check([os.path.basename(f) for f in files] == want, f"{tag}: one PDF per frame named after the drawing")
+    for k, path in enumerate(files, 1):
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+        check("Pages:           1" in info and "(A4)" in info, f"{tag}: {os.path.basename(path)} is one A4 page")
+        page = os.path.join(out, f"page{k}")
+        subprocess.run(["pdftoppm", "-r", "100", "-png", "-singlefile", path, page], check=True)
+        score = similarity(ink(page + ".png"), ink(os.path.join(ref, f"frame{k}.png")))
+        shutil.copyfile(page + ".png", os.path.join(OUT, f"{name}-page{k}.png"))
+        shutil.copyfile(os.path.join(ref, f"frame{k}.png"), os.path.join(OUT, f"{name}-kit{k}.png"))
+        check(score > 0.85, f"{tag}: page {k} matches the kit's picture of its frame (similarity {score:.2f})")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for scale, by_button in ((100, True), (150, False)):
@@ -156,6 +214,13 @@ def main():
             cancel_run(desk, scale, by_button)
             if scale == 100:
                 finished_run(desk)
+                pdf_run(desk, "sheets6", ["--sheets", "6"], 6, "sheets6")
+                if os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
+                    work = os.path.join(desk.tmp, "example")
+                    os.makedirs(work)
+                    copy = os.path.join(work, "example_2018.dwg")
+                    shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), copy)
+                    pdf_run(desk, "example_2018", [copy], 1, "example_2018")
         finally:
             desk.close()
     if failures:
