@@ -262,7 +262,9 @@ OdGiRasterImagePtr CCadToImgExporter::RenderCore(HDC dc, double scale, const int
     view->clientViewInfo(info);
     const OdDbObjectPtr viewport = info.viewportObjectId.openObject();
     const OdAbstractViewPE* pe = OdAbstractViewPE::cast(viewport.get());
-    if (m_area && m_helper) {
+    // Without a screen the area is in the display coordinates of the layout's own viewport, which the
+    // export view shows.
+    if (m_area) {
         const OdGsDCRectDouble& a = *m_area;
         // Display coordinates are the view plane's, measured from the target and shifted by the
         // view's offset.

@@ -24,6 +24,7 @@
 #include "platform/win/WinUser.h"
 #include "view/ViewTasks.h"
 #include "viewer/mainframe/ViewProject.h"
+#include "viewrect/ui/VROutputProgressWnd.h"
 
 int main(int argc, char** argv) {
     // Two heaps: the loading and drawing threads of a large drawing would otherwise each keep one.
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     RegisterDumpUploader();
     RegisterUsageReporter();
     RegisterControlClasses();
+    RegisterViewRectWindows();
     // The font server and the cloud conversion are online services; the folders that need them
     // declare hooks, which only this composition root can fill.
     SetFontFileFetcher([](const std::wstring& serverName, const std::wstring& destPath) {

@@ -118,6 +118,18 @@ TEST(FakeProgressThreadTest, EndsWithOneCallOfOneAfterTheLastSimulatedValue) {
     EXPECT_EQ(std::count(values.begin(), values.end(), 1.0f), 1);
 }
 
+// A run of many short pieces (a file per drawing frame) must not wait out a step at each end: with a
+// pause of an hour the end still comes at once, having reported only the final 1.
+TEST(FakeProgressThreadTest, AnEndWakesTheWorkerFromItsPause) {
+    CFakeProgressThread::SetStepIntervalForTesting(3600 * 1000);
+    std::vector<float> values;
+    {
+        CFakeProgressThread progress(100, [&](float f) { values.push_back(f); });
+    }
+    CFakeProgressThread::SetStepIntervalForTesting(100);
+    EXPECT_EQ(values, std::vector<float>{1.0f});
+}
+
 // A task as the drawing views run them: its window over the view, simulated progress, the work on a
 // thread that posts its result back, and the teardown the protocol asks for.
 class CTestTask : public CAsyncFunctionBase {

@@ -110,7 +110,11 @@ CFakeProgressThread::CFakeProgressThread(unsigned total, std::function<void(floa
 }
 
 CFakeProgressThread::~CFakeProgressThread() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
     if (m_worker.joinable()) {
         m_worker.join();
     }
@@ -125,7 +129,12 @@ void CFakeProgressThread::SetStepIntervalForTesting(unsigned ms) {
 
 void CFakeProgressThread::Run() {
     while (!m_stop) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_stepIntervalMs.load()));
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(g_stepIntervalMs.load()), [this] { return m_stop.load(); })) {
+                break;
+            }
+        }
         m_current += FakeProgressStep(m_current / m_total);
         if (m_progress) {
             m_progress(static_cast<float>(m_current / m_total));

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -66,5 +68,8 @@ private:
     double m_total;
     double m_current = 0;
     std::atomic<bool> m_stop{false};
+    // Wakes the worker from its pause at once when the work ends, so an end never waits out a step.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::thread m_worker;
 };

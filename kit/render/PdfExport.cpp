@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "kit/db/DbAbstractViewPE.h"
 #include "kit/db/DbLayout.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
@@ -39,6 +40,22 @@ void placeView(OdGsLayoutHelper* helper, const OdDbLayout* layout, const OdGsPag
         double x0, y0, x1, y1;
         layout->getPlotWindowArea(x0, y0, x1, y1);
         if (x1 != x0 && y1 != y0) {
+            // The window is in the display coordinates of the view's viewport: from its target on the
+            // view plane, shifted by its offset. Its corners back in the world are what the page shows.
+            OdGsClientViewInfo info;
+            view->clientViewInfo(info);
+            const OdDbObjectPtr viewport = info.viewportObjectId.openObject();
+            if (const OdAbstractViewPE* pe = OdAbstractViewPE::cast(viewport.get())) {
+                const OdGePoint3d target = pe->target(viewport.get());
+                const OdGeVector3d up = pe->upVector(viewport.get());
+                const OdGeVector3d across = up.crossProduct(pe->direction(viewport.get())).normal();
+                const OdGePoint2d offset = pe->viewOffset(viewport.get());
+                const OdGePoint3d a = target + across * (x0 - offset.x) + up * (y0 - offset.y);
+                const OdGePoint3d b = target + across * (x1 - offset.x) + up * (y1 - offset.y);
+                view->zoomExtents(OdGePoint3d(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+                                  OdGePoint3d(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
+                return;
+            }
             view->zoomExtents(OdGePoint3d(std::min(x0, x1), std::min(y0, y1), 0),
                               OdGePoint3d(std::max(x0, x1), std::max(y0, y1), 0));
             return;

@@ -100,6 +100,14 @@ void CViewRectDiscernKernel::ResetViewRects() {
     NotifyKernelEvent(vrke_rediscern, L"");
 }
 
+void CViewRectDiscernKernel::ClearResults() {
+    m_viewRects.clear();
+    m_allViewRects.clear();
+    m_globalViewRect.reset();
+    m_selectedRect.reset();
+    m_discernCount = 0;
+}
+
 std::shared_ptr<TDViewRectInfo> CViewRectDiscernKernel::GetViewRectInfo(unsigned index) const {
     if (!m_globalViewRect || index >= m_viewRects.size())
         return nullptr;

@@ -34,6 +34,8 @@ public:
     bool DiscernGlobal(const std::atomic<int>* cancel);
     void DiscernInRect(const OdGsDCRectDouble& rect);
     void ResetViewRects();
+    // Back to the state before the first recognition (frames, global result, window, count); no event.
+    void ClearResults();
     std::shared_ptr<TDViewRectInfo> GetViewRectInfo(unsigned index) const;
     void RemoveViewRect(unsigned index);
     std::size_t GetViewRectCount() const { return m_viewRects.size(); }

@@ -1,0 +1,122 @@
+// The frame printer on a private CUPS server with an IPP Everywhere queue: the preview of a portrait
+// page in a wide box, and a run that prints every frame as a page of one job named after the drawing.
+#include "viewrect/output/ViewRectPrinter.h"
+
+#include "app/PVConfigMgr.h"
+#include "app/windows/FakeProgress.h"
+#include "kit/db/DbHostAppServices.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsModule.h"
+#include "kit/render/PlotPrinters.h"
+#include "output/CadPrintGpBitmap.h"
+#include "output/CadPrinterContext.h"
+#include "output/tests/ExportTestSupport.h"
+#include "platform/print/tests/CupsFixture.h"
+#include "viewrect/output/tests/ViewRectOutputTestSupport.h"
+
+namespace {
+
+using namespace np::viewrect::test;
+namespace fs = std::filesystem;
+using np::print::testing::CupsServer;
+
+class ViewRectPrinterTest : public UiThreadTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/ippeveprinter") || !fs::exists("/usr/bin/pdfinfo")) {
+            return;
+        }
+        s_server = new CupsServer();
+        s_server->AddEverywhereQueue();
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override {
+        if (!s_server) {
+            GTEST_SKIP() << "cupsd, ippeveprinter or pdfinfo is not installed";
+        }
+        UiThreadTest::SetUp();
+        home = std::make_unique<ExportTestHome>("viewrect-print");
+        ExportTestKit();
+        odRenderRegisterModules();
+        odDbSetPlotDeviceSource(odPlotPrinterSource());
+        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
+            CCPContextForDbDatabase::rxInit();
+        }
+        CPVConfigMgr* c = CPVConfigMgr::GetInstance();
+        c->lastusedprintname = L"Office";
+        c->lastusedppapersize.clear();
+        c->isportraitofpaper = 0;
+        c->isfittopaper = 1;
+        CFakeProgressThread::SetStepIntervalForTesting(1);
+        sheets = std::make_unique<TSheets>(3);
+        sheets->db->setAppServices(&m_services);
+        // The engine prints what a view shows: the screen of a drawing view over the sheets.
+        m_screen = OdGsBitmapDevice::createObject();
+        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(sheets->db.get());
+        m_helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), ctx.get());
+        m_helper->onSize(OdGsDCRect(0, 800, 0, 600));
+        if (OdGsView* v = m_helper->activeView()) {
+            v->zoomExtents(sheets->extents.minPoint(), sheets->extents.maxPoint());
+        }
+    }
+    void TearDown() override {
+        CFakeProgressThread::SetStepIntervalForTesting(100);
+        UiThreadTest::TearDown();
+    }
+
+    static CupsServer* s_server;
+    OdDbHostAppServices m_services;
+    OdGsBitmapDevicePtr m_screen;
+    OdGsLayoutHelperPtr m_helper;
+    std::unique_ptr<ExportTestHome> home;
+    std::unique_ptr<TSheets> sheets;
+};
+CupsServer* ViewRectPrinterTest::s_server = nullptr;
+
+TEST_F(ViewRectPrinterTest, APortraitPageFitsAWideBoxByItsHeight) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/sheets.dwg");
+    ASSERT_TRUE(printer.Activate());
+    std::shared_ptr<CCadPrinter> engine = printer.GetCadPrinter();
+    ASSERT_FALSE(engine->CurrentDevice().empty());
+    ASSERT_FALSE(engine->CurrentMedia().empty());
+    engine->SetPortrait(true);
+    const VRPreviewImagePtr page = printer.GetPreview(900, 300);
+    ASSERT_TRUE(page);
+    EXPECT_NEAR(page->pageSize.cy, 300, 1);
+    EXPECT_LT(page->pageSize.cx, 900);
+}
+
+TEST_F(ViewRectPrinterTest, EveryFrameIsAPageOfOneJobNamedAfterTheDrawing) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/sheets.dwg");
+    const std::size_t before = s_server->KeptDocuments().size();
+    TViewRectOutputParam param;
+    TProgressLog log;
+    printer.Output(&param.cancel, &param.failed, &param.files, log.Fn());
+    EXPECT_EQ(param.failed, 0);
+    EXPECT_TRUE(param.files.empty());
+    std::vector<std::string> kept;
+    ASSERT_TRUE(np::win::test::PumpUntil([&] {
+        kept = s_server->KeptDocuments();
+        return kept.size() > before;
+    }, 60000)) << "no job reached the queue";
+    ASSERT_EQ(kept.size(), before + 1);
+    std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    // The printer writes the document while the job is processed: its pages once it is whole.
+    std::string pages;
+    np::win::test::PumpUntil([&] {
+        pages = PdfInfoField(PdfInfo(kept.back()), "Pages");
+        return !pages.empty();
+    }, 60000);
+    EXPECT_EQ(pages, "3") << kept.back();
+    // The printer keeps each document under its job's number and name.
+    EXPECT_NE(fs::path(kept.back()).filename().string().find("sheets"), std::string::npos) << kept.back();
+}
+
+}  // namespace
