@@ -370,4 +370,28 @@ TEST_P(CompareLoadingPicture, WhileLoading) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, CompareLoadingPicture, ::testing::Values(100, 150));
 
+// The window correcting the base point at 150 %: drawing 2 alone, in its colour, the switches disabled
+// (the desktop try keeps the same state at 100 %).
+TEST_F(CompareWindowTest, CorrectingLooksAsKeptAt150) {
+    *GetDpiScale() = TDpiScale{150, true};
+    td::SetSystemDpi(144);
+    auto param = Pair();
+    param->srcCadFile1 = L"/home/user/图纸/一层平面图.dwg";
+    param->srcCadFile2 = L"/home/user/图纸/一层平面图-修改.dwg";
+    ShowCompareMainFrame(param);
+    CPCPMainFrame* frame = CPCPMainFrame::PeekInstance();
+    ASSERT_TRUE(frame && frame->m_hWnd);
+    ASSERT_TRUE(td::PumpUntil([&] { return frame->GetViewer() && frame->GetViewer()->GetPicture(); }, 60000));
+    const CQZGpBitmap* compared = frame->GetViewer()->GetPicture();
+    frame->OnCorrectBasePtClicked();
+    ASSERT_TRUE(frame->GetViewer()->IsCorrecting());
+    ASSERT_TRUE(td::PumpUntil([&] { return frame->GetViewer()->GetPicture() != compared; }, 60000));
+    td::PumpUntilIdle();
+    frame->FlushPendingLayouts();
+    td::PumpUntilIdle();
+    np::ui::testing::ExpectWindowGoldenPicture(
+        frame->m_hWnd, fs::path(NP_SOURCE_DIR) / "compare" / "tests" / "golden" / "compare-correcting-150.png",
+        "compare-correcting-150");
+}
+
 }  // namespace
