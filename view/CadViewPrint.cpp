@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/DebugLog.h"
-#include "kithost/KitViewHelpers.h"
 #include "output/CadPrintProgressWnd.h"
 #include "output/CadPrintWnd.h"
 #include "output/CadPrinter.h"
@@ -79,11 +78,24 @@ void CCadView::OnPickPrintWindowArea(std::shared_ptr<CCadPrinter> printer) {
                     view->FlushAndCancel();
                 }
                 if (picked) {
+                    // The window in the view's own display coordinates: along its x and up axes from
+                    // its target, as the page is set up from the same camera.
                     OdGsViewPtr gsView = view->GetActiveGsView();
-                    const OdGePoint3d a = WorldToViewDcs(gsView.get(), picked->first);
-                    const OdGePoint3d b = WorldToViewDcs(gsView.get(), picked->second);
-                    printer->SetPlotWindow(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                           std::max(a.y, b.y));
+                    if (gsView) {
+                        const OdGeVector3d up = gsView->upVector().normal();
+                        const OdGeVector3d across =
+                            up.crossProduct((gsView->position() - gsView->target()).normal()).normal();
+                        auto dcs = [&](const OdGePoint3d& p) {
+                            const OdGeVector3d v = p - gsView->target();
+                            return OdGePoint2d(v.dotProduct(across), v.dotProduct(up));
+                        };
+                        const OdGePoint2d a = dcs(picked->first), b = dcs(picked->second);
+                        printer->SetPlotWindow(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                               std::max(a.y, b.y));
+                        LogDebugLine(L"Print window picked: (%.3f, %.3f)-(%.3f, %.3f) around (%.3f, %.3f)",
+                                     std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                                     gsView->target().x, gsView->target().y);
+                    }
                 }
                 view->RunPrintDialog(printer);
             });

@@ -594,3 +594,32 @@ TEST_F(CadPrinterJobTest, PreviewRendersAtTheRatioInTheChosenColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window in the screen view's display coordinates prints that part of the drawing: here the corner
+// where the lines start, so ink fills the page's left while a window beside the drawing prints nothing.
+TEST_F(CadPrinterJobTest, WindowAreaPrintsThatPartOfTheDrawing) {
+    OdGsView* screen = m_helper->activeView();
+    const OdGePoint3d t = screen->target();
+    struct Case {
+        double x0, y0, x1, y1;  // world
+        bool ink;
+    } cases[] = {{0, 0, 60, 100, true}, {1000, 1000, 1100, 1100, false}};
+    for (const Case& c : cases) {
+        m_printer->SetPlotWindow(c.x0 - t.x, c.y0 - t.y, c.x1 - t.x, c.y1 - t.y);
+        auto preview = m_printer->MakePrintData(20000);
+        ASSERT_NE(preview, nullptr);
+        const auto& img = *preview->data->image;
+        long dark = 0;
+        const int step = img.Kind() == CQZImageData::kBgra32 ? 4 : 3;
+        for (int y = 0; y < img.Height(); ++y) {
+            for (int x = 0; x < img.Width(); ++x) {
+                dark += img.Row(y)[x * step] < 128;
+            }
+        }
+        EXPECT_EQ(dark > 100, c.ink) << c.x0 << ", " << c.y0 << ": " << dark << " dark pixels";
+    }
+}
+
+}  // namespace

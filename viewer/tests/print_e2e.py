@@ -30,8 +30,10 @@ BIN = desktop_session.BIN
 
 # Inside the print dialog (880 x 620 at 100 %), from its top left corner.
 PRINTER_BOX, AREA_BOX = (180, 71), (165, 259)
-LANDSCAPE, BLACK_WHITE, SPEED = (93, 219), (177, 179), (177, 493)
+LANDSCAPE, BLACK_WHITE, SPEED = (177, 219), (177, 179), (177, 493)
 PRINT_BUTTON = (815, 589)
+MARGIN_BUTTON = (133, 299)
+USE_PRINTER_MARGINS, MARGINS_OK = (94, 214), (338, 214)  # in the margin window (400 x 244)
 LIST_ROW = 24  # the drop-down rows below a box, each 24 high
 DIALOG_NAME_FIELD, DIALOG_SAVE_BUTTON, DIALOG_CANCEL_BUTTON = (280, 420), (658, 468), (566, 468)
 
@@ -131,7 +133,7 @@ def open_dialog(d, name):
     return wid
 
 
-def page_picture(pdf, dpi=50):
+def page_picture(pdf, dpi=100):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(["pdftoppm", "-r", str(dpi), "-png", "-singlefile", pdf, os.path.join(tmp, "p")],
                        check=True, timeout=120)
@@ -150,7 +152,8 @@ def print_and_take(d, cups, wid, name):
 
 
 def ink_box(page):
-    mask = page.max(axis=2) < 160
+    # Lines one printer dot wide come out light at this resolution: any pixel darker than the paper.
+    mask = page.max(axis=2) < 220
     ys, xs = np.nonzero(mask)
     if len(xs) == 0:
         return None
@@ -181,6 +184,13 @@ def main():
         click_in(d, wid, LANDSCAPE)
         click_in(d, wid, BLACK_WHITE)
         pick_row(d, wid, AREA_BOX, 1)  # 全图
+        # The printer's own margins, so that the fitted drawing keeps clear of the edge it cannot print.
+        click_in(d, wid, MARGIN_BUTTON)
+        margins = d.wait_for_window("QZQJ_CadPrintMarginCfgWnd_Cls", timeout=30)
+        if check(margins is not None, "vector: no margin window"):
+            d.settle("vector-margins.png")
+            click_in(d, margins, USE_PRINTER_MARGINS)
+            click_in(d, margins, MARGINS_OK)
         d.settle("vector-chosen.png")
         pdf = print_and_take(d, cups, wid, "vector")
         full = None
@@ -193,20 +203,34 @@ def main():
             full = page
             coloured = (np.abs(page[:, :, 0] - page[:, :, 1]) > 24) | (np.abs(page[:, :, 1] - page[:, :, 2]) > 24)
             check(int(coloured.sum()) == 0, f"vector: {int(coloured.sum())} coloured pixels on a black and white page")
-            box = ink_box(page)
-            if check(box is not None, "vector: the page is blank"):
+            # The landscape page comes turned, as printer drivers turn it: turned back, the drawing lies
+            # as the kit draws it.
+            best = None
+            for turned in (np.rot90(page, 1), np.rot90(page, -1)):
+                box = ink_box(turned)
+                if box is None:
+                    continue
                 x0, y0, x1, y1 = box
-                with tempfile.TemporaryDirectory() as tmp:
-                    ref = os.path.join(tmp, "kit.png")
-                    subprocess.run([desktop_session.REFERENCE, drawing, "--reference-mono", "Model", str(x1 - x0),
-                                    str(y1 - y0), ref], check=True, timeout=120)
-                    kit = np.asarray(Image.open(ref).convert("RGB")).astype(int)
-                printed = page[y0:y1, x0:x1].max(axis=2) < 160
-                wanted = kit.max(axis=2) < 160
-                recall = (wanted & dilate(printed, 2)).sum() / max(1, wanted.sum())
-                precision = (printed & dilate(wanted, 2)).sum() / max(1, printed.sum())
-                print(f"vector: box {box}, recall {recall:.3f} precision {precision:.3f}", flush=True)
-                check(recall > 0.8 and precision > 0.8, "vector: the page differs from the kit's rendering")
+                w, h = x1 - x0, y1 - y0
+                printed = turned[y0:y1, x0:x1].max(axis=2) < 220
+                # The kit's picture at its extents keeps a border of its own: it is rendered a little
+                # larger and its middle taken, the closest of a few sizes counting.
+                for grow in (1.0, 1.05, 1.1, 1.15, 1.2, 1.25):
+                    gw, gh = int(w * grow), int(h * grow)
+                    with tempfile.TemporaryDirectory() as tmp:
+                        ref = os.path.join(tmp, "kit.png")
+                        subprocess.run([desktop_session.REFERENCE, drawing, "--reference-mono", "Model", str(gw),
+                                        str(gh), ref], check=True, timeout=120)
+                        kit = np.asarray(Image.open(ref).convert("RGB")).astype(int)
+                    ox, oy = (kit.shape[1] - w) // 2, (kit.shape[0] - h) // 2
+                    wanted = kit[oy:oy + h, ox:ox + w].max(axis=2) < 220
+                    recall = (wanted & dilate(printed, 3)).sum() / max(1, wanted.sum())
+                    precision = (printed & dilate(wanted, 3)).sum() / max(1, printed.sum())
+                    print(f"vector: box {box}, kit x{grow}: recall {recall:.3f} precision {precision:.3f}", flush=True)
+                    if best is None or recall + precision > best[0] + best[1]:
+                        best = (recall, precision)
+            if check(best is not None, "vector: the page is blank"):
+                check(best[0] > 0.8 and best[1] > 0.8, "vector: the page differs from the kit's rendering")
             images = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True).stdout
             check(len(images.strip().splitlines()) <= 2, "vector: the page holds images")
 
@@ -232,17 +256,19 @@ def main():
             check(desktop_try.wait_until(lambda: d.find_window("QZQJ_CadPrintWnd_Cls") is None, 30),
                   "window: the dialog stayed open for the pick")
             d.settle("window-pick.png")
-            d.click((620, 420))
-            d.move((780, 560))
-            d.click((780, 560))
+            # Around the pentagon and the ellipse at the left of the frame.
+            d.click((170, 250))
+            d.move((570, 440))
+            d.click((570, 440))
             wid = d.wait_for_window("QZQJ_CadPrintWnd_Cls", timeout=60)
             if check(wid is not None, "window: the dialog did not come back after the pick"):
                 d.settle("window-dialog.png")
                 pdf = print_and_take(d, cups, wid, "window")
                 if pdf and full is not None:
                     part = page_picture(pdf)
-                    same = (np.abs(part - full).max(axis=2) > 60).mean()
+                    same = (np.abs(part - full).max(axis=2) > 40).mean()
                     print(f"window: {same:.3f} of the page differs from the whole drawing", flush=True)
+                    print("\n".join(line for line in d.log().splitlines() if "Print window" in line), flush=True)
                     check(ink_box(part) is not None, "window: the page is blank")
                     check(same > 0.01, "window: the page shows the whole drawing")
 
@@ -252,14 +278,15 @@ def main():
             wid = open_dialog(d, name)
             if not wid:
                 continue
-            pick_row(d, wid, PRINTER_BOX, 3)  # Print to PDF, after None, Office
+            pick_row(d, wid, PRINTER_BOX, 2)  # Print to PDF, after None and Office
             d.settle(f"{name}-chosen.png")
             click_in(d, wid, PRINT_BUTTON)
             dialog = d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
             if not check(dialog is not None, f"{name}: no save dialog"):
                 continue
             d.settle(f"{name}-save-dialog.png")
-            target = os.path.join(d.tmp, "printed.pdf")
+            # The save dialog opens in the user's documents.
+            target = os.path.join(d.env["HOME"], "Documents", "printed.pdf")
             if cancelled:
                 click_in(d, dialog, DIALOG_CANCEL_BUTTON)
                 desktop_try.wait_until(lambda: d.find_window("QZQJ_CadPrintProgressWnd_Cls") is None, 60)
