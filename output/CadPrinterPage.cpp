@@ -544,7 +544,15 @@ bool CCadPrinter::PrintPageVector(TCadPrintDCInfo& record, std::atomic<int>* can
     ToDcPixels(record, setup.clip, setup.drawing);
     HRGN region = CreateRectRgn(setup.clip.left, setup.clip.top, setup.clip.right, setup.clip.bottom);
     SelectClipRgn(record.dc, region);
-    helper->onSize(OdGsDCRect(setup.drawing.left, setup.drawing.right, setup.drawing.top, setup.drawing.bottom));
+    // The device covers the printable area, whose corner is the DC's origin; the printed view takes the
+    // drawing rectangle inside it.
+    const LONG pw = std::max<LONG>(1, record.printable.right - record.printable.left);
+    const LONG ph = std::max<LONG>(1, record.printable.bottom - record.printable.top);
+    helper->onSize(OdGsDCRect(0, pw, 0, ph));
+    if (OdGsView* view = PrintedView(helper.get())) {
+        view->setViewport(OdGePoint2d(double(setup.drawing.left) / pw, 1.0 - double(setup.drawing.bottom) / ph),
+                          OdGePoint2d(double(setup.drawing.right) / pw, 1.0 - double(setup.drawing.top) / ph));
+    }
     {
         CFakeProgressThread fake(1500, progress);
         helper->update();
