@@ -57,10 +57,6 @@ void CCadPrinter::ShareScreenView() {
     }
 }
 
-void CCadPrinter::RestoreScreenViews() {
-    // The screen's views were only copied out; they stay as they are.
-}
-
 namespace {
 
 // The common part of both devices: properties, context, the layout's views, plot styles, palette.
@@ -560,7 +556,6 @@ bool CCadPrinter::PrintPageVector(TCadPrintDCInfo& record, std::atomic<int>* can
     SelectClipRgn(record.dc, nullptr);
     DeleteObject(region);
     helper.release();
-    RestoreScreenViews();
     return true;
 }
 
@@ -584,7 +579,6 @@ bool CCadPrinter::PrintPageRaster(TCadPrintDCInfo& record, std::atomic<int>* can
     SelectClipRgn(record.dc, nullptr);
     DeleteObject(region);
     helper.release();
-    RestoreScreenViews();
     return ok;
 }
 
@@ -642,6 +636,5 @@ std::shared_ptr<CCadPrintGpBitmap> CCadPrinter::RenderRasterImage(TCadPrintDCInf
     auto result = std::make_shared<CCadPrintGpBitmap>(SIZE{setup.pageWidth, setup.pageHeight}, setup.clip,
                                                       POINT{d.left, d.top}, data);
     helper.release();
-    RestoreScreenViews();
     return result;
 }
