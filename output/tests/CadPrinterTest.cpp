@@ -623,3 +623,35 @@ TEST_F(CadPrinterJobTest, WindowAreaPrintsThatPartOfTheDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printer's own properties dialog: what the user chose there becomes the engine's, and a printer
+// that cannot be opened answers false.
+TEST_F(CadPrinterTest, PrinterPropertiesChosenThereBecomeThePrintersChoices) {
+    MakeDrawing();
+    CPVConfigMgr::GetInstance()->lastusedprintname = L"Office";
+    auto printer = Printer();
+    ASSERT_FALSE(printer->IsPortrait());
+    np::print::ClearScriptedPrinterProperties();
+    np::print::TPrinterPropertiesAnswer answer;
+    answer.ok = true;
+    answer.devMode.dmFields = DM_ORIENTATION | DM_COPIES;
+    answer.devMode.dmOrientation = DMORIENT_PORTRAIT;
+    answer.devMode.dmCopies = 3;
+    np::print::PushScriptedPrinterPropertiesAnswer(answer);
+    EXPECT_TRUE(printer->ShowPrinterProperties(nullptr));
+    EXPECT_EQ(np::print::TakeAskedPrinterProperties().size(), 1u) << "the dialog was shown once";
+    EXPECT_TRUE(printer->IsPortrait());
+    EXPECT_EQ(printer->copies, 3);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->isportraitofpaper, 1);
+
+    // Cancelled: the choices stay.
+    np::print::PushScriptedPrinterPropertiesAnswer(np::print::TPrinterPropertiesAnswer{});
+    EXPECT_TRUE(printer->ShowPrinterProperties(nullptr));
+    EXPECT_TRUE(printer->IsPortrait());
+    EXPECT_EQ(printer->copies, 3);
+    np::print::ClearScriptedPrinterProperties();
+}
+
+}  // namespace
