@@ -747,17 +747,16 @@ void SetFailed(int* failed) {
 
 }  // namespace
 
-void CCadPrinter::Print(const std::wstring& jobName, std::atomic<int>* cancel, int* failed, TPrintProgress progress) {
+bool CCadPrinter::StartJob(const std::wstring& jobName, TCadPrintDCInfo& record, int* failed) {
     const std::wstring name = jobName.empty() && GetProductDef() ? GetProductDef()->GetProductName() : jobName;
     if (m_validator.isNull() || m_currentDevice.empty() || m_currentMedia.empty()) {
         SetFailed(failed);
-        return;
+        return false;
     }
-    TCadPrintDCInfo record;
     FillRecord(record, copies);
     if (!record.Open()) {
         SetFailed(failed);
-        return;
+        return false;
     }
     DOCINFOW doc;
     doc.cbSize = 40;
@@ -769,9 +768,17 @@ void CCadPrinter::Print(const std::wstring& jobName, std::atomic<int>* cancel, i
             SetFailed(failed);
         }
         record.Close();
-        return;
+        return false;
     }
     record.docStarted = 1;
+    return true;
+}
+
+void CCadPrinter::Print(const std::wstring& jobName, std::atomic<int>* cancel, int* failed, TPrintProgress progress) {
+    TCadPrintDCInfo record;
+    if (!StartJob(jobName, record, failed)) {
+        return;
+    }
     if (StartPage(record.dc) <= 0) {
         SetFailed(failed);
         record.Close();
@@ -796,28 +803,10 @@ void CCadPrinter::Print(const std::wstring& jobName, std::atomic<int>* cancel, i
 
 void CCadPrinter::PrintMoreRect(const std::wstring& jobName, const std::vector<std::array<double, 4>>& rects,
                                 std::atomic<int>* cancel, int* failed, TPrintProgress progress) {
-    const std::wstring name = jobName.empty() && GetProductDef() ? GetProductDef()->GetProductName() : jobName;
-    if (m_validator.isNull() || m_currentDevice.empty() || m_currentMedia.empty()) {
-        SetFailed(failed);
-        return;
-    }
     TCadPrintDCInfo record;
-    FillRecord(record, copies);
-    if (!record.Open()) {
-        SetFailed(failed);
+    if (!StartJob(jobName, record, failed)) {
         return;
     }
-    DOCINFOW doc;
-    doc.cbSize = 40;
-    doc.lpszDocName = name.c_str();
-    if (StartDocW(record.dc, &doc) <= 0) {
-        if (GetLastError() != ERROR_CANCELLED) {
-            SetFailed(failed);
-        }
-        record.Close();
-        return;
-    }
-    record.docStarted = 1;
     const int count = static_cast<int>(rects.size());
     int current = 0;
     TPrintProgress bound = [progress, count, &current](float x) {

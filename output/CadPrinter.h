@@ -163,10 +163,13 @@ private:
     void ApplyDevMode(const DEVMODEW* devMode);
     void FillRecord(TCadPrintDCInfo& record, int recordCopies) const;
     bool FillPixelCache();
+    // Opens the printer's DC and starts the document; false (the failure flag set unless the user
+    // cancelled the save dialog of the built-in printer) when either cannot be done.
+    bool StartJob(const std::wstring& jobName, TCadPrintDCInfo& record, int* failed);
     bool DrawPage(TCadPrintDCInfo& record, std::atomic<int>* cancel, TPrintProgress progress);
-    // Copies the on-screen view into its viewport so the print shows what the screen shows.
+    // Copies the on-screen view into its viewport so the print shows what the screen shows (the screen's
+    // own views are only read, so nothing needs putting back; the engine's undo takes the copy back).
     void ShareScreenView();
-    void RestoreScreenViews();
 
     OdDbDatabasePtr m_database;
     OdGsLayoutHelperPtr m_layoutHelper;

@@ -7,7 +7,6 @@
 #include "app/PVConfigMgr.h"
 #include "app/windows/FakeProgress.h"
 #include "kit/db/CmColor.h"
-#include "kit/db/DbAbstractViewPE.h"
 #include "kit/render/BmpTilesGen.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsModule.h"
@@ -56,10 +55,6 @@ void CCadPrinter::ShareScreenView() {
     if (m_layoutHelper) {
         m_layoutHelper->writeViewsToDatabase();
     }
-}
-
-void CCadPrinter::RestoreScreenViews() {
-    // The screen's views were only copied out; they stay as they are.
 }
 
 namespace {
@@ -243,6 +238,14 @@ CCadPrinter::TPrintViewSetup CCadPrinter::SetupPrintView(const TCadPrintDCInfo& 
     }
 
     OdGsView* view = PrintedView(printHelper);
+    // Only the printed view goes onto the page: the other tiled viewports of the model stay off it.
+    if (printHelper && printHelper->isModelLayout()) {
+        for (int i = 0; i < printHelper->numViews(); ++i) {
+            if (OdGsView* other = printHelper->viewAt(i); other && other != view) {
+                other->hide();
+            }
+        }
+    }
     double Fw = 1, Fh = 1;
     if (view) {
         const OdGePoint3d T = view->target();
@@ -255,32 +258,28 @@ CCadPrinter::TPrintViewSetup CCadPrinter::SetupPrintView(const TCadPrintDCInfo& 
         Fh = view->fieldHeight();
         OdGePoint3d C = T;
         auto eyeToWorld = [&](double x, double y) { return T + across * x + up * y; };
+        // A window in display coordinates lies along the view's x and up axes from its target (the
+        // screen's camera, shared with the page); limits are world coordinates of a plan view.
         auto windowRule = [&](double x0, double y0, double x1, double y1, bool displayCoordinates) {
             const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-            if (displayCoordinates && m_layoutHelper) {
-                // Window corners are display coordinates of the on-screen view's viewport.
-                OdGsClientViewInfo info;
-                if (OdGsView* screen = GetActiveGsView(m_layoutHelper.get())) {
-                    screen->clientViewInfo(info);
-                }
-                const OdDbObjectPtr vp = info.viewportObjectId.openObject();
-                if (const OdAbstractViewPE* pe = vp ? OdAbstractViewPE::cast(vp.get()) : nullptr) {
-                    const OdGeVector3d vpUp = pe->upVector(vp.get()).normal();
-                    const OdGeVector3d vpAcross = vpUp.crossProduct(pe->direction(vp.get())).normal();
-                    const OdGePoint2d off = pe->viewOffset(vp.get());
-                    C = pe->target(vp.get()) + vpAcross * (cx - off.x) + vpUp * (cy - off.y);
-                } else {
-                    C = OdGePoint3d(cx, cy, T.z);
-                }
-            } else {
-                C = OdGePoint3d(cx, cy, T.z);
-            }
+            C = displayCoordinates ? eyeToWorld(cx, cy) : OdGePoint3d(cx, cy, T.z);
             Fw = std::fabs(x1 - x0);
             Fh = std::fabs(y1 - y0);
         };
         const bool plan = D.isParallelTo(OdGeVector3d::kZAxis) && D.z > 0;
-        OdGePoint3d extMin = m_database ? m_database->getEXTMIN() : OdGePoint3d();
-        OdGePoint3d extMax = m_database ? m_database->getEXTMAX() : OdGePoint3d();
+        // The drawing's extents as its entities give them now (the saved header may be stale).
+        OdGePoint3d extMin(1, 1, 1), extMax(-1, -1, -1);
+        if (m_database) {
+            OdGeExtents3d ext;
+            const bool paper = printHelper && !printHelper->isModelLayout();
+            if (m_database->computeExtents(ext, paper)) {
+                extMin = ext.minPoint();
+                extMax = ext.maxPoint();
+            } else {
+                extMin = m_database->getEXTMIN();
+                extMax = m_database->getEXTMAX();
+            }
+        }
         auto extentsRule = [&] {
             if (extMin.x > extMax.x) {
                 return;
@@ -336,6 +335,10 @@ CCadPrinter::TPrintViewSetup CCadPrinter::SetupPrintView(const TCadPrintDCInfo& 
             }
             default:
                 break;
+        }
+        if (type == OdDbPlotSettings::kWindow) {
+            LogDebugLine(L"Print window area: centre (%.3f, %.3f) of the view at (%.3f, %.3f), %.3f x %.3f", C.x, C.y,
+                         T.x, T.y, Fw, Fh);
         }
         // The centre onto the view plane.
         C = C - D * (C - T).dotProduct(D);
@@ -537,7 +540,15 @@ bool CCadPrinter::PrintPageVector(TCadPrintDCInfo& record, std::atomic<int>* can
     ToDcPixels(record, setup.clip, setup.drawing);
     HRGN region = CreateRectRgn(setup.clip.left, setup.clip.top, setup.clip.right, setup.clip.bottom);
     SelectClipRgn(record.dc, region);
-    helper->onSize(OdGsDCRect(setup.drawing.left, setup.drawing.right, setup.drawing.top, setup.drawing.bottom));
+    // The device covers the printable area, whose corner is the DC's origin; the printed view takes the
+    // drawing rectangle inside it.
+    const LONG pw = std::max<LONG>(1, record.printable.right - record.printable.left);
+    const LONG ph = std::max<LONG>(1, record.printable.bottom - record.printable.top);
+    helper->onSize(OdGsDCRect(0, pw, 0, ph));
+    if (OdGsView* view = PrintedView(helper.get())) {
+        view->setViewport(OdGePoint2d(double(setup.drawing.left) / pw, 1.0 - double(setup.drawing.bottom) / ph),
+                          OdGePoint2d(double(setup.drawing.right) / pw, 1.0 - double(setup.drawing.top) / ph));
+    }
     {
         CFakeProgressThread fake(1500, progress);
         helper->update();
@@ -545,7 +556,6 @@ bool CCadPrinter::PrintPageVector(TCadPrintDCInfo& record, std::atomic<int>* can
     SelectClipRgn(record.dc, nullptr);
     DeleteObject(region);
     helper.release();
-    RestoreScreenViews();
     return true;
 }
 
@@ -569,7 +579,6 @@ bool CCadPrinter::PrintPageRaster(TCadPrintDCInfo& record, std::atomic<int>* can
     SelectClipRgn(record.dc, nullptr);
     DeleteObject(region);
     helper.release();
-    RestoreScreenViews();
     return ok;
 }
 
@@ -627,6 +636,5 @@ std::shared_ptr<CCadPrintGpBitmap> CCadPrinter::RenderRasterImage(TCadPrintDCInf
     auto result = std::make_shared<CCadPrintGpBitmap>(SIZE{setup.pageWidth, setup.pageHeight}, setup.clip,
                                                       POINT{d.left, d.top}, data);
     helper.release();
-    RestoreScreenViews();
     return result;
 }

@@ -596,7 +596,9 @@ void CCadDoc::OnLoadSettled() {
             LogDebugLine(L"open action frame output: not part of this build");
             break;
         case 2:
-            LogDebugLine(L"open action print: not part of this build");
+            if (m_view) {
+                m_view->PrintCommand();
+            }
             break;
         case 3:
             LogDebugLine(L"open action PDF export: not part of this build");

@@ -25,6 +25,7 @@ class CViewOperateHint;
 class CSelectEntityHint;
 class CCadView;
 struct TPVSettingData;
+class CCadPrinter;
 class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
@@ -163,6 +164,12 @@ public:
     void OnLayerCacheChanged();
     void OnLayerCacheEvent(int event, const OdDbObjectId& layerId, std::size_t value);
     void LayoutToModel();
+    // Printing: the print dialog for this drawing, rerun after a window pick, then the print itself.
+    void PrintCommand();
+    void RunPrintDialog(std::shared_ptr<CCadPrinter> printer);
+    void OnPickPrintWindowArea(std::shared_ptr<CCadPrinter> printer);
+    // The print job's name: the drawing's file name without folder and extension.
+    static std::wstring PrintJobName(const std::wstring& path);
     // Recognises the drawing's frames on a kit thread and lists them in the debug log.
     void FrameRecognitionCommand(int kind);
     // 0 all copied, 1 written with some entities skipped, -1 nothing written.

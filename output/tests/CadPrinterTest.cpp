@@ -594,3 +594,64 @@ TEST_F(CadPrinterJobTest, PreviewRendersAtTheRatioInTheChosenColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window in the screen view's display coordinates prints that part of the drawing: here the corner
+// where the lines start, so ink fills the page's left while a window beside the drawing prints nothing.
+TEST_F(CadPrinterJobTest, WindowAreaPrintsThatPartOfTheDrawing) {
+    OdGsView* screen = m_helper->activeView();
+    const OdGePoint3d t = screen->target();
+    struct Case {
+        double x0, y0, x1, y1;  // world
+        bool ink;
+    } cases[] = {{0, 0, 60, 100, true}, {1000, 1000, 1100, 1100, false}};
+    for (const Case& c : cases) {
+        m_printer->SetPlotWindow(c.x0 - t.x, c.y0 - t.y, c.x1 - t.x, c.y1 - t.y);
+        auto preview = m_printer->MakePrintData(20000);
+        ASSERT_NE(preview, nullptr);
+        const auto& img = *preview->data->image;
+        long dark = 0;
+        const int step = img.Kind() == CQZImageData::kBgra32 ? 4 : 3;
+        for (int y = 0; y < img.Height(); ++y) {
+            for (int x = 0; x < img.Width(); ++x) {
+                dark += img.Row(y)[x * step] < 128;
+            }
+        }
+        EXPECT_EQ(dark > 100, c.ink) << c.x0 << ", " << c.y0 << ": " << dark << " dark pixels";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The printer's own properties dialog: what the user chose there becomes the engine's, and a printer
+// that cannot be opened answers false.
+TEST_F(CadPrinterTest, PrinterPropertiesChosenThereBecomeThePrintersChoices) {
+    MakeDrawing();
+    CPVConfigMgr::GetInstance()->lastusedprintname = L"Office";
+    auto printer = Printer();
+    ASSERT_FALSE(printer->IsPortrait());
+    np::print::ClearScriptedPrinterProperties();
+    np::print::TPrinterPropertiesAnswer answer;
+    answer.ok = true;
+    answer.devMode.dmFields = DM_ORIENTATION | DM_COPIES;
+    answer.devMode.dmOrientation = DMORIENT_PORTRAIT;
+    answer.devMode.dmCopies = 3;
+    np::print::PushScriptedPrinterPropertiesAnswer(answer);
+    EXPECT_TRUE(printer->ShowPrinterProperties(nullptr));
+    EXPECT_EQ(np::print::TakeAskedPrinterProperties().size(), 1u) << "the dialog was shown once";
+    EXPECT_TRUE(printer->IsPortrait());
+    EXPECT_EQ(printer->copies, 3);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->isportraitofpaper, 1);
+
+    // Cancelled: the choices stay.
+    np::print::PushScriptedPrinterPropertiesAnswer(np::print::TPrinterPropertiesAnswer{});
+    EXPECT_TRUE(printer->ShowPrinterProperties(nullptr));
+    EXPECT_TRUE(printer->IsPortrait());
+    EXPECT_EQ(printer->copies, 3);
+    np::print::ClearScriptedPrinterProperties();
+}
+
+}  // namespace

@@ -113,7 +113,7 @@ HRESULT CDocMainMenu::BindControls() {
         }
     }
     // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnPrint", L"btnExportToPDF", L"btnExportToImage"}) {
+    for (const wchar_t* name : {L"btnExportToPDF", L"btnExportToImage"}) {
         if (CXButton* button = FindButton(name)) {
             button->SetEnable(false);
         }
@@ -215,6 +215,7 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     const int command = name == L"btnOpen"               ? DocFileOpen
                         : name == L"btnSave"             ? DocFileSave
                         : name == L"btnSaveAs"           ? DocFileSaveAs
+                        : name == L"btnPrint"            ? DocFilePrint
                         : name == L"btnCreateDWGFromPDF" ? DocFileImportPdf
                         : name == L"btnCreateDWGFromDWF" ? DocFileImportDwf
                                                          : 0;

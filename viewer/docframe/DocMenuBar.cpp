@@ -63,9 +63,6 @@ int CDocMenuBar::BindControls() {
     for (const wchar_t* name : kOtherButtons) {
         bind(name);
     }
-    if (CXButton* print = FindButton(L"btnPrint")) {
-        print->SetEnable(false);  // printing has not landed
-    }
     SetCollected(false);
     return 1;
 }

@@ -679,8 +679,8 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
             }
             return true;
         case 'P':
-            if (active) {
-                LogDebugLine(L"print: not part of this build");
+            if (view) {
+                view->PrintCommand();
             }
             return true;
         case 'C':
@@ -871,7 +871,9 @@ void CPVMainFrame::OnFileCommand(DocFileCommand command) {
             }
             break;
         case DocFilePrint:
-            LogDebugLine(L"Printing is not built yet");
+            if (CCadView* view = active ? active->GetView() : nullptr) {
+                view->PrintCommand();
+            }
             break;
         case DocFileImportPdf:
             ImportPdfByDialog();
