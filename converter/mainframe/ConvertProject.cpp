@@ -19,6 +19,7 @@
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "online/CrashHelper.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -49,6 +50,8 @@ const std::vector<TClassStep>& ClassSteps() {
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CC2IContextForDbDatabase", [] { CC2IContextForDbDatabase::rxInit(); },
+         [] { CC2IContextForDbDatabase::rxUninit(); }},
     };
     return steps;
 }

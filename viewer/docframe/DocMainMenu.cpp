@@ -113,7 +113,7 @@ HRESULT CDocMainMenu::BindControls() {
         }
     }
     // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnPrint", L"btnExportToPDF", L"btnExportToImage"}) {
+    for (const wchar_t* name : {L"btnPrint"}) {
         if (CXButton* button = FindButton(name)) {
             button->SetEnable(false);
         }
@@ -217,6 +217,8 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
                         : name == L"btnSaveAs"           ? DocFileSaveAs
                         : name == L"btnCreateDWGFromPDF" ? DocFileImportPdf
                         : name == L"btnCreateDWGFromDWF" ? DocFileImportDwf
+                        : name == L"btnExportToPDF"      ? DocFileExportPdf
+                        : name == L"btnExportToImage"    ? DocFileExportImage
                                                          : 0;
     if (command && m_file) {
         m_file(command, {});

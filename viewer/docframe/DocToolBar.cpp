@@ -500,13 +500,8 @@ const std::vector<TDocToolMenuEntry>& DocToolMenuEntries(DocToolMenu menu) {
 
 bool IsDocToolCommandAvailable(DocToolCmdType command) {
     switch (command) {
-        case dtc_extract_table:
         case dtc_convert_to_t3:
-        case dtc_pdf_region:
-        case dtc_pdf_all:
         case dtc_pdf_batch:
-        case dtc_image_region:
-        case dtc_image_all:
         case dtc_image_batch:
         case dtc_annot_settings:
             return false;

@@ -26,6 +26,7 @@
 #include "online/CrashHelper.h"
 #include "online/NorvoQevWndPanel.h"
 #include "online/WebViewBase.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "platform/core/FileSystem.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
@@ -95,6 +96,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CC2IContextForDbDatabase", [] { CC2IContextForDbDatabase::rxInit(); },
+         [] { CC2IContextForDbDatabase::rxUninit(); }},
         {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); },
          [] { CQZBackgroundGrip::rxUninit(); }},
         {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },
