@@ -93,6 +93,7 @@ def main():
                 d.settle("pdf-success.png")
                 d.key("alt+F4")
                 d.wait_gone("QZQJ_ExportSuccessBox_Cls", 20)
+            shutil.copyfile(target, os.path.join(desktop_session.OUT, "sheet-a3.pdf"))
             info = subprocess.run(["pdfinfo", target], capture_output=True, text=True, timeout=30).stdout
             size = [line for line in info.splitlines() if line.startswith("Page size:")]
             print(size, flush=True)
