@@ -346,6 +346,8 @@ private:
     // The export roads' shared steps: a model-space copy of the drawing, the output file (with the
     // permission box), and a picked window as an area of the active view.
     OdDbDatabasePtr ModelSpaceCopyForExport();
+    void StartExport(bool currentView, bool wholeDrawing,
+                     const std::function<void(OdDbDatabase*, OdGsLayoutHelper*)>& run, SelectWindowRectCallback pick);
     bool AskExportTarget(const std::wstring& title, const std::wstring& extension, std::wstring& path);
     std::shared_ptr<OdGsDCRectDouble> PickedExportArea(const std::shared_ptr<TSelectedWindowRect>& picked,
                                                        bool imageOrder);

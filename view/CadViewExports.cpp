@@ -71,7 +71,9 @@ OdDbDatabasePtr CCadView::ModelSpaceCopyForExport() {
     return OdDbDatabasePtr();
 }
 
-void CCadView::StartImageExport(bool currentView, bool wholeDrawing) {
+void CCadView::StartExport(bool currentView, bool wholeDrawing,
+                           const std::function<void(OdDbDatabase*, OdGsLayoutHelper*)>& run,
+                           SelectWindowRectCallback pick) {
     if (!IsRegistered(this))
         return;
     OdGsLayoutHelper* helper = m_device ? m_device->GetLayoutDevice() : nullptr;
@@ -79,35 +81,30 @@ void CCadView::StartImageExport(bool currentView, bool wholeDrawing) {
     if (wholeDrawing) {
         // A layout shown: the model space of a copy is what the whole drawing means.
         if (db && db->getTILEMODE())
-            ExportImage(db.get(), helper, nullptr);
+            run(db.get(), helper);
         else if (OdDbDatabasePtr copy = ModelSpaceCopyForExport())
-            ExportImage(copy.get(), nullptr, nullptr);
+            run(copy.get(), nullptr);
         return;
     }
     if (currentView) {
-        ExportImage(db.get(), helper, nullptr);
+        run(db.get(), helper);
         return;
     }
-    StartSelectWindowRect([this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportImageWindowPicked(picked); });
+    StartSelectWindowRect(std::move(pick));
+}
+
+void CCadView::StartImageExport(bool currentView, bool wholeDrawing) {
+    StartExport(
+        currentView, wholeDrawing,
+        [this](OdDbDatabase* db, OdGsLayoutHelper* helper) { ExportImage(db, helper, nullptr); },
+        [this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportImageWindowPicked(picked); });
 }
 
 void CCadView::StartPdfExport(bool currentView, bool wholeDrawing) {
-    if (!IsRegistered(this))
-        return;
-    OdGsLayoutHelper* helper = m_device ? m_device->GetLayoutDevice() : nullptr;
-    OdDbDatabasePtr db = GetDatabase();
-    if (wholeDrawing) {
-        if (db && db->getTILEMODE())
-            ExportPdf(db.get(), helper, nullptr);
-        else if (OdDbDatabasePtr copy = ModelSpaceCopyForExport())
-            ExportPdf(copy.get(), nullptr, nullptr);
-        return;
-    }
-    if (currentView) {
-        ExportPdf(db.get(), helper, nullptr);
-        return;
-    }
-    StartSelectWindowRect([this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportPdfWindowPicked(picked); });
+    StartExport(
+        currentView, wholeDrawing,
+        [this](OdDbDatabase* db, OdGsLayoutHelper* helper) { ExportPdf(db, helper, nullptr); },
+        [this](std::shared_ptr<TSelectedWindowRect> picked) { OnExportPdfWindowPicked(picked); });
 }
 
 bool CCadView::AskExportTarget(const std::wstring& title, const std::wstring& extension, std::wstring& path) {
