@@ -601,10 +601,10 @@ void CCadDoc::OnLoadSettled() {
             }
             break;
         case 3:
-            LogDebugLine(L"open action PDF export: not part of this build");
+            m_view->ExportPdfCommand(1, 0);
             break;
         case 4:
-            LogDebugLine(L"open action image export: not part of this build");
+            m_view->ExportImageCommand(1, 0);
             break;
         default:
             break;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/AsyncFunction.h"
+#include "kit/gs/GsDefs.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/VisualizeDevice.h"
 #include "platform/win/WindowImpl.h"
@@ -30,6 +32,7 @@ class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
 class CCadViewContextMenu;
+class CAFExtractTable;
 class OdGeLineSeg3d;
 
 inline constexpr IID IID_CCadView = np::MakeGuid("E14CBCD6-1EF0-42C1-8143-B03E7DC6360B");
@@ -161,6 +164,25 @@ public:
     void OnExportTextWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
     void ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked);
     void StartTableExtraction();
+    // Exports to pictures and PDF files and the table picture (CadViewExports.cpp). rangeKind: 0 a
+    // picked window, 1 the current view; option 1: the whole drawing (its model space).
+    void ExportImageCommand(int rangeKind, int option);
+    void ExportPdfCommand(int rangeKind, int option);
+    void ExtractTableCommand();
+    void StartImageExport(bool currentView, bool wholeDrawing);
+    void StartPdfExport(bool currentView, bool wholeDrawing);
+    void ExportImage(OdDbDatabase* db, OdGsLayoutHelper* helper, std::shared_ptr<OdGsDCRectDouble> area);
+    void ExportPdf(OdDbDatabase* db, OdGsLayoutHelper* helper, std::shared_ptr<OdGsDCRectDouble> area);
+    void OnExportImageWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
+    void OnExportPdfWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
+    void ExportImageInWindow(std::shared_ptr<TSelectedWindowRect> picked);
+    void ExportPdfInWindow(std::shared_ptr<TSelectedWindowRect> picked);
+    void OnExtractTableWindowPicked(std::shared_ptr<TSelectedWindowRect> picked);
+    void ExtractTableInWindow(std::shared_ptr<TSelectedWindowRect> picked);
+    // Pixels per drawing unit that make the smallest text of the window 15 pixels high; -1 without text.
+    double GetTableImageScale(const OdGePoint3d& first, const OdGePoint3d& second);
+    void OnExtractTableFinished(AsyncFunctionExecType how);
+    CAFExtractTable* GetTableTask() const { return m_extractTable.get(); }
     void OnLayerCacheChanged();
     void OnLayerCacheEvent(int event, const OdDbObjectId& layerId, std::size_t value);
     void LayoutToModel();
@@ -328,6 +350,15 @@ public:
     void OnLayoutChanged() override;
 
 private:
+    // The export roads' shared steps: a model-space copy of the drawing, the output file (with the
+    // permission box), and a picked window as an area of the active view.
+    OdDbDatabasePtr ModelSpaceCopyForExport();
+    void StartExport(bool currentView, bool wholeDrawing,
+                     const std::function<void(OdDbDatabase*, OdGsLayoutHelper*)>& run, SelectWindowRectCallback pick);
+    bool AskExportTarget(const std::wstring& title, const std::wstring& extension, std::wstring& path);
+    std::shared_ptr<OdGsDCRectDouble> PickedExportArea(const std::shared_ptr<TSelectedWindowRect>& picked,
+                                                       bool imageOrder);
+
     void Redraw();
     // After the camera was put aside for a write and back: redraws when either step changed it.
     void RedrawAfterCameraSwap(int saved, int restored);
@@ -388,4 +419,5 @@ private:
     bool m_renderPosted = false;
     std::optional<MSG> m_passedKey;
     std::shared_ptr<CCadViewContextMenu> m_contextMenu;
+    std::shared_ptr<CAFExtractTable> m_extractTable;
 };

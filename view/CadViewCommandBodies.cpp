@@ -168,13 +168,6 @@ void CCadView::ExportTextInWindow(std::shared_ptr<TSelectedWindowRect> picked) {
     GetCadViewDialogHost()->ShowExportText(GetHostHwnd(), GetDatabase(), view, region);
 }
 
-void CCadView::StartTableExtraction() {
-    if (!IsRegistered(this)) {
-        return;
-    }
-    LogDebugLine(L"CadView: table extraction is not part of this build");
-}
-
 void CCadView::OnLayerCacheChanged() {
     InvalidateModel(false);
     Invalidate(true);

@@ -180,7 +180,7 @@ void CCadViewContextMenu::Rebuild() {
     add(menu, middle, L"文字查找/替换", kCvmFindText, L"Ctrl+F");
     add(menu, middle, L"提取文字", kCvmExtractText, L"");
     // Table extraction opens a window that is not part of this build yet.
-    add(menu, middle, L"提取表格", kCvmExtractTable, L"")->SetEnable(false);
+    add(menu, middle, L"提取表格", kCvmExtractTable, L"");
     menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
     add(menu, middle, L"关闭当前图层", kCvmHideLayer, L"");
     add(menu, middle, L"关闭其它图层", kCvmHideOtherLayers, L"");
@@ -299,7 +299,7 @@ void CCadView::OnContextMenuCommand(int command) {
             StartTextExtraction(false);
             return;
         case kCvmExtractTable:
-            StartTableExtraction();
+            ExtractTableCommand();
             return;
         case kCvmHideLayer:
             StartMeasureTool(167);

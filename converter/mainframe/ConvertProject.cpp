@@ -20,6 +20,7 @@
 #include "kithost/QZDbHostAppServices.h"
 #include "online/CrashHelper.h"
 #include "online/PictoraSDK.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -50,6 +51,8 @@ const std::vector<TClassStep>& ClassSteps() {
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CC2IContextForDbDatabase", [] { CC2IContextForDbDatabase::rxInit(); },
+         [] { CC2IContextForDbDatabase::rxUninit(); }},
     };
     return steps;
 }

@@ -553,3 +553,44 @@ TEST_F(ExportFileTest, RenderingErrorWritesNoFileAndKeepsTheEarlierOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PDF's colour policies as poppler draws the page: red kept, red as its grey (76), or black.
+TEST_F(ExportFileTest, PdfColourModesAsRendered) {
+    OdDbDatabasePtr db = ExportTestDrawing({{0, 0, 300, 100}, {0, 100, 300, 0}, {0, 50, 300, 50}}, /*colorIndex=*/1);
+    struct Case {
+        int mode;
+        bool coloured;            // pixels whose channels differ
+        int darkestLow, darkestHigh;  // the darkest ink's grey level (the lines' own, edges are lighter)
+    };
+    const Case cases[] = {{0, true, 0, 255}, {1, false, 60, 90}, {2, false, 0, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto params = std::make_shared<TCad2PdfExportParam>();
+        params->m_colorMode = c.mode;
+        CCadToPdfExporter exporter(db.get(), nullptr, nullptr, params);
+        const fs::path pdf = m_out / ("c" + std::to_string(c.mode) + ".pdf");
+        ASSERT_EQ(1, exporter.ExportToFile(pdf.wstring(), nullptr, nullptr));
+        const fs::path png = PdfToPng(pdf, m_out / ("c" + std::to_string(c.mode)), 50);
+        ASSERT_FALSE(png.empty());
+        const InkSummary ink = SummariseInk(png, 0xFFFFFF);
+        EXPECT_GT(ink.inkPixels + ink.otherColours, 100) << "the lines are drawn";
+        EXPECT_EQ(c.coloured, ink.colouredPixels > 0);
+        OdGiRasterImagePtr image = LoadPicture(png);
+        ASSERT_FALSE(image.isNull());
+        std::vector<std::uint8_t> row(image->scanLineSize());
+        int darkest = 255;
+        for (std::uint32_t y = 0; y < image->pixelHeight(); ++y) {
+            image->scanLines(row.data(), y, 1);
+            for (std::uint32_t x = 0; x < image->pixelWidth(); ++x) {
+                const auto p = PixelRgb(image.get(), row, x);
+                darkest = std::min(darkest, std::min({p[0], p[1], p[2]}));
+            }
+        }
+        EXPECT_GE(darkest, c.darkestLow);
+        EXPECT_LE(darkest, c.darkestHigh);
+    }
+}
+
+}  // namespace

@@ -187,11 +187,9 @@ TEST_F(CadViewContextMenuTest, TheMenuShowsTheViewsStateAtEachRightClick) {
         CXMenuEx* mode = m_view->GetContextMenu()->GetViewModeMenu();
         EXPECT_TRUE(Checked(mode, kCvmTopView)) << c.what;
         EXPECT_FALSE(Checked(mode, kCvmBottomView)) << c.what;
-        // Find and the text extraction open their windows; the table extraction waits for its own.
+        // Find and both extractions open their windows or picks.
         EXPECT_TRUE(FindMenuItem(menu, kCvmFindText)->IsEnabled()) << c.what;
-        for (int off : {kCvmExtractTable}) {
-            EXPECT_FALSE(FindMenuItem(menu, off)->IsEnabled()) << c.what << " " << off;
-        }
+        EXPECT_TRUE(FindMenuItem(menu, kCvmExtractTable)->IsEnabled()) << c.what;
         EXPECT_TRUE(FindMenuItem(menu, kCvmExtractText)->IsEnabled()) << c.what;
         menu->Close();
         m_view->CloseDrawing();

@@ -217,6 +217,17 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_extract_text_region:
             view->StartTextExtraction(command == dtc_extract_text_all);
             return;
+        case dtc_extract_table:
+            view->ExtractTableCommand();
+            return;
+        case dtc_pdf_region:
+        case dtc_pdf_all:
+            view->ExportPdfCommand(command == dtc_pdf_all ? 1 : 0, 0);
+            return;
+        case dtc_image_region:
+        case dtc_image_all:
+            view->ExportImageCommand(command == dtc_image_all ? 1 : 0, 0);
+            return;
         case dtc_zoom_all:
         case dtc_zoom_in:
         case dtc_zoom_out:

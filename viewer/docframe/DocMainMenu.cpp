@@ -112,12 +112,6 @@ HRESULT CDocMainMenu::BindControls() {
             element->AddEventObserver(kButtonClick, &m_observer);
         }
     }
-    // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnExportToPDF", L"btnExportToImage"}) {
-        if (CXButton* button = FindButton(name)) {
-            button->SetEnable(false);
-        }
-    }
     FillBrowseRecords();
     ShowBrowseRecordPanel();
     if (CXFrame* about = GetPanel(L"btnAboutUs")) {
@@ -218,6 +212,8 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
                         : name == L"btnPrint"            ? DocFilePrint
                         : name == L"btnCreateDWGFromPDF" ? DocFileImportPdf
                         : name == L"btnCreateDWGFromDWF" ? DocFileImportDwf
+                        : name == L"btnExportToPDF"      ? DocFileExportPdf
+                        : name == L"btnExportToImage"    ? DocFileExportImage
                                                          : 0;
     if (command && m_file) {
         m_file(command, {});

@@ -186,7 +186,7 @@ void CDocMenuBar::ShowMainMenu() {
     }
     m_mainMenu->SetFileCallback([this](int command, const std::wstring& path) {
         if ((command >= DocFileOpen && command <= DocFilePrint) || command == DocFileImportPdf ||
-            command == DocFileImportDwf) {
+            command == DocFileImportDwf || command == DocFileExportPdf || command == DocFileExportImage) {
             if (m_file) {
                 m_file(command);
             }

@@ -500,11 +500,6 @@ const std::vector<TDocToolMenuEntry>& DocToolMenuEntries(DocToolMenu menu) {
 
 bool IsDocToolCommandAvailable(DocToolCmdType command) {
     switch (command) {
-        case dtc_extract_table:
-        case dtc_pdf_region:
-        case dtc_pdf_all:
-        case dtc_image_region:
-        case dtc_image_all:
         case dtc_annot_settings:
             return false;
         default:

@@ -107,6 +107,10 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     m_menuBar->SetParent(this);
     m_menuBar->SetCommandCallback([this](DocMenuCmdType command) { OnDocMenuCmd(command); });
     m_menuBar->SetFileCallback([this](int command) {
+        if (command == DocFileExportPdf || command == DocFileExportImage) {
+            OnDocToolCmd(command == DocFileExportPdf ? dtc_pdf_all : dtc_image_all, 0, OdDbObjectId());
+            return;
+        }
         if (m_fileCommand) {
             m_fileCommand(static_cast<DocFileCommand>(command));
         }

@@ -37,6 +37,9 @@ enum DocFileCommand : int {
     DocFileImportPdf = 6,
     DocFileImportDwf = 7,
 };
+// The main menu's exports of what the active view shows, carried out by the document frame.
+inline constexpr int DocFileExportPdf = 8;
+inline constexpr int DocFileExportImage = 9;
 
 inline constexpr IID IID_CMDIDocFrame = np::MakeGuid("3F7B2D90-4E1C-4A86-B25D-8C0E9A1F6D34");
 

@@ -27,6 +27,7 @@
 #include "output/CadPrinterContext.h"
 #include "online/NorvoQevWndPanel.h"
 #include "online/WebViewBase.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "platform/core/FileSystem.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
@@ -97,6 +98,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
          [] { CCPContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CC2IContextForDbDatabase", [] { CC2IContextForDbDatabase::rxInit(); },
+         [] { CC2IContextForDbDatabase::rxUninit(); }},
         {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); },
          [] { CQZBackgroundGrip::rxUninit(); }},
         {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },

@@ -244,7 +244,9 @@ TEST_F(DocToolBarTest, EveryBoundNameSendsItsCommandAndParameter) {
         EXPECT_TRUE(m_sent[0].nullId);
     }
     // Commands whose work has not landed are shown disabled; a landed one is enabled.
-    EXPECT_FALSE(m_bar->FindButton(L"btnTTExtractTable")->OwnEnabled());
+    EXPECT_FALSE(m_bar->FindButton(L"btnDTDimSetting")->OwnEnabled());
+    EXPECT_TRUE(m_bar->FindButton(L"btnFTToT3")->OwnEnabled());
+    EXPECT_TRUE(m_bar->FindButton(L"btnTTExtractTable")->OwnEnabled());
     EXPECT_TRUE(m_bar->FindButton(L"btnTTFindText")->OwnEnabled());
     EXPECT_TRUE(m_bar->FindButton(L"btnCadLayer")->OwnEnabled());
     EXPECT_TRUE(m_bar->FindButton(L"btnLTFrozenAllLayer")->OwnEnabled());
