@@ -330,8 +330,8 @@ void OdGsBlockCache::buildCells(unsigned threads) {
         all.add(c->primBox);
         boxed += c->list.prims.size();
     }
-    // One chunk is asked as quickly as a grid would be.
-    if (chunks.size() < 2 || all.isEmpty() || !all.isSane()) {
+    // One chunk is asked as quickly as a grid would be; more than the grid can name are asked all.
+    if (chunks.size() < 2 || chunks.size() > ChunkCells::kMostChunks || all.isEmpty() || !all.isSane()) {
         m_cells = std::move(cells);
         return;
     }
@@ -350,16 +350,22 @@ void OdGsBlockCache::buildCells(unsigned threads) {
     // A primitive over more than this many cells makes its chunk loose: listing the chunk in all of
     // them would cost more than asking it every time.
     const std::size_t maxSpan = std::max<std::size_t>(16, cellCount / 64);
-    // Per chunk the cells it reaches, each once (found side by side, a chunk at a time).
-    std::vector<std::vector<std::uint32_t>> reached(chunks.size());
+    // Per chunk the cells it reaches, each once, found side by side a chunk at a time: each thread
+    // keeps its chunks' cells in one list of its own (few large blocks, given back when done).
+    struct Reach {
+        std::uint32_t thread = 0, first = 0, count = 0;
+    };
+    std::vector<Reach> reach(chunks.size());
     std::vector<std::uint8_t> loose(chunks.size(), 0);
     threads = std::clamp<unsigned>(threads, 1u, 16u);
+    std::vector<std::vector<std::uint32_t>> found(threads);
     std::atomic<std::size_t> next{0};
-    odRunOnThreads(threads, [&](unsigned) {
+    odRunOnThreads(threads, [&](unsigned t) {
         std::vector<std::uint32_t> seenBy(cellCount, UINT32_MAX);
+        std::vector<std::uint32_t>& out = found[t];
         for (std::size_t ci = next++; ci < chunks.size(); ci = next++) {
             const OdGiDisplayList& list = chunks[ci]->list;
-            std::vector<std::uint32_t>& out = reached[ci];
+            const std::size_t first = out.size();
             for (std::size_t i = 0; i < list.prims.size() && !loose[ci]; ++i) {
                 double b[4];
                 if (!list.primBox(i, b) || !OdGsBox{b[0], b[1], b[2], b[3]}.isSane()) {
@@ -384,12 +390,13 @@ void OdGsBlockCache::buildCells(unsigned threads) {
                     }
             }
             if (loose[ci])
-                out = std::vector<std::uint32_t>();
+                out.resize(first);
+            reach[ci] = Reach{t, std::uint32_t(first), std::uint32_t(out.size() - first)};
         }
     });
     cells.cellStart.assign(cellCount + 1, 0);
-    for (const auto& r : reached)
-        for (std::uint32_t cell : r)
+    for (const auto& list : found)
+        for (std::uint32_t cell : list)
             ++cells.cellStart[cell + 1];
     for (std::size_t c = 0; c < cellCount; ++c)
         cells.cellStart[c + 1] += cells.cellStart[c];
@@ -397,8 +404,9 @@ void OdGsBlockCache::buildCells(unsigned threads) {
     // Filled in chunk order: each cell's chunks come out ascending.
     std::vector<std::uint32_t> fill(cells.cellStart.begin(), cells.cellStart.end() - 1);
     for (std::size_t ci = 0; ci < chunks.size(); ++ci) {
-        for (std::uint32_t cell : reached[ci])
-            cells.cellChunks[fill[cell]++] = std::uint32_t(ci);
+        const std::uint32_t* at = found[reach[ci].thread].data() + reach[ci].first;
+        for (std::uint32_t k = 0; k < reach[ci].count; ++k)
+            cells.cellChunks[fill[at[k]]++] = ChunkCells::Chunk(ci);
         if (loose[ci])
             cells.loose.push_back(std::uint32_t(ci));
     }
@@ -417,7 +425,11 @@ void OdGsBlockCache::chunkRemade(std::uint32_t index) {
 void OdGsBlockCache::chunkInsertedAfter(std::uint32_t index) {
     if (!m_cells.valid)
         return;
-    for (std::uint32_t& c : m_cells.cellChunks)
+    if (chunks.size() > ChunkCells::kMostChunks) {
+        m_cells = ChunkCells();
+        return;
+    }
+    for (ChunkCells::Chunk& c : m_cells.cellChunks)
         if (c > index)
             ++c;
     for (std::uint32_t& c : m_cells.loose)

@@ -168,7 +168,11 @@ struct OdGsBlockCache {
         double x0 = 0, y0 = 0, cw = 1, ch = 1;
         int nx = 0, ny = 0;
         std::vector<std::uint32_t> cellStart;   // nx * ny + 1
-        std::vector<std::uint32_t> cellChunks;  // per cell its chunks, ascending
+        // Chunk numbers in two bytes: the grid is a large part of the cache of a large drawing, and
+        // 65,535 chunks are 33 million entities.
+        using Chunk = std::uint16_t;
+        static constexpr std::size_t kMostChunks = 0xFFFF;
+        std::vector<Chunk> cellChunks;  // per cell its chunks, ascending
         // Chunks asked wherever the view is (ascending): those with primitives without a box or over
         // much of the grid, and those remade since the grid was.
         std::vector<std::uint32_t> loose;
