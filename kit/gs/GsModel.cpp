@@ -453,14 +453,23 @@ bool OdGsBlockCache::chunksIn(double x0, double y0, double x1, double y1, std::v
         return false;
     if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) > 0.25 * double(cells.nx) * double(cells.ny))
         return false;
+    // A mark per chunk, then the marked ones in order: a wide rectangle names each chunk in many
+    // cells, and sorting those lists cost more than painting.
+    out.assign(chunks.size(), 0);
     for (int y = cy0; y <= cy1; ++y) {
         const std::size_t row = std::size_t(y) * std::size_t(cells.nx);
-        out.insert(out.end(), cells.cellChunks.begin() + cells.cellStart[row + std::size_t(cx0)],
-                   cells.cellChunks.begin() + cells.cellStart[row + std::size_t(cx1) + 1]);
+        const std::uint32_t from = cells.cellStart[row + std::size_t(cx0)], to = cells.cellStart[row + std::size_t(cx1) + 1];
+        for (std::uint32_t k = from; k < to; ++k)
+            out[cells.cellChunks[k]] = 1;
     }
-    out.insert(out.end(), cells.loose.begin(), cells.loose.end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::uint32_t c : cells.loose)
+        if (c < out.size())
+            out[c] = 1;
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < out.size(); ++c)
+        if (out[c])
+            out[kept++] = std::uint32_t(c);
+    out.resize(kept);
     return true;
 }
 
