@@ -1560,6 +1560,19 @@ OdGsBox layoutBoxOf(const Affine& xf, const OdGsDCRect& r, double pad) {
     return box;
 }
 
+// Calls paint with the chunks of cache that may show in seen, in drawing order: those its grid finds
+// there, or every chunk.
+template <typename Paint>
+void forChunksIn(const OdGsBlockCache& cache, const OdGsBox& seen, std::vector<std::uint32_t>& nearby, Paint paint) {
+    if (cache.chunksIn(seen.xmin, seen.ymin, seen.xmax, seen.ymax, nearby)) {
+        for (std::uint32_t i : nearby)
+            paint(*cache.chunks[i]);
+        return;
+    }
+    for (const auto& c : cache.chunks)
+        paint(*c);
+}
+
 }  // namespace
 
 void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, Layers layers) {
@@ -1602,7 +1615,7 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
     unsigned join = m_ctx ? m_ctx->lineWeightConfiguration(OdGiContext::kLineJoinStyle) : 2;
     cairo_set_line_cap(cr, cap == 0 ? CAIRO_LINE_CAP_BUTT : cap == 1 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, join == 0 ? CAIRO_LINE_JOIN_MITER : join == 1 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
-    std::vector<std::uint32_t> subset;
+    std::vector<std::uint32_t> subset, nearby;
     // Snapshot of the views and their drawables: whatever a drawable's drawing or a reactor does to the
     // lists meanwhile, what is painted stays alive until the paint is over.
     std::vector<OdGsViewPtr> views = m_views;
@@ -1655,14 +1668,14 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
                     painter.paint(*list, nullptr, nullptr, false);
                 continue;
             }
-            for (const auto& c : cache->chunks) {
-                if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
-                    continue;
-                if (c->query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset))
-                    painter.paint(c->list, nullptr, nullptr, false, &subset);
+            forChunksIn(*cache, seen, nearby, [&](const OdGsCacheChunk& c) {
+                if (!c.primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                    return;
+                if (c.query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset))
+                    painter.paint(c.list, nullptr, nullptr, false, &subset);
                 else
-                    painter.paint(c->list, nullptr, nullptr, false);
-            }
+                    painter.paint(c.list, nullptr, nullptr, false);
+            });
         }
         if ((layers & kOverlayLayers) && (!view->highlighted().empty() || !view->highlightedPaths().empty())) {
             // The plan of this paint, or one of this band's own when it is painted otherwise.
@@ -1692,21 +1705,21 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
                 }
                 if (!plan)
                     continue;
-                for (const auto& c : cache->chunks) {
-                    auto it = plan->chunks.find(c.get());
-                    if (it == plan->chunks.end() || !c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
-                        continue;
+                forChunksIn(*cache, seen, nearby, [&](const OdGsCacheChunk& c) {
+                    auto it = plan->chunks.find(&c);
+                    if (it == plan->chunks.end() || !c.primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                        return;
                     const HighlightPlan::Chunk& chosen = it->second;
                     if (chosen.all) {
-                        painter.paint(c->list, &view->highlighted(), &hl, true);
-                        continue;
+                        painter.paint(c.list, &view->highlighted(), &hl, true);
+                        return;
                     }
                     // Highlighted entities draw whole; a path's top only what its path names.
                     if (auto [prims, count] = chosen.lit.band(std::size_t(bandIndex)); count)
-                        painter.paintSome(c->list, nullptr, &hl, true, prims, count);
+                        painter.paintSome(c.list, nullptr, &hl, true, prims, count);
                     if (auto [prims, count] = chosen.paths.band(std::size_t(bandIndex)); count)
-                        painter.paintSome(c->list, &view->highlighted(), &hl, true, prims, count);
-                }
+                        painter.paintSome(c.list, &view->highlighted(), &hl, true, prims, count);
+                });
             }
             painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);

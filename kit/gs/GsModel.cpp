@@ -41,7 +41,7 @@ namespace {
 
 // Entities per chunk: small enough that remaking one is far below a frame, large enough that the
 // per-chunk work of a paint stays small next to the primitives.
-constexpr std::size_t kChunkEntities = 512;
+std::atomic<std::size_t> g_chunkEntities{512};
 // Changes kept for views that have not painted yet; older ones mean "repaint all".
 constexpr std::size_t kLogLimit = 4096;
 
@@ -304,6 +304,176 @@ bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uin
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The block's grid of chunks
+
+namespace {
+std::atomic<bool> g_chunkCellsUsed{true};
+}  // namespace
+
+void odGsSetChunkEntities(std::size_t entities) {
+    g_chunkEntities = std::max<std::size_t>(1, entities);
+}
+
+void odGsSetChunkCellsUsed(bool used) {
+    g_chunkCellsUsed = used;
+}
+
+bool odGsChunkCellsUsed() {
+    return g_chunkCellsUsed;
+}
+
+void OdGsBlockCache::buildCells(unsigned threads) {
+    ChunkCells cells;
+    OdGsBox all;
+    std::size_t boxed = 0;
+    for (const auto& c : chunks) {
+        all.add(c->primBox);
+        boxed += c->list.prims.size();
+    }
+    // One chunk is asked as quickly as a grid would be; more than the grid can name are asked all.
+    if (chunks.size() < 2 || chunks.size() > ChunkCells::kMostChunks || all.isEmpty() || !all.isSane()) {
+        m_cells = std::move(cells);
+        return;
+    }
+    const double w = std::max(all.xmax - all.xmin, 1e-9), h = std::max(all.ymax - all.ymin, 1e-9);
+    // About 32 primitives a cell, square-ish cells, at most 1024 a side and 1 << 18 in all.
+    const double target = std::clamp(double(boxed) / 32.0, 1.0, double(1 << 18));
+    const int nx = int(std::clamp(std::sqrt(target * w / h), 1.0, 1024.0));
+    const int ny = int(std::clamp(target / nx, 1.0, 1024.0));
+    cells.nx = nx;
+    cells.ny = ny;
+    cells.x0 = all.xmin;
+    cells.y0 = all.ymin;
+    cells.cw = w / nx;
+    cells.ch = h / ny;
+    const std::size_t cellCount = std::size_t(nx) * std::size_t(ny);
+    // A primitive over more than this many cells makes its chunk loose: listing the chunk in all of
+    // them would cost more than asking it every time.
+    const std::size_t maxSpan = std::max<std::size_t>(16, cellCount / 64);
+    // Per chunk the cells it reaches, each once, found side by side a chunk at a time: each thread
+    // keeps its chunks' cells in one list of its own (few large blocks, given back when done).
+    struct Reach {
+        std::uint32_t thread = 0, first = 0, count = 0;
+    };
+    std::vector<Reach> reach(chunks.size());
+    std::vector<std::uint8_t> loose(chunks.size(), 0);
+    threads = std::clamp<unsigned>(threads, 1u, 16u);
+    std::vector<std::vector<std::uint32_t>> found(threads);
+    std::atomic<std::size_t> next{0};
+    odRunOnThreads(threads, [&](unsigned t) {
+        std::vector<std::uint32_t> seenBy(cellCount, UINT32_MAX);
+        std::vector<std::uint32_t>& out = found[t];
+        for (std::size_t ci = next++; ci < chunks.size(); ci = next++) {
+            const OdGiDisplayList& list = chunks[ci]->list;
+            const std::size_t first = out.size();
+            for (std::size_t i = 0; i < list.prims.size() && !loose[ci]; ++i) {
+                double b[4];
+                if (!list.primBox(i, b) || !OdGsBox{b[0], b[1], b[2], b[3]}.isSane()) {
+                    loose[ci] = 1;  // painted wherever the view is
+                    break;
+                }
+                const int cx0 = odGsClampToInt((b[0] - cells.x0) / cells.cw, 0, nx - 1);
+                const int cx1 = odGsClampToInt((b[2] - cells.x0) / cells.cw, 0, nx - 1);
+                const int cy0 = odGsClampToInt((b[1] - cells.y0) / cells.ch, 0, ny - 1);
+                const int cy1 = odGsClampToInt((b[3] - cells.y0) / cells.ch, 0, ny - 1);
+                if (std::size_t(cx1 - cx0 + 1) * std::size_t(cy1 - cy0 + 1) > maxSpan) {
+                    loose[ci] = 1;
+                    break;
+                }
+                for (int y = cy0; y <= cy1; ++y)
+                    for (int x = cx0; x <= cx1; ++x) {
+                        const std::size_t cell = std::size_t(y) * std::size_t(nx) + std::size_t(x);
+                        if (seenBy[cell] != ci) {
+                            seenBy[cell] = std::uint32_t(ci);
+                            out.push_back(std::uint32_t(cell));
+                        }
+                    }
+            }
+            if (loose[ci])
+                out.resize(first);
+            reach[ci] = Reach{t, std::uint32_t(first), std::uint32_t(out.size() - first)};
+        }
+    });
+    cells.cellStart.assign(cellCount + 1, 0);
+    for (const auto& list : found)
+        for (std::uint32_t cell : list)
+            ++cells.cellStart[cell + 1];
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cells.cellStart[c + 1] += cells.cellStart[c];
+    cells.cellChunks.resize(cells.cellStart.back());
+    // Filled in chunk order: each cell's chunks come out ascending.
+    std::vector<std::uint32_t> fill(cells.cellStart.begin(), cells.cellStart.end() - 1);
+    for (std::size_t ci = 0; ci < chunks.size(); ++ci) {
+        const std::uint32_t* at = found[reach[ci].thread].data() + reach[ci].first;
+        for (std::uint32_t k = 0; k < reach[ci].count; ++k)
+            cells.cellChunks[fill[at[k]]++] = ChunkCells::Chunk(ci);
+        if (loose[ci])
+            cells.loose.push_back(std::uint32_t(ci));
+    }
+    cells.valid = true;
+    m_cells = std::move(cells);
+}
+
+void OdGsBlockCache::chunkRemade(std::uint32_t index) {
+    if (!m_cells.valid)
+        return;
+    auto at = std::lower_bound(m_cells.loose.begin(), m_cells.loose.end(), index);
+    if (at == m_cells.loose.end() || *at != index)
+        m_cells.loose.insert(at, index);
+}
+
+void OdGsBlockCache::chunkInsertedAfter(std::uint32_t index) {
+    if (!m_cells.valid)
+        return;
+    if (chunks.size() > ChunkCells::kMostChunks) {
+        m_cells = ChunkCells();
+        return;
+    }
+    for (ChunkCells::Chunk& c : m_cells.cellChunks)
+        if (c > index)
+            ++c;
+    for (std::uint32_t& c : m_cells.loose)
+        if (c > index)
+            ++c;
+    // The new chunk's primitives were part of the one before it, which the cells list where it was.
+    chunkRemade(index + 1);
+}
+
+bool OdGsBlockCache::chunksIn(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const ChunkCells& cells = m_cells;
+    if (!cells.valid || !odGsChunkCellsUsed())
+        return false;
+    // The rectangle may reach far past the grid: clamped as doubles.
+    const int cx0 = odGsClampToInt(std::floor((x0 - cells.x0) / cells.cw), 0, cells.nx - 1);
+    const int cx1 = odGsClampToInt(std::floor((x1 - cells.x0) / cells.cw), 0, cells.nx - 1);
+    const int cy0 = odGsClampToInt(std::floor((y0 - cells.y0) / cells.ch), 0, cells.ny - 1);
+    const int cy1 = odGsClampToInt(std::floor((y1 - cells.y0) / cells.ch), 0, cells.ny - 1);
+    if (!(x0 <= x1 && y0 <= y1))
+        return false;
+    if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) > 0.25 * double(cells.nx) * double(cells.ny))
+        return false;
+    // A mark per chunk, then the marked ones in order: a wide rectangle names each chunk in many
+    // cells, and sorting those lists cost more than painting.
+    out.assign(chunks.size(), 0);
+    for (int y = cy0; y <= cy1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(cells.nx);
+        const std::uint32_t from = cells.cellStart[row + std::size_t(cx0)], to = cells.cellStart[row + std::size_t(cx1) + 1];
+        for (std::uint32_t k = from; k < to; ++k)
+            out[cells.cellChunks[k]] = 1;
+    }
+    for (std::uint32_t c : cells.loose)
+        if (c < out.size())
+            out[c] = 1;
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < out.size(); ++c)
+        if (out[c])
+            out[kept++] = std::uint32_t(c);
+    out.resize(kept);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The database reactor
 
 class OdGsModel::Reactor : public OdDbDatabaseReactor {
@@ -486,7 +656,7 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
     c.kinds.insert(c.kinds.begin() + std::ptrdiff_t(std::min<std::size_t>(slot, c.kinds.size())), 0);
     c.anyStale = true;
     cache.noteChunk(id, chunk);
-    if (c.ids.size() > 2 * kChunkEntities)
+    if (c.ids.size() > 2 * g_chunkEntities)
         splitChunk(cache, chunk);
 }
 
@@ -533,6 +703,7 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
         part->buildGrid();
     }
     cache.chunks.insert(cache.chunks.begin() + index + 1, std::move(tail));
+    cache.chunkInsertedAfter(index);
     for (std::uint32_t ci = index; ci < cache.chunks.size(); ++ci)
         for (const OdDbObjectId& id : cache.chunks[ci]->ids)
             cache.noteChunk(id, ci);
@@ -850,6 +1021,7 @@ void OdGsModel::refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiCon
     v.setHiddenLayers(cache.hiddenLayers);
     v.setInstanceRecords(true);
     remakeChunk(c, v, false, m_entitiesVectorized);
+    cache.chunkRemade(index);
     // Where the redrawn entities are now (where they were was logged when they went stale).
     for (std::size_t s : redrawn)
         logChange(c.extentsOf(s));
@@ -900,9 +1072,10 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
     std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId, threads);
     cache.chunks.clear();
     cache.forgetChunks();
-    for (std::size_t at = 0; at < ids.size(); at += kChunkEntities) {
+    const std::size_t perChunk = std::max<std::size_t>(1, g_chunkEntities);
+    for (std::size_t at = 0; at < ids.size(); at += perChunk) {
         auto c = std::make_unique<OdGsCacheChunk>();
-        std::size_t end = std::min(ids.size(), at + kChunkEntities);
+        std::size_t end = std::min(ids.size(), at + perChunk);
         c->ids.assign(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end));
         c->firstPrim.assign(c->ids.size() + 1, 0);
         c->stale.assign(c->ids.size(), 1);
@@ -975,6 +1148,7 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
     for (std::size_t i = 0; i < cache.chunks.size(); ++i)
         if (!done[i])
             remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized);
+    cache.buildCells(threads);
     cache.built = true;
     ++m_regens;
 }
@@ -1016,6 +1190,8 @@ OdGsBlockCache* OdGsModel::blockCache(const OdGiDrawable* root, const OdDbObject
             // Entities drawn again match their neighbours: the chunk's deviation.
             refreshChunk(cache, i, ctx, c.deviation);
         }
+        if (cache.cellsWorthRemaking())
+            cache.buildCells(threads);
     }
     return result;
 }

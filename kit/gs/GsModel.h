@@ -5,6 +5,7 @@
 // lies in it; the model follows the database through its reactors and re-vectorises only the
 // entities that changed (and those that use a changed layer, linetype, style or block), logging the
 // areas that changed so the views repaint just those.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -160,13 +161,53 @@ struct OdGsBlockCache {
         return m_chunkOf.find(id);
     }
 
+    // A grid over the whole block listing, per cell, the chunks that have primitives there: a chunk's
+    // entities follow one another in drawing order and may lie anywhere, so without it a view showing
+    // a small part of a large drawing asks every chunk. Made with the cache and kept up to date with it.
+    struct ChunkCells {
+        double x0 = 0, y0 = 0, cw = 1, ch = 1;
+        int nx = 0, ny = 0;
+        std::vector<std::uint32_t> cellStart;   // nx * ny + 1
+        // Chunk numbers in two bytes: the grid is a large part of the cache of a large drawing, and
+        // 65,535 chunks are 33 million entities.
+        using Chunk = std::uint16_t;
+        static constexpr std::size_t kMostChunks = 0xFFFF;
+        std::vector<Chunk> cellChunks;  // per cell its chunks, ascending
+        // Chunks asked wherever the view is (ascending): those with primitives without a box or over
+        // much of the grid, and those remade since the grid was.
+        std::vector<std::uint32_t> loose;
+        bool valid = false;
+    };
+    const ChunkCells& chunkCells() const { return m_cells; }
+    // Into out the chunks, ascending (in drawing order), that may have primitives meeting the
+    // rectangle; false when every chunk is to be asked (no grid, or the rectangle covers much of it).
+    bool chunksIn(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const;
+    // The grid made again from the chunks as they are (threads: how many may share the work).
+    void buildCells(unsigned threads);
+    // The primitives of a chunk changed, or a chunk was put in after index (the later ones move up).
+    void chunkRemade(std::uint32_t index);
+    void chunkInsertedAfter(std::uint32_t index);
+    // Remade when chunks changed since it was made are many enough to cost more than a new one.
+    bool cellsWorthRemaking() const {
+        return !m_cells.valid || m_cells.loose.size() > std::max<std::size_t>(32, chunks.size() / 32);
+    }
+
 private:
     void mapChunks() const;
     // entity -> chunk, made at the first look-up: a picture drawn once (an export, a thumbnail)
     // never asks, and a map of a million entities is a large part of the cache.
     mutable OdGsChunkMap m_chunkOf;
     mutable bool m_mapped = false;
+    ChunkCells m_cells;
 };
+
+// Whether paints find their chunks through the block's grid (the default); without it every chunk is
+// asked, which the tests and benchmarks compare with.
+void odGsSetChunkCellsUsed(bool used);
+bool odGsChunkCellsUsed();
+// Entities per chunk of the caches made from now on (512 unless set): tests cut small drawings into
+// many chunks with it.
+void odGsSetChunkEntities(std::size_t entities);
 
 class OdGsModel : public OdRxObject {
 public:

@@ -182,10 +182,12 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
             probe.ask("key Escape")
             probe.ask(f"dblclick {cx} {cy} 2")
             probe.ask("settle 1000 20000")
-        # Zoomed in a hundred times: 13 steps of 1/0.7.
+        # Zoomed in a hundred times: 13 steps of 1/0.7, each its own wheel click (the viewer takes
+        # clicks closer than 30 ms to each other for one).
         probe.ask(f"dblclick {cx} {cy} 2")
         probe.ask("settle 1000 20000")
-        probe.ask(f"wheel {cx} {cy} 13")
+        for _ in range(13):
+            probe.ask(f"wheel {cx} {cy} 1")
         probe.ask("settle 1000 20000")
         for _ in range(runs):
             step("wheel step zoomed x100", f"wheel {cx} {cy} 1", 1)
