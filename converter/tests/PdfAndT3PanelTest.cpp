@@ -1194,5 +1194,35 @@ TEST_F(ExportPanelTest, PdfProgressNeverGoesBackAndEndsAtOne) {
     EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(), [](float f) { return f > 0.0f && f <= 0.3f; }));
 }
 
+// Both panels with a list and their open format box, at 100 % and 150 %.
+TEST_F(ExportPanelTest, PicturesAt100And150) {
+    const struct {
+        const char* cls;
+        const char* name;
+        size_t formats;
+    } cases[] = {{"CCadToPdfPanel", "topdf", 1}, {"CCadToImgPanel", "toimage", 7}};
+    for (int percent : {100, 150}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(percent));
+            auto* panel = OpenExport<CCadExportPanel>(c.cls, percent);
+            ASSERT_NE(panel, nullptr);
+            panel->AddFiles({W(WriteDrawing(m_dir / "总平面图.dwg")), W(WriteDrawing(m_dir / "b.dwg"))}, true);
+            const std::string tag = std::string(c.name) + "_panel_" + std::to_string(percent);
+            ExpectGolden(tag);
+            ASSERT_EQ(panel->FormatBox()->OnClick(), S_OK);
+            Settle();
+            CXComboBoxList* list = panel->FormatBox()->DropList();
+            ASSERT_TRUE(list && list->m_hWnd && IsWindowVisible(list->m_hWnd));
+            ASSERT_EQ(list->Rows().size(), c.formats);
+            const std::string listTag = std::string(c.name) + "_formatlist_" + std::to_string(percent);
+            np::ui::testing::ExpectWindowGoldenPicture(
+                list->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" / (listTag + ".png"),
+                listTag);
+            m_window->DestroyWindow();
+            m_window = nullptr;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace np::converter::testing
