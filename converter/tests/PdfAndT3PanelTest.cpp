@@ -521,12 +521,10 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
 
 // Format conversion and DXF to DWG.
 
-// What an independent reader makes of an output: a Python script run on it, its standard output.
-std::string RunPython(const char* script, const fs::path& file) {
-    const std::string command =
-        "/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "' 2>&1";
+// A shell command's standard output and error.
+std::string CommandOutput(const std::string& command) {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
         char buffer[256];
         while (fgets(buffer, sizeof buffer, pipe)) {
             out += buffer;
@@ -534,6 +532,11 @@ std::string RunPython(const char* script, const fs::path& file) {
         pclose(pipe);
     }
     return out;
+}
+
+// What an independent reader makes of an output: a Python script run on it, its standard output.
+std::string RunPython(const char* script, const fs::path& file) {
+    return CommandOutput("/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "'");
 }
 
 // The model space's entity types, one a line, sorted.
@@ -889,15 +892,7 @@ std::string RunPythonArgs(const std::string& script, const std::vector<std::stri
     for (const std::string& a : args) {
         command += " '" + a + "'";
     }
-    command += " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
+    const std::string out = CommandOutput(command);
     fs::remove(file);
     return out;
 }
