@@ -868,21 +868,26 @@ constexpr char kPdfFacts[] =
     "print(round(float(size.group(1))), \"x\", round(float(size.group(2))), pages.group(1)) if size and pages "
     "else print(\"unreadable\", out)";
 
-// How closely the first page rendered by pdftoppm draws what the kit's own renderer draws of the drawing
-// (the share of ink near ink of the other picture, 0 to 1). argv: pdf, drawing, work folder.
-std::string PdfMatchesKitScript() {
+// How closely a picture, or the first page of a PDF rendered by pdftoppm, draws what the kit's own renderer
+// draws of the drawing at the same size (the share of ink near ink of the other picture, 0 to 1). argv:
+// picture or PDF, drawing, work folder.
+std::string MatchesKitScript() {
     return std::string("import sys, subprocess\n"
                        "sys.path[:0] = [\"") + NP_SOURCE_DIR + "/scripts\", \"" + NP_SOURCE_DIR +
            "/converter/tests\"]\n"
            "from panel_try import ink, ink_match\n"
-           "pdf, dwg, work = sys.argv[1], sys.argv[2], sys.argv[3]\n"
-           "subprocess.run([\"pdftoppm\", \"-png\", \"-r\", \"60\", \"-singlefile\", pdf, work + \"/page\"], "
+           "shown, dwg, work = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+           "page = work + \"/page.png\"\n"
+           "if shown.endswith(\".pdf\"):\n"
+           "    subprocess.run([\"pdftoppm\", \"-png\", \"-r\", \"60\", \"-singlefile\", shown, work + \"/page\"], "
            "check=True)\n"
+           "else:\n"
+           "    page = shown\n"
            "from PIL import Image\n"
-           "w, h = Image.open(work + \"/page.png\").size\n"
+           "w, h = Image.open(page).size\n"
            "subprocess.run([\"" NP_KIT_RENDER_TOOL "\", dwg, work + \"/kit.png\", str(w), str(h), \"--white\"], "
            "check=True, capture_output=True)\n"
-           "print(round(ink_match(ink(work + \"/page.png\", colours=True), ink(work + \"/kit.png\", colours=True)), 3))";
+           "print(round(ink_match(ink(page, colours=True), ink(work + \"/kit.png\", colours=True)), 3))";
 }
 
 std::string RunPythonArgs(const std::string& script, const std::vector<std::string>& args) {
@@ -1148,8 +1153,25 @@ TEST_F(ExportPanelTest, PdfOfASharedDrawingDrawsWhatTheKitDraws) {
     ASSERT_EQ(panel->Files()[0]->nState, pcds_success);
     fs::create_directories(m_dir / "render");
     const std::string match = RunPythonArgs(
-        PdfMatchesKitScript(), {(m_dir / "in" / "example_2018.pdf").string(), src.string(), (m_dir / "render").string()});
+        MatchesKitScript(), {(m_dir / "in" / "example_2018.pdf").string(), src.string(), (m_dir / "render").string()});
     // The threshold of the converter's other tries; the two differ only by a pixel or two of placement.
+    EXPECT_GE(std::atof(match.c_str()), 0.6) << match;
+}
+
+TEST_F(ExportPanelTest, PictureOfASharedDrawingDrawsWhatTheKitDraws) {
+    NEED_DRAWINGS();
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->FormatBox()->SetText(L"PNG格式(*.png)");
+    panel->ExportParam()->m_colorMode = 0;
+    panel->ExportParam()->m_bkgColor = 0xFFFFFF;
+    const fs::path src = Copy("example_2018.dxf", m_dir / "in" / "example_2018.dxf");
+    panel->AddFiles({W(src)}, true);
+    ConvertAndWait(panel);
+    ASSERT_EQ(panel->Files()[0]->nState, pcds_success);
+    fs::create_directories(m_dir / "render");
+    const std::string match = RunPythonArgs(
+        MatchesKitScript(), {(m_dir / "in" / "example_2018.png").string(), src.string(), (m_dir / "render").string()});
     EXPECT_GE(std::atof(match.c_str()), 0.6) << match;
 }
 
