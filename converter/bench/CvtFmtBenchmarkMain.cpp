@@ -1,7 +1,9 @@
-// Figures of the format conversion and DXF to DWG workers, printed beside their references (nothing is
-// asserted): every drawing of the shared data written by the format worker as text DXF, binary DXF,
-// DWF and SVG, and every DXF by the DXF to DWG worker, each file's time beside the kit host's own single
-// export of the same file to the same format timed in the same run (the best of a few of each).
+// Figures of the format conversion, DXF to DWG, drawing-to-image and drawing-to-PDF workers, printed
+// beside their references (nothing is asserted): every drawing of the shared data written by the format
+// worker as text DXF, binary DXF, DWF and SVG, by the image worker as PNG at normal and 8K quality and by
+// the PDF worker, and every DXF by the DXF to DWG worker, each file's time beside the kit host's or the
+// exporter's own single export of the same file to the same format timed in the same run (the best of a
+// few of each).
 //
 //   converter_cvtfmt_benchmark [rounds]     (3 by default)
 #include <algorithm>
@@ -17,9 +19,11 @@
 #include <vector>
 
 #include "converter/panels/CadConvertFmtPanel.h"
+#include "converter/panels/CadExportPanels.h"
 #include "kithost/CadFileConvert.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
+#include "output/C2IContextForDbDatabase.h"
 #include "platform/core/Path.h"
 #include "platform/win/Display.h"
 #include "platform/win/TestDisplay.h"
@@ -41,7 +45,23 @@ struct TTarget {
     std::int64_t packed;
     bool dxfOnly;  // the DXF to DWG worker, which takes DXF files alone
     std::function<int(const std::wstring&, const std::wstring&)> reference;
+    // The export workers: their worker and batch record (empty: the format or DXF worker above).
+    std::function<std::shared_ptr<CCadCvtNormalThreader>(CvtResultCallback)> makeWorker = {};
+    std::function<TCadCvtOutputNormalParamPtr()> makeParam = {};
 };
+
+std::shared_ptr<TCadToImgOutputParam> PngParam(int quality) {
+    auto param = std::make_shared<TCadToImgOutputParam>();
+    param->spExportParam = std::make_shared<TCad2ImgExportParam>();
+    param->spExportParam->m_quality = quality;
+    param->spExportParam->m_fileExt = L"png";
+    return param;
+}
+
+int PngReference(const std::wstring& source, const std::wstring& target, int quality) {
+    auto exporter = CreateImgExporterForFile(source, PngParam(quality)->spExportParam, nullptr);
+    return exporter ? exporter->ExportToFile(target, -1.0, -1) : 0;
+}
 
 // One file through a fresh worker as the panel queues it; the seconds until its result arrived, and
 // whether it wrote a file.
@@ -52,12 +72,15 @@ double ThroughWorker(const TTarget& target, const fs::path& file, const fs::path
         done = true;
     };
     std::shared_ptr<CCadCvtNormalThreader> worker;
-    if (target.dxfOnly) {
+    if (target.makeWorker) {
+        worker = target.makeWorker(onResult);
+    } else if (target.dxfOnly) {
         worker = std::make_shared<CCadFromDxfThreader>(1, nullptr, onResult, nullptr);
     } else {
         worker = std::make_shared<CCadCvtFmtThreader>(1, nullptr, onResult, nullptr);
     }
-    auto param = std::make_shared<TCadCvtOutputNormalParam>();
+    TCadCvtOutputNormalParamPtr param =
+        target.makeParam ? target.makeParam() : std::make_shared<TCadCvtOutputNormalParam>();
     param->strDstDir = np::WidePath(out.string()) + L"/";
     param->strExt = target.extension;
     param->nVersion = target.packed;
@@ -89,6 +112,7 @@ int main(int argc, char** argv) {
     CreateUIAsyncWindow();
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
+    CC2IContextForDbDatabase::rxInit();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(drawings)) {
         const std::string ext = entry.path().extension().string();
@@ -109,6 +133,25 @@ int main(int argc, char** argv) {
          [](const std::wstring& s, const std::wstring& d) { return ExportDatabaseToSvg(s, d, nullptr); }},
         {"DWG from DXF", L"dwg", 33, true,
          [](const std::wstring& s, const std::wstring& d) { return SaveCadFileAs(s, d, 33, 0, nullptr); }},
+        {"PNG normal", L"png", 0, false,
+         [](const std::wstring& s, const std::wstring& d) { return PngReference(s, d, 0); },
+         [](CvtResultCallback r) { return std::make_shared<CCadToImgThreader>(1, nullptr, r, nullptr); },
+         [] { return PngParam(0); }},
+        {"PNG 8K", L"png", 0, false,
+         [](const std::wstring& s, const std::wstring& d) { return PngReference(s, d, 2); },
+         [](CvtResultCallback r) { return std::make_shared<CCadToImgThreader>(1, nullptr, r, nullptr); },
+         [] { return PngParam(2); }},
+        {"PDF", L"pdf", 0, false,
+         [](const std::wstring& s, const std::wstring& d) {
+             auto exporter = CreatePdfExporterForFile(s, std::make_shared<TCad2PdfExportParam>(), nullptr);
+             return exporter ? exporter->ExportToFile(d, nullptr, nullptr) : 0;
+         },
+         [](CvtResultCallback r) { return std::make_shared<CCadToPdfThreader>(1, nullptr, r, nullptr); },
+         [] {
+             auto param = std::make_shared<TCadToPdfOutputParam>();
+             param->spExportParam = std::make_shared<TCad2PdfExportParam>();
+             return param;
+         }},
     };
     std::printf("%-22s %-13s %12s %14s %8s\n", "drawing", "to", "worker ms", "reference ms", "ratio");
     for (const TTarget& target : targets) {

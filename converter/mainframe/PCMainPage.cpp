@@ -53,8 +53,7 @@ int PCPanelIndexOfKey(const std::wstring& key) {
 }
 
 bool IsPCPanelBuilt(int index) {
-    // Drawing to PDF and drawing to image need the exporters, which this build does not have.
-    return index >= 2 && index < kPCPanelCount;
+    return index >= 0 && index < kPCPanelCount;
 }
 
 CPCMainPage::CPCMainPage() : m_observer(this, &CPCMainPage::OnEvent) {}

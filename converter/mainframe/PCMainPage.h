@@ -1,7 +1,6 @@
 // The converter's start page: a side list of the seven conversions and the panel of the chosen one.
 // Files given at start-up or handed over later go to the shown panel at once and wait in the others
-// until each is next shown. The drawing-to-PDF and drawing-to-image conversions are not in this build:
-// their entries show a notice in place of a panel.
+// until each is next shown.
 #pragma once
 
 #include <string>
@@ -37,7 +36,7 @@ public:
     void AddFiles(const std::vector<std::wstring>& files);
     // Dropped files: only the shown panel takes them, one by one, warning about each one already listed.
     void DropFiles(const std::vector<std::wstring>& files);
-    // The panel element of an index (a notice page for the conversions not in this build).
+    // The panel element of an index.
     CXFrame* Panel(int index) const { return m_panels[index].p; }
     CXButton* TabButton(int index) const { return m_tabs[index].p; }
     // True while some panel still converts.

@@ -3,6 +3,7 @@
 #include "app/ConverterConfigMgrs.h"
 #include "converter/panels/CadChgVerThreader.h"
 #include "converter/panels/CadConvertFmtPanel.h"
+#include "converter/panels/CadExportPanels.h"
 #include "converter/panels/PdfToCadPanel.h"
 #include "converter/panels/TZCadToT3Panel.h"
 #include "ui/core/SkinLoader.h"
@@ -87,4 +88,6 @@ void RegisterConverterClasses() {
     RegisterElementClass("CPdfToCadPanel", &CPdfToCadPanel::CreateInstance);
     RegisterElementClass("CCadConvertFmtPanel", &CCadConvertFmtPanel::CreateInstance);
     RegisterElementClass("CCadFromDxfPanel", &CCadFromDxfPanel::CreateInstance);
+    RegisterElementClass("CCadToImgPanel", &CCadToImgPanel::CreateInstance);
+    RegisterElementClass("CCadToPdfPanel", &CCadToPdfPanel::CreateInstance);
 }

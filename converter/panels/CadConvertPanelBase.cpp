@@ -449,6 +449,8 @@ UINT CCadConvertPanelBase::OnEvent(int id, CXElement* sender, INT_PTR) {
         OnConvertClicked();
     } else if (sender == static_cast<CXElement*>(m_btnChgDstPath.p)) {
         OnBrowseFolder();
+    } else if (sender == static_cast<CXElement*>(m_btnSetAndPreview.p)) {
+        OnSetAndPreviewClicked();
     } else if (sender == static_cast<CXElement*>(m_btnOpenDstPath.p)) {
         const std::wstring folder = GetOutputFolder();
         if (!folder.empty()) {

@@ -132,6 +132,8 @@ protected:
                                                                   CvtResultCallback result, CvtIdleCallback idle) = 0;
     virtual TCadCvtOutputNormalParamPtr MakeOutputParam(const std::wstring& dstDir) = 0;
     virtual void OnConvertProgressUI(const TPCDocFileInfoPtr&, int, float) {}
+    // The settings button, shown by the members that have one.
+    virtual void OnSetAndPreviewClicked() {}
 
     void InitControls();
     void LoadOutputLocation();

@@ -38,11 +38,10 @@ TEST(PCPanelKeyTest, KeysInAnyCaseAndTheDefault) {
     for (const auto& c : cases) {
         EXPECT_EQ(PCPanelIndexOfKey(c.key), c.index) << WideToUtf8(c.key);
     }
-    EXPECT_FALSE(IsPCPanelBuilt(0));
-    EXPECT_FALSE(IsPCPanelBuilt(1));
-    for (int i = 2; i < kPCPanelCount; ++i) {
+    for (int i = 0; i < kPCPanelCount; ++i) {
         EXPECT_TRUE(IsPCPanelBuilt(i)) << i;
     }
+    EXPECT_FALSE(IsPCPanelBuilt(kPCPanelCount));
 }
 
 TEST(PCInputFilesTest, DataBlockFilesThenPlainArguments) {
@@ -144,14 +143,16 @@ protected:
     std::vector<std::wstring> m_messages;
 };
 
-TEST_F(PCMainFrameTest, NoSubShowsTheNoticeOfDrawingToPdfAndPanelsWaitWithTheFiles) {
+TEST_F(PCMainFrameTest, NoSubShowsDrawingToPdfWithTheFilesAndOtherPanelsWait) {
     NEED_DRAWINGS();
     const auto files = Drawings("a", 2);
     CPCMainFrame* frame = Show(Line(L"Convert", L"", files));
     CPCMainPage* page = frame->MainPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->SelectedIndex(), 0);
-    EXPECT_TRUE(page->Panel(0)->IsVisible()) << "the notice page of a conversion not in this build";
+    EXPECT_TRUE(page->Panel(0)->IsVisible());
+    ASSERT_NE(Drawings(frame, 0), nullptr) << "the drawing-to-PDF panel";
+    EXPECT_EQ(Drawings(frame, 0)->Files().size(), 2u) << "the shown panel takes the start-up files";
     for (int i = 1; i < kPCPanelCount; ++i) {
         EXPECT_FALSE(page->Panel(i)->OwnVisible()) << i;
     }

@@ -4,11 +4,13 @@
 // and the T3 panel's drawings, usage event and names; pictures of both at 100 % and 150 %.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "converter/panels/CadConvertFmtPanel.h"
+#include "converter/panels/CadExportPanels.h"
 #include "converter/panels/PdfToCadPanel.h"
 #include "converter/panels/TZCadToT3Panel.h"
 #include "converter/tests/ConverterTestSupport.h"
@@ -519,12 +521,10 @@ TEST_F(T3PanelTest, PicturesAt100And150) {
 
 // Format conversion and DXF to DWG.
 
-// What an independent reader makes of an output: a Python script run on it, its standard output.
-std::string RunPython(const char* script, const fs::path& file) {
-    const std::string command =
-        "/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "' 2>&1";
+// A shell command's standard output and error.
+std::string CommandOutput(const std::string& command) {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
         char buffer[256];
         while (fgets(buffer, sizeof buffer, pipe)) {
             out += buffer;
@@ -532,6 +532,11 @@ std::string RunPython(const char* script, const fs::path& file) {
         pclose(pipe);
     }
     return out;
+}
+
+// What an independent reader makes of an output: a Python script run on it, its standard output.
+std::string RunPython(const char* script, const fs::path& file) {
+    return CommandOutput("/usr/bin/python3 -c '" + std::string(script) + "' '" + file.string() + "'");
 }
 
 // The model space's entity types, one a line, sorted.
@@ -843,6 +848,396 @@ TEST_F(FmtPanelTest, PicturesAt100And150) {
         ExpectGolden("fromdxf_panel_" + std::to_string(percent));
         m_window->DestroyWindow();
         m_window = nullptr;
+    }
+}
+
+
+// Drawing to image and drawing to PDF.
+
+// Format and size of a picture as PIL reads it ("PNG 1440 1440"), or its error.
+constexpr char kPilFacts[] =
+    "import sys\n"
+    "from PIL import Image\n"
+    "im = Image.open(sys.argv[1]); im.load(); print(im.format, im.size[0], im.size[1])";
+// The page size in points of a PDF as pdfinfo reports it, and its page count ("595 x 842 1").
+constexpr char kPdfFacts[] =
+    "import sys, subprocess, re\n"
+    "out = subprocess.run([\"pdfinfo\", sys.argv[1]], capture_output=True, text=True).stdout\n"
+    "size = re.search(r\"Page size:\\s+([\\d.]+) x ([\\d.]+)\", out)\n"
+    "pages = re.search(r\"Pages:\\s+(\\d+)\", out)\n"
+    "print(round(float(size.group(1))), \"x\", round(float(size.group(2))), pages.group(1)) if size and pages "
+    "else print(\"unreadable\", out)";
+
+// How closely a picture, or the first page of a PDF rendered by pdftoppm, draws what the kit's own renderer
+// draws of the drawing at the same size (the share of ink near ink of the other picture, 0 to 1). argv:
+// picture or PDF, drawing, work folder.
+std::string MatchesKitScript() {
+    return std::string("import sys, subprocess\n"
+                       "sys.path[:0] = [\"") + NP_SOURCE_DIR + "/scripts\", \"" + NP_SOURCE_DIR +
+           "/converter/tests\"]\n"
+           "from panel_try import ink, ink_match\n"
+           "shown, dwg, work = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+           "page = work + \"/page.png\"\n"
+           "if shown.endswith(\".pdf\"):\n"
+           "    subprocess.run([\"pdftoppm\", \"-png\", \"-r\", \"60\", \"-singlefile\", shown, work + \"/page\"], "
+           "check=True)\n"
+           "else:\n"
+           "    page = shown\n"
+           "from PIL import Image\n"
+           "w, h = Image.open(page).size\n"
+           "subprocess.run([\"" NP_KIT_RENDER_TOOL "\", dwg, work + \"/kit.png\", str(w), str(h), \"--white\"], "
+           "check=True, capture_output=True)\n"
+           "print(round(ink_match(ink(page, colours=True), ink(work + \"/kit.png\", colours=True)), 3))";
+}
+
+std::string RunPythonArgs(const std::string& script, const std::vector<std::string>& args) {
+    const fs::path file = fs::temp_directory_path() / ("np-cvt-script-" + std::to_string(::getpid()) + ".py");
+    WriteText(file, script);
+    std::string command = "/usr/bin/python3 '" + file.string() + "'";
+    for (const std::string& a : args) {
+        command += " '" + a + "'";
+    }
+    const std::string out = CommandOutput(command);
+    fs::remove(file);
+    return out;
+}
+
+// The settings windows stand-ins: each records the paths it was given, applies an edit to the record
+// and answers as its close would.
+class ExportPanelTest : public PanelTest {
+protected:
+    void TearDown() override {
+        SetExportCfgWindowRunners({});
+        PanelTest::TearDown();
+    }
+    template <class T>
+    T* OpenExport(const char* cls, int percent = 100) {
+        CPCConfigMgr::GetInstance()->toimgdstpath.clear();
+        CPCConfigMgr::GetInstance()->topdfdstpath.clear();
+        return Open<T>(cls, percent);
+    }
+    void ConvertAndWait(CCadConvertPanelBase* panel) {
+        panel->OnConvertClicked();
+        ASSERT_TRUE(WaitFor([&] {
+            const auto& files = panel->Files();
+            return panel->Threaders().empty() &&
+                   std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
+        }));
+    }
+    std::vector<std::vector<std::wstring>> m_windowPaths;
+};
+
+TEST_F(ExportPanelTest, EachImageFormatWritesItsFileThatAnotherProgramReads) {
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->FormatBox(), nullptr);
+    EXPECT_EQ(panel->FormatBox()->GetText(), L"JPEG格式(*.jpg)");
+    EXPECT_EQ(panel->FormatBox()->Strings().size(), 7u);
+    ASSERT_NE(panel->Control(L"btnSetAndPreview"), nullptr);
+    EXPECT_TRUE(panel->Control(L"btnSetAndPreview")->IsVisible());
+    panel->AddFiles({W(WriteDrawing(m_dir / "in" / "a.dwg"))}, true);
+    const struct {
+        const wchar_t* format;
+        const char* output;
+        const char* pil;  // PIL's format name; null: not a raster file
+    } cases[] = {
+        {L"JPEG格式(*.jpg)", "a.jpg", "JPEG"}, {L"PNG格式(*.png)", "a.png", "PNG"},
+        {L"GIF格式(*.gif)", "a.gif", "GIF"},   {L"BMP格式(*.bmp)", "a.bmp", "BMP"},
+        {L"EMF格式(*.emf)", "a.emf", nullptr}, {L"TIFF格式(*.tif;*.tiff)", "a.tif", "TIFF"},
+        {L"TGA格式(*.tga)", "a.tga", "TGA"},
+    };
+    m_answer = 1;
+    TakeReportedEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        panel->FormatBox()->SetText(c.format);
+        ConvertAndWait(panel);
+        ASSERT_EQ(panel->Files()[0]->nState, pcds_success);
+        EXPECT_EQ(panel->Files()[0]->strOutputPath, W(m_dir / "in" / c.output));
+        if (c.pil) {
+            std::istringstream facts(RunPython(kPilFacts, m_dir / "in" / c.output));
+            std::string format;
+            long w = 0, h = 0;
+            facts >> format >> w >> h;
+            EXPECT_EQ(format, c.pil);
+            // The normal quality's budget of 1920 x 1080 pixels, at the drawing's square proportions.
+            EXPECT_LE(w * h, 1920L * 1080L);
+            EXPECT_GE(w * h, 1920L * 1080L * 9 / 10);
+            EXPECT_LE(std::abs(w - h), 2);
+        } else {
+            // An enhanced metafile: the header record, and its signature at byte 40.
+            const std::string head = Slurp(m_dir / "in" / c.output).substr(0, 44);
+            ASSERT_EQ(head.size(), 44u);
+            EXPECT_EQ(head.substr(0, 4), std::string("\x01\0\0\0", 4));
+            EXPECT_EQ(head.substr(40, 4), " EMF");
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "a.tiff")) << "TIFF is always written as .tif";
+    const auto events = TakeReportedEvents();
+    ASSERT_EQ(events.size(), std::size(cases));
+    EXPECT_EQ(events[0], L"export_img|none|");
+}
+
+TEST_F(ExportPanelTest, SameNamesAreNumberedInListOrderAndTheBoxNotTheRecordDecidesTheFormat) {
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    const fs::path dwg = WriteDrawing(m_dir / "in" / "plan.dwg");
+    const fs::path dxf = m_dir / "in" / "plan.dxf";
+    ASSERT_EQ(SaveCadFileAs(W(dwg), W(dxf), 33, 1, nullptr), 1);
+    panel->AddFiles({W(dwg), W(dxf)}, true);
+    // Listing them again warns and adds nothing.
+    EXPECT_EQ(panel->AddFiles({W(dwg)}, true), 0);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].text.find(L"plan.dwg"), std::wstring::npos);
+    EXPECT_EQ(panel->ExportParam()->m_fileExt, L"jpg");
+    panel->FormatBox()->SetText(L"PNG格式(*.png)");
+    ConvertAndWait(panel);
+    EXPECT_EQ(panel->ExportParam()->m_fileExt, L"jpg") << "the box's choice is not the record's";
+    EXPECT_EQ(panel->Files()[0]->strOutputPath, W(m_dir / "in" / "plan.png"));
+    EXPECT_EQ(panel->Files()[1]->strOutputPath, W(m_dir / "in" / "plan(1).png"));
+    ConvertAndWait(panel);
+    EXPECT_EQ(panel->Files()[0]->strOutputPath, W(m_dir / "in" / "plan(2).png"));
+    EXPECT_EQ(panel->Files()[1]->strOutputPath, W(m_dir / "in" / "plan(3).png"));
+    for (const char* name : {"plan.png", "plan(1).png", "plan(2).png", "plan(3).png"}) {
+        EXPECT_EQ(RunPython(kPilFacts, m_dir / "in" / name).substr(0, 4), "PNG ") << name;
+    }
+}
+
+TEST_F(ExportPanelTest, SettingsWindowMovesTheBoxOnlyOnOkWhileItsEditsAlwaysApply) {
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const wchar_t* ext;  // what the window chooses
+        int quality;
+        int answer;
+        const wchar_t* box;  // the box afterwards
+    } cases[] = {
+        {L"bmp", 0, 1, L"BMP格式(*.bmp)"},
+        {L"PNG", 0, 1, L"PNG格式(*.png)"},  // any letter case
+        {L"gif", 1, 0, L"PNG格式(*.png)"},  // closed with its close button
+        {L"webp", 1, 1, L"PNG格式(*.png)"},  // no row: the box keeps its text
+    };
+    SetExportCfgWindowRunners({[this](HWND, const std::vector<std::wstring>& paths,
+                                      const std::shared_ptr<TCad2ImgExportParam>&) {
+                                   m_windowPaths.push_back(paths);
+                                   return 0;
+                               },
+                               {}});
+    // With no files the window does not open.
+    ClickOn(panel->Control(L"btnSetAndPreview"));
+    EXPECT_TRUE(m_windowPaths.empty());
+    const fs::path a = WriteDrawing(m_dir / "in" / "a.dwg");
+    const fs::path b = WriteDrawing(m_dir / "in" / "b.dwg");
+    panel->AddFiles({W(a), W(b)}, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        SetExportCfgWindowRunners({[this, c](HWND, const std::vector<std::wstring>& paths,
+                                             const std::shared_ptr<TCad2ImgExportParam>& record) {
+                                       m_windowPaths.push_back(paths);
+                                       record->m_fileExt = c.ext;
+                                       record->m_quality = c.quality;
+                                       return c.answer;
+                                   },
+                                   {}});
+        ClickOn(panel->Control(L"btnSetAndPreview"));
+        EXPECT_EQ(panel->FormatBox()->GetText(), c.box);
+        EXPECT_EQ(panel->ExportParam()->m_quality, c.quality);
+    }
+    ASSERT_EQ(m_windowPaths.size(), std::size(cases));
+    EXPECT_EQ(m_windowPaths[0], (std::vector<std::wstring>{W(a), W(b)}));
+    // The quality chosen in a window closed without OK sizes the next batch: the 4K budget.
+    ConvertAndWait(panel);
+    std::istringstream facts(RunPython(kPilFacts, m_dir / "in" / "a.png"));
+    std::string format;
+    long w = 0, h = 0;
+    facts >> format >> w >> h;
+    EXPECT_EQ(format, "PNG");
+    EXPECT_GE(w * h, 4096L * 2160L * 9 / 10);
+    EXPECT_LE(w * h, 4096L * 2160L);
+}
+
+TEST_F(ExportPanelTest, ABatchRendersWithTheSettingsItStartedWithAndLaterFilesJoinTheOneWorker) {
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->FormatBox()->SetText(L"PNG格式(*.png)");
+    std::vector<std::wstring> first, second;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(W(WriteDrawing(m_dir / "in" / ("f" + std::to_string(i) + ".dwg"))));
+        second.push_back(W(WriteDrawing(m_dir / "in" / ("s" + std::to_string(i) + ".dwg"))));
+    }
+    WriteText(m_dir / "in" / "junk.dwg", "AC1032 nothing");
+    first.push_back(W(m_dir / "in" / "junk.dwg"));
+    panel->AddFiles(first, true);
+    panel->OnConvertClicked();
+    ASSERT_EQ(panel->Threaders().size(), 1u);
+    // Changed while the first batch runs: only the next batch renders at 4K.
+    panel->ExportParam()->m_quality = 1;
+    panel->AddFiles(second, true);
+    panel->OnConvertClicked();
+    EXPECT_EQ(panel->Threaders().size(), 1u) << "the second batch joins the running worker";
+    ASSERT_TRUE(WaitFor([&] {
+        const auto& files = panel->Files();
+        return panel->Threaders().empty() &&
+               std::all_of(files.begin(), files.end(), [](const TPCDocFileInfoPtr& f) { return f->nState >= 2; });
+    }));
+    EXPECT_EQ(panel->Files()[3]->nState, pcds_fail);
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "junk.png")) << "a failed row leaves no picture";
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& [prefix, budget] : {std::pair{"f", 1920L * 1080L}, std::pair{"s", 4096L * 2160L}}) {
+            const fs::path png = m_dir / "in" / (prefix + std::to_string(i) + ".png");
+            std::istringstream facts(RunPython(kPilFacts, png));
+            std::string format;
+            long w = 0, h = 0;
+            facts >> format >> w >> h;
+            EXPECT_GE(w * h, budget * 9 / 10) << png;
+            EXPECT_LE(w * h, budget) << png;
+        }
+    }
+}
+
+TEST_F(ExportPanelTest, PdfPanelWritesOnePageOnTheRecordsPaperAndFailsUnreadableRows) {
+    auto* panel = OpenExport<CCadToPdfPanel>("CCadToPdfPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->FormatBox(), nullptr);
+    EXPECT_EQ(panel->FormatBox()->GetText(), L"PDF格式(*.pdf)");
+    EXPECT_EQ(panel->FormatBox()->Strings().size(), 1u);
+    const fs::path dwg = WriteDrawing(m_dir / "in" / "plan.dwg");
+    const fs::path dxf = m_dir / "in" / "plan.dxf";
+    ASSERT_EQ(SaveCadFileAs(W(dwg), W(dxf), 33, 1, nullptr), 1);
+    WriteText(m_dir / "in" / "junk.dwg", "AC1032 nothing");
+    panel->AddFiles({W(dwg), W(dxf), W(m_dir / "in" / "junk.dwg")}, true);
+    // A4 (row 2 of the paper table) landscape, then A3 chosen in a window closed with its close button.
+    panel->ExportParam()->m_paperSizeType = 2;
+    panel->ExportParam()->m_isPortrait = 0;
+    TakeReportedEvents();
+    ConvertAndWait(panel);
+    EXPECT_EQ(TakeReportedEvents(), std::vector<std::wstring>{L"export_pdf|none|"});
+    EXPECT_EQ(panel->Files()[0]->strOutputPath, W(m_dir / "in" / "plan.pdf"));
+    EXPECT_EQ(panel->Files()[1]->strOutputPath, W(m_dir / "in" / "plan(1).pdf"));
+    EXPECT_EQ(panel->Files()[2]->nState, pcds_fail);
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "junk.pdf"));
+    const std::shared_ptr<CSizeDB> a4 = GetPaperSizeOfType(2);
+    ASSERT_TRUE(a4);
+    auto points = [](double mm) { return std::to_string(static_cast<int>(std::lround(mm / 25.4 * 72))); };
+    for (const char* name : {"plan.pdf", "plan(1).pdf"}) {
+        EXPECT_EQ(RunPython(kPdfFacts, m_dir / "in" / name),
+                  points(a4->m_height) + " x " + points(a4->m_width) + " 1\n")
+            << name;
+    }
+    SetExportCfgWindowRunners({{}, [](HWND, const std::vector<std::wstring>&,
+                                      const std::shared_ptr<TCad2PdfExportParam>& record) {
+                                   record->m_paperSizeType = 3;
+                                   record->m_isPortrait = 1;
+                                   return 0;
+                               }});
+    ClickOn(panel->Control(L"btnSetAndPreview"));
+    ConvertAndWait(panel);
+    EXPECT_EQ(panel->Files()[0]->strOutputPath, W(m_dir / "in" / "plan(2).pdf"));
+    const std::shared_ptr<CSizeDB> a3 = GetPaperSizeOfType(3);
+    ASSERT_TRUE(a3);
+    EXPECT_EQ(RunPython(kPdfFacts, m_dir / "in" / "plan(2).pdf"),
+              points(a3->m_width) + " x " + points(a3->m_height) + " 1\n");
+}
+
+TEST_F(ExportPanelTest, PdfOfASharedDrawingDrawsWhatTheKitDraws) {
+    NEED_DRAWINGS();
+    auto* panel = OpenExport<CCadToPdfPanel>("CCadToPdfPanel");
+    ASSERT_NE(panel, nullptr);
+    // The kit's picture and the page have the same proportions: the automatic paper and the page's
+    // pixel size; the drawing's own colours.
+    panel->ExportParam()->m_paperSizeType = 1;
+    panel->ExportParam()->m_colorMode = 0;
+    const fs::path src = Copy("example_2018.dwg", m_dir / "in" / "example_2018.dwg");
+    panel->AddFiles({W(src)}, true);
+    ConvertAndWait(panel);
+    ASSERT_EQ(panel->Files()[0]->nState, pcds_success);
+    fs::create_directories(m_dir / "render");
+    const std::string match = RunPythonArgs(
+        MatchesKitScript(), {(m_dir / "in" / "example_2018.pdf").string(), src.string(), (m_dir / "render").string()});
+    // The threshold of the converter's other tries; the two differ only by a pixel or two of placement.
+    EXPECT_GE(std::atof(match.c_str()), 0.6) << match;
+}
+
+TEST_F(ExportPanelTest, PictureOfASharedDrawingDrawsWhatTheKitDraws) {
+    NEED_DRAWINGS();
+    auto* panel = OpenExport<CCadToImgPanel>("CCadToImgPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->FormatBox()->SetText(L"PNG格式(*.png)");
+    panel->ExportParam()->m_colorMode = 0;
+    panel->ExportParam()->m_bkgColor = 0xFFFFFF;
+    const fs::path src = Copy("example_2018.dxf", m_dir / "in" / "example_2018.dxf");
+    panel->AddFiles({W(src)}, true);
+    ConvertAndWait(panel);
+    ASSERT_EQ(panel->Files()[0]->nState, pcds_success);
+    fs::create_directories(m_dir / "render");
+    const std::string match = RunPythonArgs(
+        MatchesKitScript(), {(m_dir / "in" / "example_2018.png").string(), src.string(), (m_dir / "render").string()});
+    EXPECT_GE(std::atof(match.c_str()), 0.6) << match;
+}
+
+// The PDF worker on its own: a file's progress only grows, loading up to 0.3, and ends at 1.
+TEST_F(ExportPanelTest, PdfProgressNeverGoesBackAndEndsAtOne) {
+    std::mutex lock;
+    std::vector<float> fractions;
+    std::wstring result = L"?";
+    std::atomic<bool> done{false};
+    auto threader = std::make_shared<CCadToPdfThreader>(
+        NextCvtThreaderId(),
+        [&](const TPCDocFileInfoPtr&, int, float f) {
+            std::lock_guard<std::mutex> g(lock);
+            fractions.push_back(f);
+        },
+        [&](const TPCDocFileInfoPtr&, int, const std::wstring& path) {
+            result = path;
+            done = true;
+        },
+        [](std::uint64_t) {});
+    auto file = std::make_shared<TPCDocFileInfo>();
+    file->strFilePath = W(WriteDrawing(m_dir / "in" / "p.dwg"));
+    file->strFileName = L"p.dwg";
+    auto param = std::make_shared<TCadToPdfOutputParam>();
+    param->strExt = L"pdf";
+    param->spExportParam = std::make_shared<TCad2PdfExportParam>();
+    threader->AddTask(file, 0, param);
+    threader->Start();
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+    threader->Stop();
+    EXPECT_EQ(result, W(m_dir / "in" / "p.pdf"));
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0f);
+    EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
+    EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(), [](float f) { return f > 0.0f && f <= 0.3f; }));
+}
+
+// Both panels with a list and their open format box, at 100 % and 150 %.
+TEST_F(ExportPanelTest, PicturesAt100And150) {
+    const struct {
+        const char* cls;
+        const char* name;
+        size_t formats;
+    } cases[] = {{"CCadToPdfPanel", "topdf", 1}, {"CCadToImgPanel", "toimage", 7}};
+    for (int percent : {100, 150}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(percent));
+            auto* panel = OpenExport<CCadExportPanel>(c.cls, percent);
+            ASSERT_NE(panel, nullptr);
+            panel->AddFiles({W(WriteDrawing(m_dir / "总平面图.dwg")), W(WriteDrawing(m_dir / "b.dwg"))}, true);
+            const std::string tag = std::string(c.name) + "_panel_" + std::to_string(percent);
+            ExpectGolden(tag);
+            ASSERT_EQ(panel->FormatBox()->OnClick(), S_OK);
+            Settle();
+            CXComboBoxList* list = panel->FormatBox()->DropList();
+            ASSERT_TRUE(list && list->m_hWnd && IsWindowVisible(list->m_hWnd));
+            ASSERT_EQ(list->Rows().size(), c.formats);
+            const std::string listTag = std::string(c.name) + "_formatlist_" + std::to_string(percent);
+            np::ui::testing::ExpectWindowGoldenPicture(
+                list->m_hWnd, fs::path(NP_SOURCE_DIR) / "converter" / "tests" / "golden" / (listTag + ".png"),
+                listTag);
+            m_window->DestroyWindow();
+            m_window = nullptr;
+        }
     }
 }
 

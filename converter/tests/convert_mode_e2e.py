@@ -8,7 +8,7 @@ example_2013.dxf, then a folder together with three drawings (the folder's own d
 drawing whose path is over 300 characters long; "开始转换" converts all of them to DWG R2018, and our reader
 gives each output the version AC1032 and its source's entities. A start with "--Sub=tot3" brings the T3
 panel up with its drawing, and one with "--Project=convert" in lower case reaches the running converter and
-changes nothing; the "CAD转PDF" entry shows its notice; Alt+F4 closes the converter. Started by
+changes nothing; the "CAD转PDF" entry converts its waiting drawings to PDF; Alt+F4 closes the converter. Started by
 hand at 150 %, the version panel shows and Alt+F4 ends it with 0. With the tests' signed plug-in installed
 as the sibling viewer's, its window sits exactly over its area of the title bar and Alt+F4 unloads it and
 ends with 0; with a plug-in that does not match its signed statement, the converter ends by itself with 0
@@ -203,9 +203,31 @@ def main():
         check(lower.returncode == 0, f"a start with the project in lower case hands over and ends ({lower.returncode})")
         after = desktop_try.pixels(desk.settled_screenshot(os.path.join(OUT, "tot3_after_lower_case.png")))
         check(desktop_try.same_picture(shown, after), "the lower-case hand-over changes nothing on the screen")
-        # Drawing to PDF is not in this build: its entry shows a notice in place of a panel.
+        # The drawing-to-PDF panel lists the drawings handed over while it waited, and converts them into
+        # one-page PDFs beside them that poppler reads and draws.
+        pdfs_before = set(glob.glob(os.path.join(work, "*.pdf")))
         desk.click((left + TOPDF_SIDE[0], top + TOPDF_SIDE[1]))
-        desk.settled_screenshot(os.path.join(OUT, "topdf_not_built.png"))
+        shot = desk.settled_screenshot(os.path.join(OUT, "topdf_listed.png"))
+        print("looked-at screenshot: " + shot)
+        desk.click((left + CONVERT_BUTTON[0], top + CONVERT_BUTTON[1]))
+        wanted = [os.path.join(work, stem + ".pdf") for stem in ("example_2013", "t3_copy")]
+        written = desktop_try.wait_until(lambda: all(os.path.exists(p) for p in wanted), timeout=300, interval=0.5)
+        desk.idle(timeout=60)
+        desk.settled_screenshot(os.path.join(OUT, "topdf_converted.png"))
+        new_pdfs = sorted(set(glob.glob(os.path.join(work, "*.pdf"))) - pdfs_before)
+        check(bool(written), f"the handed-over drawings become PDFs beside them: {new_pdfs}")
+        for pdf in new_pdfs:
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=60).stdout
+            pages = next((l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")), "")
+            check(pages == "1", f"{os.path.basename(pdf)}: pdfinfo reads one page ({pages})")
+            page_png = os.path.join(OUT, os.path.basename(pdf) + "-page")
+            drawn = subprocess.run(["pdftoppm", "-png", "-r", "30", "-singlefile", pdf, page_png],
+                                   capture_output=True, timeout=120).returncode == 0
+            ink_box = None
+            if drawn:
+                from PIL import Image
+                ink_box = Image.open(page_png + ".png").convert("L").point(lambda v: 255 if v < 200 else 0).getbbox()
+            check(drawn and ink_box is not None, f"{os.path.basename(pdf)}: pdftoppm draws the drawing ({ink_box})")
         desk.click((left + VERSION_SIDE[0], top + VERSION_SIDE[1]))
         desk.x(["windowfocus", "--sync", window])
         desk.key("alt+F4")

@@ -235,7 +235,7 @@ void CCadCvtNormalThreader::RunTask(const std::weak_ptr<CCadConvertThreader>& ow
                 data->fnProgress(file, index, fraction);
             }
         };
-        ok = worker->Convert(file, path, param->nVersion, progress, data);
+        ok = worker->ConvertWithParam(file, path, *param, progress, data);
     }
     if (ok) {
         if (data->fnResult) {

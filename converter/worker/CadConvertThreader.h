@@ -44,6 +44,7 @@ using TRunningDataPtr = std::shared_ptr<TRunningData>;
 
 // The output of one batch, shared by its tasks.
 struct TCadCvtOutputNormalParam {
+    virtual ~TCadCvtOutputNormalParam() = default;
     std::wstring strDstDir;  // ends in a separator; empty: each file's own folder
     std::wstring strExt;     // without the dot
     std::int64_t nVersion = 0;
@@ -95,6 +96,13 @@ public:
     // The conversion of one file into path; true on success. The base fails every file.
     virtual bool Convert(const TPCDocFileInfoPtr& file, const std::wstring& path, std::int64_t version,
                          const std::function<void(float)>& progress, const TRunningDataPtr& data);
+    // The conversion with the whole batch record; workers whose batches carry more than a version
+    // (a derived record) read it here. The base passes the version on to Convert.
+    virtual bool ConvertWithParam(const TPCDocFileInfoPtr& file, const std::wstring& path,
+                                  const TCadCvtOutputNormalParam& param, const std::function<void(float)>& progress,
+                                  const TRunningDataPtr& data) {
+        return Convert(file, path, param.nVersion, progress, data);
+    }
 
     // index: the file's row when the batch started; it travels back unchanged in the callbacks.
     void AddTask(const TPCDocFileInfoPtr& file, int index, const TCadCvtOutputNormalParamPtr& param);
