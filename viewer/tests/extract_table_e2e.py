@@ -32,18 +32,9 @@ DIALOG_NAME_FIELD, DIALOG_SAVE_BUTTON = (280, 420), (658, 468)
 ROWS = [["名称", "数量"], ["门", 3], ["窗", 12]]
 
 
-def geometry(d, wid):
-    out = d.x(["getwindowgeometry", "--shell", wid]).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
 def click_in(d, wid, p):
-    x, y, _, _ = geometry(d, wid)
-    target = (x + p[0], y + p[1])
-    d.move(target)
-    d.idle()
-    d.click(target)
+    x, y, _, _ = desktop_session.geometry(d, wid)
+    desktop_session.click(d, desktop_session.at((x, y), p))
 
 
 def start_server(folder):
