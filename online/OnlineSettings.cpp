@@ -18,11 +18,25 @@ std::string KeyFromEnvironment(const char* name, const char* builtIn) {
     return value && std::string(value).size() == 32 ? std::string(value) : std::string(builtIn);
 }
 
+// NP_ONLINE_HOST, when set, replaces every host of the URL table (a local stand-in of the services).
+std::shared_ptr<CQJProductUrlDef> UrlDefFromEnvironment() {
+    const char* value = std::getenv("NP_ONLINE_HOST");
+    if (!value || !*value) {
+        return nullptr;
+    }
+    const std::wstring host = Utf8ToWide(value);
+    return std::make_shared<CQJProductUrlDef>(TUrlHosts{host, host, host, host, host});
+}
+
 }  // namespace
 
 std::shared_ptr<CQJProductUrlDef> GetOnlineUrlDef() {
     std::lock_guard guard(g_lock);
-    return g_urls ? g_urls : GetProductUrlDef();
+    if (g_urls) {
+        return g_urls;
+    }
+    std::shared_ptr<CQJProductUrlDef> fromEnvironment = UrlDefFromEnvironment();
+    return fromEnvironment ? fromEnvironment : GetProductUrlDef();
 }
 
 void SetOnlineUrlDef(std::shared_ptr<CQJProductUrlDef> urls) {

@@ -8,7 +8,7 @@
 
 #include "app/ProductUrlDef.h"
 
-// The start-up's shared URL table unless one was set.
+// The start-up's shared URL table unless one was set; NP_ONLINE_HOST, when set, stands for every host.
 std::shared_ptr<CQJProductUrlDef> GetOnlineUrlDef();
 void SetOnlineUrlDef(std::shared_ptr<CQJProductUrlDef> urls);
 

@@ -91,6 +91,23 @@ protected:
 
 }  // namespace
 
+TEST(OnlineUrls, LocalHostFromEnvironmentUnlessSetInCode) {
+    SetOnlineUrlDef(nullptr);
+    const std::wstring production = GetOnlineUrlDef()->GetTaskStatusUrl();
+    setenv("NP_ONLINE_HOST", "http://127.0.0.1:9", 1);
+    EXPECT_EQ(GetOnlineUrlDef()->GetTaskStatusUrl(), L"http://127.0.0.1:9/uoss/client/v1/task/status");
+    EXPECT_EQ(GetOnlineUrlDef()->GetFontDownloadUrl().rfind(L"http://127.0.0.1:9/", 0), 0u);
+    const std::wstring code = L"http://127.0.0.1:7";
+    SetOnlineUrlDef(std::make_shared<CQJProductUrlDef>(TUrlHosts{code, code, code, code, code}));
+    EXPECT_EQ(GetOnlineUrlDef()->GetTaskStatusUrl(), L"http://127.0.0.1:7/uoss/client/v1/task/status");
+    SetOnlineUrlDef(nullptr);
+    setenv("NP_ONLINE_HOST", "", 1);
+    EXPECT_EQ(GetOnlineUrlDef()->GetTaskStatusUrl(), production);
+    unsetenv("NP_ONLINE_HOST");
+    EXPECT_EQ(GetOnlineUrlDef()->GetTaskStatusUrl(), production);
+    EXPECT_NE(production.find(L"norvoplanora.com"), std::wstring::npos);
+}
+
 TEST(QueryToJson, BodyMembersFromQueryItems) {
     const std::wstring query = L"fn=a&size=12&time= -5x&typ=3&type=4&x.ky=&bad&a=b=c&fn=z&pages=&x.cf={}";
     EXPECT_EQ(QueryToJsonBody(query),
