@@ -49,8 +49,12 @@ protected:
         UseTempHome();
         m_log = m_dir / "handover.log";
         ::setenv("NP_HANDOVER_LOG", m_log.c_str(), 1);
+        // A runtime folder of its own: another test's converter in the shared one would take the
+        // hand-over and end this test's first instance.
+        ::setenv("NP_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
     }
     void TearDown() override {
+        ::unsetenv("NP_RUNTIME_DIR");
         ::unsetenv("NP_HANDOVER_LOG");
         TempFolderTest::TearDown();
     }

@@ -437,14 +437,14 @@ TEST_F(ExportFileTest, PreviewsFitTheirSize) {
     EXPECT_EQ(133, picture->Height());
 }
 
-// Every shared drawing to PDF and PNG; poppler's rendering of the PDF and the PNG show the same ink.
+// Every shared drawing (DWG and DXF, R12 on) to PDF and PNG; poppler's rendering of the PDF and the PNG show the same ink.
 TEST_F(ExportFileTest, SharedDrawingsExportAndMatchEachOther) {
     const fs::path folder = ExportTestDataFolder();
     if (folder.empty())
         GTEST_SKIP() << "no shared drawings (NP_TEST_DATA_DIR)";
     int tried = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() != ".dwg")
+        if (entry.path().extension() != ".dwg" && entry.path().extension() != ".dxf")
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++tried;
