@@ -76,13 +76,23 @@ def edit_row(d, panel, row_y, text, name):
     row, the row is clicked and the text typed again."""
     left, top, width, _ = panel
     box = (left + 120, top + row_y - 10, left + width - 10, top + row_y + 10)
+
+    def differs(a, b):
+        return (np.abs(row_pixels(a, box) - row_pixels(b, box)).max(axis=2) > 48).any()
+
     for attempt in range(3):
         click(d, (left + 200, top + row_y))
         editing = d.settle(f"{name}-editing.png")
-        d.x(["key", "--clearmodifiers", "ctrl+a"])
+        # Ctrl+A must have selected the old value before the new one is typed (under load it can
+        # reach the panel before its edit takes the keys, and the text is then typed after the old).
+        for _ in range(5):
+            d.x(["key", "--clearmodifiers", "ctrl+a"])
+            if differs(d.settle(f"{name}-selected.png"), editing):
+                break
+            d.idle()
         d.x(["type", "--delay", "60", text])
         typed = d.settle(f"{name}-typed.png")
-        if (np.abs(row_pixels(typed, box) - row_pixels(editing, box)).max(axis=2) > 48).any():
+        if differs(typed, editing):
             break
         print(f"{name}: the typed text did not show (try {attempt + 1})", flush=True)
     d.x(["key", "Return"])
