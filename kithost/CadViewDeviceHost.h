@@ -6,8 +6,17 @@
 #include <functional>
 #include <memory>
 
+#include "kit/ge/GePoint3d.h"
+
 class OdDbDatabase;
 class OdGsLayoutHelper;
+
+// The two world corners of a window picked with the window-rectangle tool (the view picks it, the frame
+// window narrows its recognition to it).
+struct TSelectedWindowRect {
+    OdGePoint3d first;
+    OdGePoint3d second;
+};
 
 // The per-document display state shared by the view, the render device and the editor.
 struct CDocStatus {

@@ -35,11 +35,6 @@ struct TQZAddCadXRefParam;
 struct TQZDrawToolParam;
 struct TQZTextCfgResult;
 
-// The two world corners of a window picked with the window-rectangle tool.
-struct TSelectedWindowRect {
-    OdGePoint3d first;
-    OdGePoint3d second;
-};
 using SelectWindowRectCallback = std::function<void(std::shared_ptr<TSelectedWindowRect>)>;
 
 // A window opened beside the view, handed out with a reference.

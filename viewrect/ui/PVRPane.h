@@ -33,6 +33,9 @@ public:
     virtual bool OnEvent(int id, CXElement* sender, INT_PTR param) = 0;
     // Shows the settings of output (made current by the page just before).
     virtual void Fill(const std::shared_ptr<CViewRectOutput>& output) = 0;
+    // The tab was shown again after it had been filled and its output made current again (which may
+    // have made a new engine): carries what the pane shows but the output does not keep over.
+    virtual void Reapply(const std::shared_ptr<CViewRectOutput>& output) { (void)output; }
 };
 
 // The panes, made by the page when it binds its controls.
