@@ -44,9 +44,10 @@ KIT_FIGURES = {  # the kit benchmark's name for the same step
 # Steps the window cannot be driven to yet, shown with the kit's figure alone.
 KIT_ONLY = ("one-entity move at extents", "one-entity move zoomed x100")
 # The zoom button's arrow and its menu's window entry, from the main window's top left corner (the
-# tool bar keeps its place at any window width).
-ZOOM_ARROW = (187, 95)
-ZOOM_WINDOW_ENTRY = (200, 162)
+# tool bar keeps its place at any window width). Kept in step with the tool bar: when they miss, the
+# clicks start another tool and the step times that instead (NP_PROBE_TRACE=1 lists every change).
+ZOOM_ARROW = (75, 95)
+ZOOM_WINDOW_ENTRY = (88, 161)
 
 
 class Probe:

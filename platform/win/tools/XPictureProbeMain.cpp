@@ -38,6 +38,10 @@ struct Probe {
     Time lastChange = 0;
     std::uint32_t lastArrival = 0;  // this program's clock when that change reached it
     int changes = 0;
+    // With NP_PROBE_TRACE set, every change of a step goes to standard error (ms after the input and
+    // its rectangle), to tell which part of the screen changes late.
+    bool trace = false;
+    std::uint32_t input = 0;
 };
 
 std::uint32_t NowMs() {
@@ -53,7 +57,12 @@ bool ReadEvents(Probe& p) {
         XEvent e;
         XNextEvent(p.display, &e);
         if (e.type == p.damageEvent + XDamageNotify) {
-            p.lastChange = reinterpret_cast<XDamageNotifyEvent*>(&e)->timestamp;
+            const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
+            p.lastChange = d->timestamp;
+            if (p.trace && p.input) {
+                std::fprintf(stderr, "  change +%d ms: %dx%d at %d,%d\n", int(std::uint32_t(d->timestamp) - p.input),
+                             d->area.width, d->area.height, d->area.x, d->area.y);
+            }
             p.lastArrival = NowMs();
             ++p.changes;
             changed = true;
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         p.quietMs = std::atoi(argv[1]);
     }
+    p.trace = std::getenv("NP_PROBE_TRACE") != nullptr;
     p.display = XOpenDisplay(nullptr);
     int errorBase = 0, major = 0, minor = 0, xtestEvent = 0, xtestError = 0;
     if (!p.display || !XDamageQueryExtension(p.display, &p.damageEvent, &errorBase) ||
@@ -129,6 +139,10 @@ int main(int argc, char** argv) {
         p.changes = 0;
         int quietMs = p.quietMs, limitMs = 5000;
         const std::uint32_t input = NowMs();
+        p.input = input;
+        if (p.trace) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
         if (command == "move") {
             int x = 0, y = 0;
             in >> x >> y;
