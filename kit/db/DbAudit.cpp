@@ -28,12 +28,11 @@ namespace {
 // looked at in a tenth of the time, and the drawing is not shown before its audit is done.
 template <typename Look>
 unsigned lookAtObjectsSideBySide(const OdDbDatabase* db, Look look) {
-    std::vector<OdDbObjectId> ids;
-    db->forEachObject([&ids](const OdDbObjectId& id) { ids.push_back(id); });
+    const std::vector<OdDbObjectId> ids = db->objectIds();
     constexpr std::size_t kObjectsPerPart = 8192;
     const unsigned width = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts =
-        static_cast<unsigned>(std::min<std::size_t>(width, (ids.size() + kObjectsPerPart - 1) / kObjectsPerPart));
+    const unsigned parts = static_cast<unsigned>(
+        std::min<std::size_t>(width, (ids.size() + kObjectsPerPart - 1) / kObjectsPerPart));
     if (parts <= 1) {
         for (const OdDbObjectId& id : ids)
             if (OdDbObjectPtr obj = id.openObject())
@@ -47,6 +46,31 @@ unsigned lookAtObjectsSideBySide(const OdDbDatabase* db, Look look) {
                 look(part, ids[i], obj.get());
     });
     return parts;
+}
+
+// What an object's own audit would report, counted and not printed; it never asks to fix.
+class CountingAudit : public OdDbAuditInfo {
+public:
+    void printError(const OdDbObject*, const OdString&, const OdString&, const OdString&) override {}
+    void printError(const OdString&, const OdString&, const OdString&, const OdString&) override {}
+};
+
+// Calls look(i) for every i below n: side by side on the kept threads, in parts of at least 8192, when
+// there are that many; each index is looked at by one thread only.
+template <typename Look>
+void lookAtIndicesSideBySide(std::size_t n, Look look) {
+    constexpr std::size_t kPerPart = 8192;
+    const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(
+        (n + kPerPart - 1) / kPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+    auto share = [&](unsigned part) {
+        const std::size_t begin = n * part / parts, end = n * (part + 1) / parts;
+        for (std::size_t i = begin; i < end; ++i)
+            look(i);
+    };
+    if (parts <= 1)
+        share(0);
+    else
+        odRunOnThreads(parts, share);
 }
 
 bool usable(const OdDbObjectId& id) {
@@ -164,8 +188,8 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
         if (block->getLayoutId() == want || block->getLayoutId().isNull())
             continue;
         info->errorsFound(1);
-        info->printError(block.get(), L"layout " + handleOf(block->getLayoutId()), L"the layout naming the block",
-                         L"layout " + handleOf(want));
+        info->printError(block.get(), L"layout " + handleOf(block->getLayoutId()),
+                         L"the layout naming the block", L"layout " + handleOf(want));
         if (fix) {
             block->upgradeOpen();
             block->setLayoutId(want);
@@ -191,8 +215,17 @@ void auditBlockLoops(OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
         Walked w;
         w.id = blockId;
         w.block = OdDbBlockTableRecord::cast(blockId.openObject());
-        if (w.block)
-            w.ids = w.block->entityIds();
+        if (w.block) {
+            // Only its block references can lead on: picked out side by side, kept in order.
+            const OdDbObjectIdArray& all = w.block->entityIds();
+            std::vector<std::uint8_t> isRef(all.size(), 0);
+            lookAtIndicesSideBySide(all.size(), [&](std::size_t i) {
+                isRef[i] = !OdDbBlockReference::cast(all[i].openObject()).isNull();
+            });
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (isRef[i])
+                    w.ids.push_back(all[i]);
+        }
         walking.push_back(std::move(w));
     };
     for (const auto& root : blocks->recordIds()) {
@@ -213,8 +246,8 @@ void auditBlockLoops(OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
             const OdDbObjectId target = ref->blockTableRecord();
             if (state[target] == 1) {
                 info->errorsFound(1);
-                info->printError(ref.get(), L"block " + handleOf(target), L"a block that does not hold itself",
-                                 L"erased");
+                info->printError(ref.get(), L"block " + handleOf(target),
+                                 L"a block that does not hold itself", L"erased");
                 if (info->fixErrors()) {
                     ref->upgradeOpen();
                     ref->erase();
@@ -267,8 +300,9 @@ void auditNonFinite(OdDbDatabase* db, OdDbAuditInfo* info) {
     }
     // Found side by side, reported and mended one by one in handle order.
     const auto isNumber = [](const OdDbFieldDef& def) {
-        return def.type == OdDbField::kDouble || def.type == OdDbField::kAngle || def.type == OdDbField::kPoint2d ||
-               def.type == OdDbField::kPoint3d || def.type == OdDbField::kVector3d;
+        return def.type == OdDbField::kDouble || def.type == OdDbField::kAngle ||
+               def.type == OdDbField::kPoint2d || def.type == OdDbField::kPoint3d ||
+               def.type == OdDbField::kVector3d;
     };
     std::vector<std::vector<OdDbObjectId>> found(std::max(1u, std::thread::hardware_concurrency()));
     lookAtObjectsSideBySide(db, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
@@ -405,32 +439,29 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
         if (!block)
             continue;
-        OdDbObjectIdArray bad;
-        for (const auto& id : block->entityIds()) {
-            if (!id.isValid() || id.ownerId() != blockId)
-                bad.push_back(id);
-        }
-        // Coordinates no drawing means (damaged files give 10^115 and NaN): reported with the handle;
-        // the views leave such entities out of zoom-to-extents. A large block's entities are looked at
-        // side by side on the kept threads (each opened by one of them), reported in the block's order.
+        // Entries that are dead or owned elsewhere, and coordinates no drawing means (damaged files
+        // give 10^115 and NaN), reported with the handle; the views leave such entities out of
+        // zoom-to-extents. A large block's entities are looked at side by side on the kept threads
+        // (each opened by one of them), reported in the block's order.
         const OdDbObjectIdArray& ids = block->entityIds();
-        std::vector<std::uint8_t> absurd(ids.size(), 0);
-        constexpr std::size_t kEntitiesPerPart = 8192;
-        const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(
-            (ids.size() + kEntitiesPerPart - 1) / kEntitiesPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
-        auto look = [&](unsigned part) {
-            const std::size_t begin = ids.size() * part / parts, end = ids.size() * (part + 1) / parts;
-            for (std::size_t i = begin; i < end; ++i) {
-                if (!bad.empty() && bad.contains(ids[i]))
-                    continue;
-                OdDbEntityPtr ent = OdDbEntity::cast(ids[i].openObject());
-                absurd[i] = !ent.isNull() && hasAbsurdCoordinates(ent.get());
+        enum : std::uint8_t { kFine, kNotOwned, kAbsurd };
+        std::vector<std::uint8_t> verdict(ids.size(), kFine);
+        lookAtIndicesSideBySide(ids.size(), [&](std::size_t i) {
+            if (!ids[i].isValid() || ids[i].ownerId() != blockId) {
+                verdict[i] = kNotOwned;
+                return;
             }
-        };
-        if (parts <= 1)
-            look(0);
-        else
-            odRunOnThreads(parts, look);
+            OdDbEntityPtr ent = OdDbEntity::cast(ids[i].openObject());
+            if (!ent.isNull() && hasAbsurdCoordinates(ent.get()))
+                verdict[i] = kAbsurd;
+        });
+        OdDbObjectIdArray bad;
+        std::vector<std::uint8_t> absurd(ids.size(), 0);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (verdict[i] == kNotOwned)
+                bad.push_back(ids[i]);
+            absurd[i] = verdict[i] == kAbsurd;
+        }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const OdDbObjectId& id = ids[i];
             if (!absurd[i])
@@ -438,8 +469,8 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
             if (!ent.isNull()) {
                 info->errorsFound(1);
-                info->printError(ent.get(), L"Coordinates of entity " + id.getHandle().ascii(), L"finite, within 1e20",
-                                 L"left out of the extents");
+                info->printError(ent.get(), L"Coordinates of entity " + id.getHandle().ascii(),
+                                 L"finite, within 1e20", L"left out of the extents");
             }
         }
         for (const auto& id : bad) {
@@ -483,11 +514,11 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
     // Side by side: the entities whose owner is dead, and the owners met. Only an owner's ancestor can
     // be in a chain above it, so once the few chains are walked, only those ancestors that are entities
     // are looked at again; they join the dead-owner ones in the drawing's order.
-    std::vector<OdDbObjectId> ids;
-    forEachObject([&ids](const OdDbObjectId& id) { ids.push_back(id); });
+    std::vector<OdDbObjectId> ids = objectIds();
     constexpr std::size_t kObjectsPerPart = 8192;
-    const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(
-        (ids.size() + kObjectsPerPart - 1) / kObjectsPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+    const unsigned parts =
+        static_cast<unsigned>(std::clamp<std::size_t>((ids.size() + kObjectsPerPart - 1) / kObjectsPerPart, 1,
+                                                      std::max(1u, std::thread::hardware_concurrency())));
     std::vector<std::vector<std::size_t>> deadOwner(parts);
     std::vector<std::vector<OdDbObjectId>> ownersMet(parts);
     auto look = [&](unsigned part) {
@@ -555,7 +586,8 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         info->printError(obj.get(), L"owner " + handleOf(obj->ownerId()), L"a live owner", L"model space");
         if (fix) {
             // Off the list of the block it was in, if that is still there.
-            if (OdDbBlockTableRecordPtr old = OdDbBlockTableRecord::cast(obj->ownerId().openObject(OdDb::kForWrite)))
+            if (OdDbBlockTableRecordPtr old =
+                    OdDbBlockTableRecord::cast(obj->ownerId().openObject(OdDb::kForWrite)))
                 old->removeEntityId(id);
             OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(model.openObject(OdDb::kForWrite));
             obj->upgradeOpen();
@@ -595,33 +627,55 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         }
     }
 
-    // Dictionaries name only live objects.
-    forEachObject([&](const OdDbObjectId& id) {
-        OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
+    // Dictionaries name only live objects. Looked for side by side; the few with a dead entry are
+    // mended one by one in the drawing's order.
+    std::vector<std::vector<OdDbObjectId>> deadNamed(std::max(1u, std::thread::hardware_concurrency()));
+    lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
+        OdDbDictionaryPtr dict = OdDbDictionary::cast(obj);
         if (!dict)
             return;
-        std::vector<std::pair<OdString, OdDbObjectId>> dead;
         for (auto it = dict->newIterator(); !it->done(); it->next()) {
-            if (!it->objectId().isNull() && !usable(it->objectId()))
-                dead.emplace_back(it->name(), it->objectId());
-        }
-        for (const auto& [name, entry] : dead) {
-            info->errorsFound(1);
-            info->printError(dict.get(), L"entry " + name, L"a live object", L"removed");
-            if (fix) {
-                dict->upgradeOpen();
-                // By its object: a damaged dictionary may hold the name twice, the live entry first.
-                dict->remove(entry);
-                info->errorsFixed(1);
+            if (!it->objectId().isNull() && !usable(it->objectId())) {
+                deadNamed[part].push_back(id);
+                return;
             }
         }
     });
+    for (const auto& part : deadNamed)
+        for (const OdDbObjectId& id : part) {
+            OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
+            if (!dict)
+                continue;
+            std::vector<std::pair<OdString, OdDbObjectId>> dead;
+            for (auto it = dict->newIterator(); !it->done(); it->next()) {
+                if (!it->objectId().isNull() && !usable(it->objectId()))
+                    dead.emplace_back(it->name(), it->objectId());
+            }
+            for (const auto& [name, entry] : dead) {
+                info->errorsFound(1);
+                info->printError(dict.get(), L"entry " + name, L"a live object", L"removed");
+                if (fix) {
+                    dict->upgradeOpen();
+                    // By its object: a damaged dictionary may hold the name twice, the live entry first.
+                    dict->remove(entry);
+                    info->errorsFixed(1);
+                }
+            }
+        }
 
-    // Each object checks itself.
-    forEachObject([&](const OdDbObjectId& id) {
-        OdDbObjectPtr obj = id.openObject(fix ? OdDb::kForWrite : OdDb::kForRead);
-        if (obj)
-            obj->audit(info);
+    // Each object checks itself: first side by side, read only and without fixing, into a count of
+    // its own; only the objects that found something are audited for real, one by one in the drawing's
+    // order (a million objects opened for write one after the other took a fifth of a second at open).
+    std::vector<std::vector<OdDbObjectId>> flagged(std::max(1u, std::thread::hardware_concurrency()));
+    lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
+        CountingAudit probe;
+        const_cast<OdDbObject*>(obj)->audit(&probe);
+        if (probe.numErrors() > 0)
+            flagged[part].push_back(id);
     });
+    for (const auto& part : flagged)
+        for (const OdDbObjectId& id : part)
+            if (OdDbObjectPtr obj = id.openObject(fix ? OdDb::kForWrite : OdDb::kForRead))
+                obj->audit(info);
     return eOk;
 }

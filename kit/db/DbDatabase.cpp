@@ -302,7 +302,8 @@ void OdDbDatabase::attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& o
     obj->m_modified = false;
 }
 
-bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId) {
+bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder,
+                                   const OdDbObjectId& ownerId) {
     OdDbStub* stub = placeholder.stub();
     if (!obj || obj->m_inDatabase || !stub || stub->database() != this || stub->object ||
         stub->handle.value() >= m_handseed.value() || m_impl->recording() || !m_reactors.empty())
@@ -355,15 +356,19 @@ void OdDbDatabase::setHandseed(OdDbHandle h) {
     m_handseed = OdDbHandle(std::max(h.value(), minimum));
 }
 
-void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
-    // The ids first: f may add objects.
+std::vector<OdDbObjectId> OdDbDatabase::objectIds() const {
     std::vector<OdDbObjectId> ids;
     ids.reserve(m_impl->stubs.size());
     m_impl->stubs.forEachInHandleOrder([&ids](OdDbStub* stub) {
         if (stub->object)
             ids.emplace_back(stub);
     });
-    for (auto& id : ids)
+    return ids;
+}
+
+void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
+    // The ids first: f may add objects.
+    for (auto& id : objectIds())
         f(id);
 }
 

@@ -70,6 +70,8 @@ class OdDbDatabase : public OdRxObject {
     void setHandseed(OdDbHandle h);
     // Calls f for every object in handle order (erased ones too).
     void forEachObject(const std::function<void(const OdDbObjectId&)>& f) const;
+    // The ids of every object, in handle order (what forEachObject walks).
+    std::vector<OdDbObjectId> objectIds() const;
     unsigned numObjects() const;
 
     // Symbol tables and named dictionaries.

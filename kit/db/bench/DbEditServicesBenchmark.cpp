@@ -14,6 +14,7 @@
 
 #include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/DbAlignedDimension.h"
+#include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDiametricDimension.h"
@@ -181,5 +182,29 @@ void BM_EzdxfRendersDimensionPictures(benchmark::State& state) {
 BENCHMARK(BM_EzdxfRendersDimensionPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// The audit of a drawing as the viewer runs it after each read (fixing on), on the generated large
+// drawing, which has nothing to mend.
+void BM_AuditLargeDrawing(benchmark::State& state) {
+    Drawing& d = drawing();
+    for (auto _ : state) {
+        OdDbAuditInfo info;
+        info.setFixErrors(true);
+        d.db->auditDatabase(&info);
+        benchmark::DoNotOptimize(info.numErrors());
+    }
+}
+BENCHMARK(BM_AuditLargeDrawing)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reference: every object of the same drawing opened once, one after the other.
+void BM_OpenEveryObjectOnce(benchmark::State& state) {
+    Drawing& d = drawing();
+    for (auto _ : state) {
+        std::size_t opened = 0;
+        d.db->forEachObject([&](const OdDbObjectId& id) { opened += id.openObject().isNull() ? 0 : 1; });
+        benchmark::DoNotOptimize(opened);
+    }
+}
+BENCHMARK(BM_OpenEveryObjectOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();
