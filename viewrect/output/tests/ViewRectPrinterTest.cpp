@@ -13,6 +13,7 @@
 #include "output/CadPrinterContext.h"
 #include "output/tests/ExportTestSupport.h"
 #include "platform/print/tests/CupsFixture.h"
+#include "platform/print/tests/PrintTestUtil.h"
 #include "viewrect/output/tests/ViewRectOutputTestSupport.h"
 
 namespace {
@@ -117,6 +118,45 @@ TEST_F(ViewRectPrinterTest, EveryFrameIsAPageOfOneJobNamedAfterTheDrawing) {
     EXPECT_EQ(pages, "3") << kept.back();
     // The printer keeps each document under its job's number and name.
     EXPECT_NE(fs::path(kept.back()).filename().string().find("sheets"), std::string::npos) << kept.back();
+}
+
+// Each page is its frame, whole: the engine's window lies along the printed view's axes from its
+// target, not in the viewport's offset display coordinates.
+TEST_F(ViewRectPrinterTest, EveryPageHoldsItsWholeFrame) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/whole.dwg");
+    const std::size_t before = s_server->KeptDocuments().size();
+    TViewRectOutputParam param;
+    printer.Output(&param.cancel, &param.failed, &param.files, nullptr);
+    ASSERT_EQ(param.failed, 0);
+    std::vector<std::string> kept;
+    ASSERT_TRUE(np::win::test::PumpUntil([&] {
+        kept = s_server->KeptDocuments();
+        return kept.size() > before;
+    }, 60000)) << "no job reached the queue";
+    std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    np::win::test::PumpUntil([&] { return PdfInfoField(PdfInfo(kept.back()), "Pages") == "3"; }, 60000);
+    for (int page = 1; page <= 3; ++page) {
+        const auto grey = np::print::testing::RenderPage(kept.back(), page, 30, (m_dir / "page").string());
+        ASSERT_GT(grey.width, 0) << page;
+        int left = grey.width, right = -1, top = grey.height, bottom = -1;
+        for (int y = 0; y < grey.height; ++y) {
+            for (int x = 0; x < grey.width; ++x) {
+                if (grey.At(x, y) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "page " << page << " is blank";
+        // Fitted to the paper, the frame's border reaches across the page one way or the other.
+        EXPECT_TRUE(right - left > grey.width * 8 / 10 || bottom - top > grey.height * 8 / 10)
+            << "page " << page << ": ink " << left << "," << top << " to " << right << "," << bottom << " of "
+            << grey.width << " x " << grey.height;
+    }
 }
 
 }  // namespace
