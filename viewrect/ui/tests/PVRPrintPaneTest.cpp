@@ -10,6 +10,7 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/windows/FakeProgress.h"
+#include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellWindows.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/gi/GiContextForDbDatabase.h"
@@ -22,6 +23,7 @@
 #include "platform/print/tests/CupsFixture.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/core/Utf8.h"
+#include "platform/print/WinSpool.h"
 #include "platform/print/tests/PrintTestUtil.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/WinUser.h"
@@ -709,6 +711,45 @@ TEST_F(PVRPrintPaneTest, APrinterChangeRefillsThePapersAndTheSamePrinterChangesN
     // The same paper through a change event: nothing.
     pane->PaperBox()->FireEvent(kComboTextChanged, 0);
     EXPECT_EQ(output->GetParamVersion() - version, 1);
+}
+
+TEST_F(PVRPrintPaneTest, PrinterPropertiesRedrawWhenShownAndTellWhenTheyCannotBe) {
+    Open();
+    np::print::ClearScriptedPrinterProperties();
+    np::print::TPrinterPropertiesAnswer answer;
+    answer.ok = true;
+    answer.devMode.dmFields = DM_ORIENTATION;
+    answer.devMode.dmOrientation = DMORIENT_PORTRAIT;
+    np::print::PushScriptedPrinterPropertiesAnswer(answer);
+    int before = output->GetParamVersion();
+    ClickOn(L"btnCPPrinterAttrib");
+    const auto asked = np::print::TakeAskedPrinterProperties();
+    ASSERT_EQ(asked.size(), 1u) << "the printer's dialog was shown once";
+    EXPECT_EQ(asked[0].printer, L"Office");
+    EXPECT_EQ(asked[0].owner, m_window->m_hWnd) << "over the page's window";
+    EXPECT_TRUE(Engine()->IsPortrait());
+    EXPECT_EQ(output->GetParamVersion() - before, 1);
+
+    // A printer that went away cannot be asked: a box says so and nothing changes.
+    Pick(pane->PrinterBox(), L"LetterOnly");
+    ASSERT_EQ(Engine()->CurrentDevice(), L"LetterOnly");
+    ASSERT_EQ(s_server->Lpadmin({"-x", "LetterOnly"}), 0);
+    std::wstring title, text;
+    CShellBox::OnNextModalRun([&](HWND hwnd) {
+        auto* base = static_cast<CXWindow::WindowBase*>(np::win::WindowObjectOf(hwnd));
+        if (auto* box = base ? dynamic_cast<CNormalMsgBox*>(static_cast<CXWindow*>(base)) : nullptr) {
+            title = box->StTitle ? dynamic_cast<CXStatic*>(box->StTitle.p)->GetText() : L"";
+            text = box->StText ? dynamic_cast<CXStatic*>(box->StText.p)->GetText() : L"";
+        }
+        ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    before = output->GetParamVersion();
+    ClickOn(L"btnCPPrinterAttrib");
+    s_server->AddLetterOnlyQueue();
+    EXPECT_EQ(title, L"打开属性窗失败");
+    EXPECT_EQ(text, L"打开此打印机的属性窗失败，请打开操作系统控制面板检查此打印机设备是否正常。");
+    EXPECT_EQ(output->GetParamVersion(), before);
+    np::print::ClearScriptedPrinterProperties();
 }
 
 TEST_F(PVRPrintPaneTest, EveryHandlerMakesThePrintOutputWhenItIsMissing) {
