@@ -4,17 +4,9 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/windows/FakeProgress.h"
-#include "kit/db/DbHostAppServices.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsModule.h"
-#include "kit/render/PlotPrinters.h"
 #include "output/CadPrintGpBitmap.h"
-#include "output/CadPrinterContext.h"
-#include "output/tests/ExportTestSupport.h"
-#include "platform/print/tests/CupsFixture.h"
 #include "platform/print/tests/PrintTestUtil.h"
-#include "viewrect/output/tests/ViewRectOutputTestSupport.h"
+#include "viewrect/output/tests/ViewRectPrintTestSupport.h"
 
 namespace {
 
@@ -24,46 +16,27 @@ using np::print::testing::CupsServer;
 
 class ViewRectPrinterTest : public UiThreadTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/ippeveprinter") || !fs::exists("/usr/bin/pdfinfo")) {
-            return;
-        }
-        s_server = new CupsServer();
-        s_server->AddEverywhereQueue();
-    }
+    static void SetUpTestSuite() { s_server = StartPrintServer(); }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
     void SetUp() override {
         if (!s_server) {
-            GTEST_SKIP() << "cupsd, ippeveprinter or pdfinfo is not installed";
+            GTEST_SKIP() << "cupsd, ippeveprinter, pdfinfo or pdftoppm is not installed";
         }
         UiThreadTest::SetUp();
         home = std::make_unique<ExportTestHome>("viewrect-print");
-        ExportTestKit();
-        odRenderRegisterModules();
-        odDbSetPlotDeviceSource(odPlotPrinterSource());
-        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
-            CCPContextForDbDatabase::rxInit();
-        }
+        PrepareKitForPrinting();
         CPVConfigMgr* c = CPVConfigMgr::GetInstance();
         c->lastusedprintname = L"Office";
         c->lastusedppapersize.clear();
         c->isportraitofpaper = 0;
         c->isfittopaper = 1;
         CFakeProgressThread::SetStepIntervalForTesting(1);
-        sheets = std::make_unique<TSheets>(3);
-        sheets->db->setAppServices(&m_services);
-        // The engine prints what a view shows: the screen of a drawing view over the sheets.
-        m_screen = OdGsBitmapDevice::createObject();
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(sheets->db.get());
-        m_helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), ctx.get());
-        m_helper->onSize(OdGsDCRect(0, 800, 0, 600));
-        if (OdGsView* v = m_helper->activeView()) {
-            v->zoomExtents(sheets->extents.minPoint(), sheets->extents.maxPoint());
-        }
+        screen = std::make_unique<TSheetScreen>(3);
+        sheets = &screen->sheets;
+        m_helper = screen->helper;
     }
     void TearDown() override {
         CFakeProgressThread::SetStepIntervalForTesting(100);
@@ -71,11 +44,10 @@ protected:
     }
 
     static CupsServer* s_server;
-    OdDbHostAppServices m_services;
-    OdGsBitmapDevicePtr m_screen;
-    OdGsLayoutHelperPtr m_helper;
     std::unique_ptr<ExportTestHome> home;
-    std::unique_ptr<TSheets> sheets;
+    std::unique_ptr<TSheetScreen> screen;
+    TSheets* sheets = nullptr;
+    OdGsLayoutHelperPtr m_helper;
 };
 CupsServer* ViewRectPrinterTest::s_server = nullptr;
 

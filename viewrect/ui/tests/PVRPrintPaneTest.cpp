@@ -12,15 +12,7 @@
 #include "app/windows/FakeProgress.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellWindows.h"
-#include "kit/db/DbHostAppServices.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsModule.h"
-#include "kit/render/PlotPrinters.h"
 #include "output/CadPrintField.h"
-#include "output/CadPrinterContext.h"
-#include "output/tests/ExportTestSupport.h"
-#include "platform/print/tests/CupsFixture.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/core/Utf8.h"
 #include "platform/print/WinSpool.h"
@@ -35,7 +27,7 @@
 #include "ui/windows/XWindow.h"
 #include "viewrect/output/ViewRectManager.h"
 #include "viewrect/output/ViewRectPrinter.h"
-#include "viewrect/output/tests/ViewRectOutputTestSupport.h"
+#include "viewrect/output/tests/ViewRectPrintTestSupport.h"
 #include "viewrect/ui/VROutputProgressWnd.h"
 
 namespace {
@@ -74,13 +66,10 @@ public:
 class PVRPrintPaneTest : public UiThreadTest {
 protected:
     static void SetUpTestSuite() {
-        if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/ippeveprinter") ||
-            !fs::exists("/usr/bin/pdftoppm")) {
-            return;
+        s_server = StartPrintServer();
+        if (s_server) {
+            s_server->AddLetterOnlyQueue();
         }
-        s_server = new CupsServer();
-        s_server->AddEverywhereQueue();
-        s_server->AddLetterOnlyQueue();
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -88,16 +77,11 @@ protected:
     }
     void SetUp() override {
         if (!s_server) {
-            GTEST_SKIP() << "cupsd, ippeveprinter or pdftoppm is not installed";
+            GTEST_SKIP() << "cupsd, ippeveprinter, pdfinfo or pdftoppm is not installed";
         }
         UiThreadTest::SetUp();
         home = std::make_unique<ExportTestHome>("print-pane");
-        ExportTestKit();
-        odRenderRegisterModules();
-        odDbSetPlotDeviceSource(odPlotPrinterSource());
-        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
-            CCPContextForDbDatabase::rxInit();
-        }
+        PrepareKitForPrinting();
         CPVConfigMgr* c = CPVConfigMgr::GetInstance();
         c->lastusedprintname = L"Office";
         c->lastusedppapersize.clear();
@@ -114,17 +98,9 @@ protected:
         m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
         RegisterShellWindows();
         RegisterViewRectWindows();
-        sheets = std::make_unique<TSheets>(1);
-        sheets->db->setAppServices(&m_services);
-        // The engine prints what a view shows: the screen of a drawing view over the sheet.
-        m_screen = OdGsBitmapDevice::createObject();
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(sheets->db.get());
-        m_helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), ctx.get());
-        m_helper->onSize(OdGsDCRect(0, 800, 0, 600));
-        if (OdGsView* v = m_helper->activeView()) {
-            v->zoomExtents(sheets->extents.minPoint(), sheets->extents.maxPoint());
-        }
+        screen = std::make_unique<TSheetScreen>(1);
+        sheets = &screen->sheets;
+        m_helper = screen->helper;
         host.manager = std::make_shared<CViewRectManager>(sheets->db, m_helper, sheets->extents,
                                                           (m_dir / "sheet.dwg").wstring(), L"", L"");
     }
@@ -329,11 +305,10 @@ protected:
     }
 
     static CupsServer* s_server;
-    OdDbHostAppServices m_services;
-    OdGsBitmapDevicePtr m_screen;
-    OdGsLayoutHelperPtr m_helper;
     std::unique_ptr<ExportTestHome> home;
-    std::unique_ptr<TSheets> sheets;
+    std::unique_ptr<TSheetScreen> screen;
+    TSheets* sheets = nullptr;
+    OdGsLayoutHelperPtr m_helper;
     CMessageLoop m_loop;
     bool m_loopAdded = false;
     CTestPaneHost host;
