@@ -3,6 +3,7 @@
 #include "viewrect/output/ViewRectPrinter.h"
 
 #include "app/PVConfigMgr.h"
+#include "app/QZImageData.h"
 #include "app/windows/FakeProgress.h"
 #include "output/CadPrintGpBitmap.h"
 #include "platform/print/tests/PrintTestUtil.h"
@@ -129,6 +130,34 @@ TEST_F(ViewRectPrinterTest, EveryPageHoldsItsWholeFrame) {
             << "page " << page << ": ink " << left << "," << top << " to " << right << "," << bottom << " of "
             << grey.width << " x " << grey.height;
     }
+}
+
+// The preview shows the frame the page prints, whole.
+TEST_F(ViewRectPrinterTest, ThePreviewHoldsItsWholeFrame) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/whole.dwg");
+    const VRPreviewImagePtr page = printer.GetPreview(600, 600);
+    ASSERT_TRUE(page && page->data);
+    const int w = page->Width(), h = page->Height();
+    ASSERT_GT(w, 0);
+    const CQZImageData* image = page->data->image.get();
+    const int step = image ? static_cast<int>(image->ScanlineSize()) / w : 4;
+    ASSERT_GE(step, 3);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image ? image->Row(y) : page->data->buffer.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + static_cast<std::size_t>(x) * step;
+            if (p[0] < 128 && p[1] < 128 && p[2] < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "the preview is blank";
+    EXPECT_TRUE(right - left > w * 8 / 10 || bottom - top > h * 8 / 10)
+        << "ink " << left << "," << top << " to " << right << "," << bottom << " of " << w << " x " << h;
 }
 
 }  // namespace
