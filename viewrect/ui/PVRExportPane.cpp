@@ -5,15 +5,14 @@
 #include <cwchar>
 
 #include "app/PVConfigMgr.h"
+#include "app/windows/ShellHelpers.h"
 #include "controls/XComboBox.h"
 #include "kithost/KitDebugLog.h"
 #include "output/CadPrintField.h"
 #include "output/ExportImgCfgWnd.h"
 #include "output/ExportPdfCfgWnd.h"
-#include "platform/core/Com.h"
 #include "platform/core/CrtString.h"
 #include "platform/core/Path.h"
-#include "platform/win/CommonDialogs.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
 #include "ui/controls/XCheckBox.h"
@@ -28,29 +27,10 @@ namespace {
 
 constexpr ODCOLORREF kWhite = 0xFFFFFF;
 constexpr ODCOLORREF kBlack = 0;
-// The folder browser's edit field for a typed path.
-constexpr UINT kBrowseWithEditField = 0x0010;
 
 // Lineweight factors move in exact tenths: 1.0 - 0.1 nine times is 0.1, not 0.09999.
 double Tenths(double value) {
     return std::round(value * 10.0) / 10.0;
-}
-
-std::wstring BrowseForFolder(HWND owner) {
-    wchar_t display[MAX_PATH] = {};
-    BROWSEINFOW info;
-    info.hwndOwner = owner;
-    info.pszDisplayName = display;
-    info.lpszTitle = L"请选择输出目录";
-    info.ulFlags = BIF_RETURNONLYFSDIRS | kBrowseWithEditField | BIF_NEWDIALOGSTYLE;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-    if (!chosen) {
-        return {};
-    }
-    wchar_t path[MAX_PATH] = {};
-    const bool read = SHGetPathFromIDListW(chosen, path);
-    CoTaskMemFree(chosen);
-    return read ? std::wstring(path) : std::wstring();
 }
 
 bool IsExistingFolder(const std::wstring& folder) {
@@ -478,7 +458,7 @@ void CPVRExportPane::OnFolderOption(bool custom) {
 }
 
 void CPVRExportPane::OnBrowse() {
-    std::wstring folder = BrowseForFolder(m_host ? m_host->GetPaneHostWindow() : nullptr);
+    std::wstring folder = BrowseForFolder(m_host ? m_host->GetPaneHostWindow() : nullptr, L"请选择输出目录");
     if (folder.empty()) {
         return;
     }
