@@ -207,38 +207,22 @@ bool CPVRExportPane::OnEvent(int id, CXElement* sender, INT_PTR param) {
     }
     int value = 0;
     if (id == kAsyncChangeEvent) {
-        if (m_background.Owns(sender)) {
-            if (m_background.OnToggled(sender, &value)) {
-                OnBackground(value);
+        using Apply = void (CPVRExportPane::*)(int);
+        const std::pair<CPVRRadioGroup*, Apply> groups[] = {
+            {&m_background, &CPVRExportPane::OnBackground},   {&m_lineColor, &CPVRExportPane::OnLineColor},
+            {&m_lineweight, &CPVRExportPane::OnLineweightSwitch}, {&m_folderOption, &CPVRExportPane::OnFolderOption},
+            {&m_orientation, &CPVRExportPane::OnOrientation}, {&m_files, &CPVRExportPane::OnFiles},
+            {&m_quality, &CPVRExportPane::OnQuality},
+        };
+        for (const auto& [group, apply] : groups) {
+            if (group->Owns(sender)) {
+                if (group->OnToggled(sender, &value)) {
+                    (this->*apply)(value);
+                }
+                return true;
             }
-        } else if (m_lineColor.Owns(sender)) {
-            if (m_lineColor.OnToggled(sender, &value)) {
-                OnLineColor(value);
-            }
-        } else if (m_lineweight.Owns(sender)) {
-            if (m_lineweight.OnToggled(sender, &value)) {
-                OnLineweightSwitch(value != 0);
-            }
-        } else if (m_folderOption.Owns(sender)) {
-            if (m_folderOption.OnToggled(sender, &value)) {
-                OnFolderOption(value != 0);
-            }
-        } else if (m_orientation.Owns(sender)) {
-            if (m_orientation.OnToggled(sender, &value)) {
-                OnOrientation(value);
-            }
-        } else if (m_files.Owns(sender)) {
-            if (m_files.OnToggled(sender, &value)) {
-                OnFiles(value);
-            }
-        } else if (m_quality.Owns(sender)) {
-            if (m_quality.OnToggled(sender, &value)) {
-                OnQuality(value);
-            }
-        } else {
-            return false;
         }
-        return true;
+        return false;
     }
     if (id == kButtonClick) {
         if (sender == static_cast<CXElement*>(m_decLW.p)) {
@@ -298,7 +282,7 @@ void CPVRExportPane::OnLineColor(int value) {
     Store(t, Field::kColor);
 }
 
-void CPVRExportPane::OnLineweightSwitch(bool on) {
+void CPVRExportPane::OnLineweightSwitch(int on) {
     const TTarget t = Target();
     if (!t) {
         return;
@@ -435,7 +419,7 @@ void CPVRExportPane::SetOutFolder(const TTarget& t, const std::wstring& folder) 
     Store(t, Field::kFolder);
 }
 
-void CPVRExportPane::OnFolderOption(bool custom) {
+void CPVRExportPane::OnFolderOption(int custom) {
     const TTarget t = Target();
     if (!custom) {
         // The box keeps showing the last custom folder, disabled.

@@ -46,9 +46,10 @@ private:
     // The skin's name of a control: kind, the pane's letters, role ("ck", "BCBlack": ckCPTPBCBlack).
     std::wstring Name(const wchar_t* kind, const wchar_t* role) const;
 
+    // The values of the radio groups applied, as the skin's boxes give them.
     void OnBackground(int value);
     void OnLineColor(int value);
-    void OnLineweightSwitch(bool on);
+    void OnLineweightSwitch(int on);
     void StepLineweight(int tenths);
     void OnLineweightTextChanged();
     void CommitLineweightEdit();
@@ -56,7 +57,7 @@ private:
     void OnFiles(int merge);
     void OnQuality(int quality);
     void OnComboPicked();
-    void OnFolderOption(bool custom);
+    void OnFolderOption(int custom);
     void OnBrowse();
     void FillShared(const TTarget& target);
     void FillFolder(const TTarget& target);
