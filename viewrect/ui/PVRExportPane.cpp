@@ -95,8 +95,10 @@ bool CPVRExportPane::Bind(CXElement* paneFrame, IEventObserver* observer) {
                        lcTrueClr = Name(L"ck", L"LCTrueClr"), disableLW = Name(L"ck", L"DisableLW"),
                        enableLW = Name(L"ck", L"EnableLW"), srcPath = Name(L"ck", L"SrcPath"),
                        customPath = Name(L"ck", L"CustomPath");
-    bool complete = m_background.Bind(r, {{bcBlack.c_str(), int(kBlack)}, {bcWhite.c_str(), int(kWhite)}}, observer);
-    complete &= m_lineColor.Bind(r, {{lcBlackWhite.c_str(), 2}, {lcGray.c_str(), 1}, {lcTrueClr.c_str(), 0}}, observer);
+    bool complete =
+        m_background.Bind(r, {{bcBlack.c_str(), int(kBlack)}, {bcWhite.c_str(), int(kWhite)}}, observer);
+    complete &= m_lineColor.Bind(r, {{lcBlackWhite.c_str(), 2}, {lcGray.c_str(), 1}, {lcTrueClr.c_str(), 0}},
+                                 observer);
     complete &= m_lineweight.Bind(r, {{disableLW.c_str(), 0}, {enableLW.c_str(), 1}}, observer);
     complete &= m_folderOption.Bind(r, {{srcPath.c_str(), 0}, {customPath.c_str(), 1}}, observer);
     complete &= m_lwValue.Bind(r, Name(L"", L"LWValue"), observer, TPVRValueBoxRules{true, true, true});
@@ -113,14 +115,16 @@ bool CPVRExportPane::Bind(CXElement* paneFrame, IEventObserver* observer) {
         m_combo = BuildPaneCombo(r, L"dpCPTPPaperSize", PdfPaperTexts(), observer);
         complete &= bool(m_paperDirection);
     } else {
-        complete &= m_quality.Bind(r, {{L"ckCPTIQNormal", 0}, {L"ckCPTIQ4K", 1}, {L"ckCPTIQ8K", 2}}, observer);
+        complete &=
+            m_quality.Bind(r, {{L"ckCPTIQNormal", 0}, {L"ckCPTIQ4K", 1}, {L"ckCPTIQ8K", 2}}, observer);
         std::vector<std::wstring> formats;
         for (const TImageFormatRow& row : ImageFormatRows()) {
             formats.push_back(row.text);
         }
         m_combo = BuildPaneCombo(r, L"dpCPTIDstImgExt", formats, observer);
     }
-    for (CXFrame* f : {m_lwRegion.p, m_decLW.p, m_addLW.p, m_folderRegion.p, m_browse.p, static_cast<CXFrame*>(m_combo.p)}) {
+    for (CXFrame* f : {m_lwRegion.p, m_decLW.p, m_addLW.p, m_folderRegion.p, m_browse.p,
+                       static_cast<CXFrame*>(m_combo.p)}) {
         complete = complete && f;
     }
     if (!complete) {
@@ -209,9 +213,12 @@ bool CPVRExportPane::OnEvent(int id, CXElement* sender, INT_PTR param) {
     if (id == kAsyncChangeEvent) {
         using Apply = void (CPVRExportPane::*)(int);
         const std::pair<CPVRRadioGroup*, Apply> groups[] = {
-            {&m_background, &CPVRExportPane::OnBackground},   {&m_lineColor, &CPVRExportPane::OnLineColor},
-            {&m_lineweight, &CPVRExportPane::OnLineweightSwitch}, {&m_folderOption, &CPVRExportPane::OnFolderOption},
-            {&m_orientation, &CPVRExportPane::OnOrientation}, {&m_files, &CPVRExportPane::OnFiles},
+            {&m_background, &CPVRExportPane::OnBackground},
+            {&m_lineColor, &CPVRExportPane::OnLineColor},
+            {&m_lineweight, &CPVRExportPane::OnLineweightSwitch},
+            {&m_folderOption, &CPVRExportPane::OnFolderOption},
+            {&m_orientation, &CPVRExportPane::OnOrientation},
+            {&m_files, &CPVRExportPane::OnFiles},
             {&m_quality, &CPVRExportPane::OnQuality},
         };
         for (const auto& [group, apply] : groups) {
@@ -254,7 +261,8 @@ bool CPVRExportPane::OnEvent(int id, CXElement* sender, INT_PTR param) {
     if (m_folderBox.Owns(sender)) {
         return true;
     }
-    if (id == kComboTextChanged && m_combo && sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_combo.p))) {
+    if (id == kComboTextChanged && m_combo &&
+        sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_combo.p))) {
         OnComboPicked();
         return true;
     }

@@ -55,7 +55,9 @@ public:
         }
         return 0;
     }
-    UINT OnElementEvent(int id, CXElement* sender, INT_PTR param) override { return OnEvent(id, sender, param); }
+    UINT OnElementEvent(int id, CXElement* sender, INT_PTR param) override {
+        return OnEvent(id, sender, param);
+    }
 
     CPVRPane* pane = nullptr;
     int unhandled = 0;
@@ -112,8 +114,8 @@ protected:
         Close();
         SetScale(percent);
         if (!host.manager) {
-            host.manager = std::make_shared<CViewRectManager>(sheets->db, OdGsLayoutHelperPtr(), sheets->extents,
-                                                              drawingPath, L"", L"");
+            host.manager = std::make_shared<CViewRectManager>(sheets->db, OdGsLayoutHelperPtr(),
+                                                              sheets->extents, drawingPath, L"", L"");
         }
         window = new CXWindow();
         EXPECT_EQ(LoadSkinElementFromText(HostSkin(), "PaneHost", window.p), S_OK);
@@ -284,7 +286,8 @@ TEST_F(PVRExportPaneTest, FillShowsTheRecordAndCorrectsWhatNoControlCanShow) {
         {"pdf white grey", vr_topdf, 0xFFFFFF, 1, L"ckCPTPBCWhite", L"ckCPTPLCGray", 0xFFFFFF, 1, 0},
         {"pdf black, black and white", vr_topdf, 0, 2, L"ckCPTPBCBlack", L"ckCPTPLCBlackWhite", 0, 2, 0},
         {"pdf odd colours", vr_topdf, 0x123456, 7, L"ckCPTPBCWhite", L"ckCPTPLCTrueClr", 0xFFFFFF, 0, 2},
-        {"image white true colour", vr_toimg, 0xFFFFFF, 0, L"ckCPTIBCWhite", L"ckCPTILCTrueClr", 0xFFFFFF, 0, 0},
+        {"image white true colour", vr_toimg, 0xFFFFFF, 0, L"ckCPTIBCWhite", L"ckCPTILCTrueClr", 0xFFFFFF, 0,
+         0},
         {"image odd colours", vr_toimg, 0x123456, -1, L"ckCPTIBCBlack", L"ckCPTILCTrueClr", 0, 0, 2},
     };
     for (const TCase& c : cases) {
@@ -331,8 +334,8 @@ TEST_F(PVRExportPaneTest, FillShowsPaperOrientationAndFilesOfThePdfRecord) {
         bool corrected;
     };
     const TCase cases[] = {
-        {0, 0, 0, L"A4", true, 0, false},      {1, 1, 1, L"自动匹配图纸尺寸", false, 1, false},
-        {12, 1, 0, L"B5", true, 12, false},    {13, 0, 1, L"A4", true, 0, true},
+        {0, 0, 0, L"A4", true, 0, false},   {1, 1, 1, L"自动匹配图纸尺寸", false, 1, false},
+        {12, 1, 0, L"B5", true, 12, false}, {13, 0, 1, L"A4", true, 0, true},
         {-2, 0, 0, L"A4", true, 0, true},
     };
     for (const TCase& c : cases) {
@@ -387,7 +390,8 @@ TEST_F(PVRExportPaneTest, FillShowsQualityAndTheFormatOfTheImageRecord) {
         Image()->GetImgParam()->m_fileExt = c.extension;
         Fill();
         EXPECT_TRUE(Checked(c.checkedQuality));
-        EXPECT_EQ(int(Checked(L"ckCPTIQNormal")) + int(Checked(L"ckCPTIQ4K")) + int(Checked(L"ckCPTIQ8K")), 1);
+        EXPECT_EQ(int(Checked(L"ckCPTIQNormal")) + int(Checked(L"ckCPTIQ4K")) + int(Checked(L"ckCPTIQ8K")),
+                  1);
         EXPECT_EQ(pane->GetComboBox()->GetText(), c.shown);
         EXPECT_EQ(Image()->GetImgParam()->m_quality, c.qualityAfter);
         EXPECT_EQ(Image()->GetImgParam()->m_fileExt, c.extensionAfter);
@@ -449,10 +453,10 @@ TEST_F(PVRExportPaneTest, AClickOnTheCheckedOptionKeepsItAndChangesNothing) {
         const wchar_t* partner;
     };
     const TCase cases[] = {
-        {vr_topdf, L"ckCPTPBCWhite", L"ckCPTPBCBlack"},       {vr_topdf, L"ckCPTPLCBlackWhite", L"ckCPTPLCGray"},
-        {vr_topdf, L"ckCPTPDisableLW", L"ckCPTPEnableLW"},    {vr_topdf, L"ckCPTPHorizontal", L"ckCPTPVertical"},
-        {vr_topdf, L"ckCPTPMoreFile", L"ckCPTPOneFile"},      {vr_topdf, L"ckCPTPSrcPath", L"ckCPTPCustomPath"},
-        {vr_toimg, L"ckCPTIQNormal", L"ckCPTIQ4K"},           {vr_toimg, L"ckCPTIBCBlack", L"ckCPTIBCWhite"},
+        {vr_topdf, L"ckCPTPBCWhite", L"ckCPTPBCBlack"},    {vr_topdf, L"ckCPTPLCBlackWhite", L"ckCPTPLCGray"},
+        {vr_topdf, L"ckCPTPDisableLW", L"ckCPTPEnableLW"}, {vr_topdf, L"ckCPTPHorizontal", L"ckCPTPVertical"},
+        {vr_topdf, L"ckCPTPMoreFile", L"ckCPTPOneFile"},   {vr_topdf, L"ckCPTPSrcPath", L"ckCPTPCustomPath"},
+        {vr_toimg, L"ckCPTIQNormal", L"ckCPTIQ4K"},        {vr_toimg, L"ckCPTIBCBlack", L"ckCPTIBCWhite"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(np::Utf8FromWide(c.box));
@@ -478,7 +482,8 @@ TEST_F(PVRExportPaneTest, TheLineweightSwitchStoresZeroButShowsOneAndTheStepsSto
         Open(type);
         const std::wstring p = type == vr_topdf ? L"CPTP" : L"CPTI";
         const char* key = type == vr_topdf ? "lineweightfortopdf" : "lineweightfortoimg";
-        double& value = type == vr_topdf ? Pdf()->GetPdfParam()->m_lineWeight : Image()->GetImgParam()->m_lineWeight;
+        double& value =
+            type == vr_topdf ? Pdf()->GetPdfParam()->m_lineWeight : Image()->GetImgParam()->m_lineWeight;
         value = 2.5;
         Fill();
         EXPECT_TRUE(Checked(L"ck" + p + L"EnableLW"));
@@ -545,7 +550,8 @@ TEST_F(PVRExportPaneTest, TheLineweightEditKeepsOneDecimalAndCommitsWithinItsRan
         host.manager.reset();
         Open(type);
         const std::wstring p = type == vr_topdf ? L"CPTP" : L"CPTI";
-        double& value = type == vr_topdf ? Pdf()->GetPdfParam()->m_lineWeight : Image()->GetImgParam()->m_lineWeight;
+        double& value =
+            type == vr_topdf ? Pdf()->GetPdfParam()->m_lineWeight : Image()->GetImgParam()->m_lineWeight;
         value = 2.0;
         Fill();
         CXEdit* edit = Edit(L"ed" + p + L"LWValue");
@@ -598,9 +604,9 @@ TEST_F(PVRExportPaneTest, TheLineweightEditTakesDigitsAndThePointOnly) {
         bool ctrl;
         bool passes;
     };
-    for (const TKey k : {TKey{'5', false, true}, TKey{'.', false, true}, TKey{VK_BACK, false, true},
-                         TKey{'a', false, false}, TKey{'-', false, false}, TKey{',', false, false},
-                         TKey{'v' - 'a' + 1, true, true}}) {
+    for (const TKey k :
+         {TKey{'5', false, true}, TKey{'.', false, true}, TKey{VK_BACK, false, true}, TKey{'a', false, false},
+          TKey{'-', false, false}, TKey{',', false, false}, TKey{'v' - 'a' + 1, true, true}}) {
         SCOPED_TRACE(k.code);
         if (k.ctrl) {
             td::KeyDown(VK_CONTROL);
@@ -637,8 +643,9 @@ TEST_F(PVRExportPaneTest, APaperThatFollowsTheFrameHasNoOrientation) {
         int redraws;
     };
     // Each known paper is applied and redrawn, also when picked again; an unknown text changes nothing.
-    for (const TStep s : {TStep{L"自动匹配图纸尺寸", 1, false, 1}, TStep{L"自动匹配图纸尺寸", 1, false, 2},
-                          TStep{L"A0", 2, true, 3}, TStep{L"Letter", 2, true, 3}, TStep{L"B5", 12, true, 4}}) {
+    for (const TStep s :
+         {TStep{L"自动匹配图纸尺寸", 1, false, 1}, TStep{L"自动匹配图纸尺寸", 1, false, 2},
+          TStep{L"A0", 2, true, 3}, TStep{L"Letter", 2, true, 3}, TStep{L"B5", 12, true, 4}}) {
         SCOPED_TRACE(np::Utf8FromWide(s.pick));
         Pick(s.pick);
         EXPECT_EQ(Pdf()->GetPdfParam()->m_paperSizeType, s.paper);
@@ -675,8 +682,8 @@ TEST_F(PVRExportPaneTest, AStoredFolderThatWasDeletedStartsNextToTheDrawingAndIs
         ViewRectOutputType type;
         bool deleted;
     };
-    for (const TCase c : {TCase{vr_topdf, false}, TCase{vr_topdf, true}, TCase{vr_toimg, false},
-                          TCase{vr_toimg, true}}) {
+    for (const TCase c :
+         {TCase{vr_topdf, false}, TCase{vr_topdf, true}, TCase{vr_toimg, false}, TCase{vr_toimg, true}}) {
         SCOPED_TRACE(std::to_string(c.type) + (c.deleted ? " deleted" : " present"));
         const bool pdf = c.type == vr_topdf;
         const std::wstring p = pdf ? L"CPTP" : L"CPTI";
@@ -686,7 +693,8 @@ TEST_F(PVRExportPaneTest, AStoredFolderThatWasDeletedStartsNextToTheDrawingAndIs
         const std::wstring folder = chosen.wstring() + L"/";
         fs::remove(ExportTestHome::ConfigPath());
         CPVConfigMgr::GetInstance()->Load();
-        (pdf ? CPVConfigMgr::GetInstance()->dstpathfortopdf : CPVConfigMgr::GetInstance()->dstpathfortoimg) = folder;
+        (pdf ? CPVConfigMgr::GetInstance()->dstpathfortopdf : CPVConfigMgr::GetInstance()->dstpathfortoimg) =
+            folder;
         CPVConfigMgr::GetInstance()->Save();
         host.manager.reset();
         Open(c.type);
@@ -730,8 +738,10 @@ TEST_F(PVRExportPaneTest, TheFolderBrowserStoresThePickedFolderEndingInASeparato
         const wchar_t* stored;  // null: nothing changes
     };
     const TCase cases[] = {
-        {vr_topdf, true, L"C:\\x", L"C:\\x\\"},        {vr_topdf, true, L"C:\\", L"C:\\"},
-        {vr_toimg, true, L"D:\\out\\img", L"D:\\out\\img\\"}, {vr_toimg, true, L"/srv/out/", L"/srv/out/"},
+        {vr_topdf, true, L"C:\\x", L"C:\\x\\"},
+        {vr_topdf, true, L"C:\\", L"C:\\"},
+        {vr_toimg, true, L"D:\\out\\img", L"D:\\out\\img\\"},
+        {vr_toimg, true, L"/srv/out/", L"/srv/out/"},
         {vr_topdf, false, L"C:\\x", nullptr},
     };
     for (const TCase& c : cases) {
@@ -820,7 +830,8 @@ TEST_F(PVRExportPaneTest, TheFolderOptionsSwitchBetweenTheDrawingsFolderAndACust
 TEST_F(PVRExportPaneTest, BothPanesFitTheirFrameAndLookAsKept) {
     for (const int percent : {100, 150}) {
         for (ViewRectOutputType type : {vr_topdf, vr_toimg}) {
-            const std::string name = std::string(type == vr_topdf ? "pdf" : "image") + "-pane-" + std::to_string(percent);
+            const std::string name =
+                std::string(type == vr_topdf ? "pdf" : "image") + "-pane-" + std::to_string(percent);
             SCOPED_TRACE(name);
             // A drawing folder of the same text on every machine.
             drawingPath = L"D:\\项目\\图纸\\sheets.dwg";
@@ -844,11 +855,12 @@ TEST_F(PVRExportPaneTest, BothPanesFitTheirFrameAndLookAsKept) {
                 EXPECT_GE(r.top, frame.top) << np::Utf8FromWide(f->GetName());
                 EXPECT_LE(r.right, frame.right) << np::Utf8FromWide(f->GetName());
                 EXPECT_LE(r.bottom, frame.bottom) << np::Utf8FromWide(f->GetName());
-                if (auto* label = dynamic_cast<CXStatic*>(f); label && !label->GetText().empty() &&
-                                                               f->GetName() != (type == vr_topdf ? L"stCPTPCstmPath"
-                                                                                                 : L"stCPTICstmPath")) {
+                if (auto* label = dynamic_cast<CXStatic*>(f);
+                    label && !label->GetText().empty() &&
+                    f->GetName() != (type == vr_topdf ? L"stCPTPCstmPath" : L"stCPTICstmPath")) {
                     ++texts;
-                    EXPECT_LE(label->GetDesiredSize().cx, r.right - r.left) << np::Utf8FromWide(label->GetText());
+                    EXPECT_LE(label->GetDesiredSize().cx, r.right - r.left)
+                        << np::Utf8FromWide(label->GetText());
                 }
                 if (auto* box = dynamic_cast<CXCheckBox*>(f)) {
                     ++texts;
@@ -860,8 +872,8 @@ TEST_F(PVRExportPaneTest, BothPanesFitTheirFrameAndLookAsKept) {
             }
             EXPECT_GT(texts, 10);
             np::ui::testing::ExpectWindowGoldenPicture(
-                window->m_hWnd, fs::path(NP_SOURCE_DIR) / "viewrect" / "ui" / "tests" / "golden" / (name + ".png"),
-                name);
+                window->m_hWnd,
+                fs::path(NP_SOURCE_DIR) / "viewrect" / "ui" / "tests" / "golden" / (name + ".png"), name);
         }
     }
 }
