@@ -1,5 +1,6 @@
 #include "viewrect/ui/PVRExportPane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -331,8 +332,20 @@ void CPVRExportPane::OnLineweightTextChanged() {
     }
     // The edit always holds a number with one decimal: "25" becomes "25.0" at once.
     const std::wstring formatted = PaneFixedText(std::wcstod(text.c_str(), nullptr), 1);
-    if (formatted != text) {
-        m_lwValue.SetEditText(formatted);
+    if (formatted == text) {
+        return;
+    }
+    // The caret stays where it was, so the next digit lands after the last one typed (not in front
+    // of the new text, which would turn a typed 25 into 52).
+    HWND native = m_lwValue.Edit() ? m_lwValue.Edit()->m_hWnd : nullptr;
+    DWORD start = 0, end = 0;
+    if (native) {
+        ::SendMessageW(native, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    }
+    m_lwValue.SetEditText(formatted);
+    if (native) {
+        const WPARAM at = std::min<WPARAM>(end, formatted.size());
+        ::SendMessageW(native, EM_SETSEL, at, LPARAM(at));
     }
 }
 

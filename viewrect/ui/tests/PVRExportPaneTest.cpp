@@ -594,6 +594,37 @@ TEST_F(PVRExportPaneTest, TheLineweightEditKeepsOneDecimalAndCommitsWithinItsRan
     }
 }
 
+TEST_F(PVRExportPaneTest, TypedDigitsLandInOrderWhileTheEditKeepsOneDecimal) {
+    struct TCase {
+        const wchar_t* typed;
+        const wchar_t* shown;  // the edit after the last key
+        double value;          // after the commit
+    };
+    const TCase cases[] = {
+        {L"25", L"25.0", 10.0}, {L"2.5", L"2.5", 2.5}, {L"7", L"7.0", 7.0},
+        {L"0.35", L"0.3", 0.3}, {L"0", L"0.0", 0.1},
+    };
+    Open(vr_toimg);
+    Image()->GetImgParam()->m_lineWeight = 2.0;
+    Fill();
+    CXEdit* edit = Edit(L"edCPTILWValue");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(np::Utf8FromWide(c.typed));
+        ClickOn(Control(L"stCPTILWValue"));
+        ASSERT_TRUE(edit->HasFocus());
+        td::Key('A', {VK_CONTROL});
+        td::Key(VK_BACK);
+        Settle();
+        ASSERT_EQ(edit->GetText(), L"");
+        td::TypeText(c.typed);
+        Settle();
+        EXPECT_EQ(edit->GetText(), c.shown);
+        ::SetFocus(window->m_hWnd);
+        Settle();
+        EXPECT_DOUBLE_EQ(Image()->GetImgParam()->m_lineWeight, c.value);
+    }
+}
+
 TEST_F(PVRExportPaneTest, TheLineweightEditTakesDigitsAndThePointOnly) {
     Open(vr_topdf);
     Pdf()->GetPdfParam()->m_lineWeight = 1.0;
