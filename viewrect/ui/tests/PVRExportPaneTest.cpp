@@ -909,4 +909,62 @@ TEST_F(PVRExportPaneTest, BothPanesFitTheirFrameAndLookAsKept) {
     }
 }
 
+TEST_F(PVRExportPaneTest, WhatThePanesSetIsWhatTheOutputsWrite) {
+    // Plot settings come from the drawing's host services, as for a drawing the program opened.
+    static OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
+    sheets->db->setAppServices(services.get());
+    bool recognised = false;
+    host.manager = std::make_shared<CViewRectManager>(sheets->db, OdGsLayoutHelperPtr(), sheets->extents,
+                                                      drawingPath, L"", L"");
+    host.manager->StartDiscern([&] { recognised = true; });
+    ASSERT_TRUE(td::PumpUntil([&] { return recognised; }, 120000));
+    struct TRun {
+        ViewRectOutputType type;
+        std::vector<std::wstring> clicks;
+        const wchar_t* pick;
+        std::size_t files;
+        const char* extension;
+    };
+    const TRun runs[] = {
+        {vr_topdf, {L"ckCPTPVertical", L"ckCPTPOneFile", L"ckCPTPCustomPath"}, L"A3", 1, ".pdf"},
+        {vr_toimg, {L"ckCPTICustomPath"}, L"PNG格式(*.png)", 2, ".png"},
+    };
+    for (const TRun& r : runs) {
+        SCOPED_TRACE(r.extension);
+        Open(r.type);
+        Known();
+        Fill();
+        for (const std::wstring& box : r.clicks) {
+            Click(box);
+        }
+        Pick(r.pick);
+        // A folder picked in the browser, given without its last separator.
+        const fs::path out = home->Dir() / (std::string("written") + r.extension);
+        fs::create_directories(out);
+        np::win::PushScriptedFileDialogAnswer({true, out.wstring(), {}, 1});
+        Click(r.type == vr_topdf ? L"btnCPTPCustomPath" : L"btnCPTICustomPath");
+        TViewRectOutputParam param;
+        output->Output(&param.cancel, &param.failed, &param.files, nullptr);
+        EXPECT_EQ(param.failed, 0);
+        ASSERT_EQ(param.files.size(), r.files);
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            found.push_back(entry.path());
+        }
+        ASSERT_EQ(found.size(), r.files) << "every file lands in the picked folder";
+        for (const fs::path& f : found) {
+            EXPECT_EQ(f.extension().string(), r.extension);
+            if (r.type == vr_topdf) {
+                EXPECT_EQ(PdfInfoField(PdfInfo(f), "Pages"), "2");
+                const auto size = PdfPageSize(f);
+                // A3 upright: 297 x 420 mm.
+                EXPECT_NEAR(size[0], 297 / 25.4 * 72, 2);
+                EXPECT_NEAR(size[1], 420 / 25.4 * 72, 2);
+            } else {
+                EXPECT_EQ(PilFormatAndSize(f).rfind("PNG ", 0), 0u) << PilFormatAndSize(f);
+            }
+        }
+    }
+}
+
 }  // namespace
