@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "app/PVConfigMgr.h"
@@ -22,6 +24,7 @@
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/core/XDockPanel.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/windows/UiModule.h"
 #include "ui/windows/XWindow.h"
@@ -965,6 +968,42 @@ TEST_F(PVRExportPaneTest, WhatThePanesSetIsWhatTheOutputsWrite) {
             }
         }
     }
+}
+
+TEST_F(PVRExportPaneTest, ASkinWithoutOneOfThePanesControlsIsRefusedAndLeavesTheFrameEmpty) {
+    Open(vr_topdf);
+    std::ifstream in(fs::path(NP_SOURCE_DIR) / "skins" / "ViewRect" / "pdfpane.xml", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct TCase {
+        const char* name;
+        std::string skin;
+    };
+    const std::string renamed = [&] {
+        std::string t = text;
+        const std::string name = "Name=\"ckCPTPOneFile\"";
+        t.replace(t.find(name), name.size(), "Name=\"ckCPTPOneFil\"");
+        return t;
+    }();
+    const TCase cases[] = {
+        {"a box renamed", renamed},
+        {"no pane element",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><Skin><CXDockPanel Name=\"other\"/></Skin>"},
+        {"a damaged file", text.substr(0, text.size() / 2)},
+    };
+    np::ui::testing::TempSkinFolder skins;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        skins.WriteText("ViewRect/pdfpane.xml", c.skin);
+        XPtr<CXFrame> frame(new CXDockPanel());
+        std::unique_ptr<CPVRPane> refused = CreateExportPane(&host, vr_topdf);
+        EXPECT_FALSE(refused->Bind(frame.p, &router));
+        EXPECT_EQ(frame->GetChildCount(), 0);
+        // Nothing of it answers events or fills.
+        EXPECT_FALSE(refused->OnEvent(kAsyncChangeEvent, Control(L"ckCPTPBCBlack"), 0));
+        refused->Fill(output);
+        EXPECT_EQ(redraws, 0);
+    }
+    EXPECT_EQ(CreateExportPane(&host, vr_print), nullptr);
 }
 
 }  // namespace
