@@ -3,14 +3,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <variant>
 
 #include "kit/db/DbArcAlignedText.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbRText.h"
+#include "kit/db/DbText.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/tests/EzdxfReference.h"
@@ -163,6 +166,28 @@ TEST_F(DxfArcAndRemoteText, WrittenAndReadAgainTheyKeepTheirClassAndEveryField) 
             }
         }
     }
+}
+
+// R12 readers know neither class: the file takes the texts they explode into.
+TEST_F(DxfArcAndRemoteText, AnR12FileTakesTheTextsTheyExplodeInto) {
+    OdDbDatabasePtr db = Read(kDrawing);
+    ASSERT_TRUE(db);
+    std::string out, message;
+    ASSERT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC09, false, out, message), eOk) << message;
+    EXPECT_EQ(out.find("\nRTEXT\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("\nARCALIGNEDTEXT\r\n"), std::string::npos);
+    OdDbDatabasePtr back = Read(out);
+    ASSERT_TRUE(back);
+    std::multiset<std::string> texts;
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(back->getModelSpaceId().openObject());
+    for (OdDbObjectIteratorPtr it = model->newIterator(); !it->done(); it->step()) {
+        OdDbTextPtr text = OdDbText::cast(it->entity().get());
+        ASSERT_TRUE(text) << it->entity()->isA()->name().toUtf8();
+        texts.insert(text->textString().toUtf8());
+    }
+    // Both remote texts as stored, and the arc text's characters but its blank.
+    EXPECT_EQ(texts, (std::multiset<std::string>{"C:\\notes\\plain.txt", "$(getvar,dwgname)", "A", "R", "C", "T",
+                                                 "E", "X", "T"}));
 }
 
 TEST_F(DxfArcAndRemoteText, EzdxfReadsTheWrittenFileWithEveryText) {
