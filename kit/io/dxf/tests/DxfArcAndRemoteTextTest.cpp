@@ -21,8 +21,8 @@
 namespace dxf {
 namespace {
 
-// Two remote texts (one naming a file, one holding an expression) and an arc-aligned text, with the
-// class records a CAD program lists for them.
+// Two remote texts (one naming a file, one holding an expression) and an arc-aligned text along an arc,
+// with the class records a CAD program lists for them.
 const std::string kDrawing =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
     "0\nSECTION\n2\nCLASSES\n"
@@ -40,7 +40,9 @@ const std::string kDrawing =
     "0\nARCALIGNEDTEXT\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbArcAlignedText\n1\nARC TEXT\n2\ntxt\n3\n"
     "bigfont\n7\nNotes\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n41\n0.8\n42\n1.25\n43\n0.1\n44\n0.5\n45\n0.3\n"
     "46\n0.2\n50\n0.25\n51\n2.5\n70\n1\n71\n2\n72\n4\n73\n2\n74\n1\n75\n0\n76\n1\n77\n134\n78\n34\n79\n1\n90\n"
-    "3\n280\n1\n"
+    "3\n280\n1\n330\n33\n"
+    "0\nARC\n5\n33\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n100\nAcDbArc\n"
+    "50\n14.3239\n51\n143.239\n"
     "0\nENDSEC\n0\nEOF\n";
 
 class DxfArcAndRemoteText : public ::testing::Test {
@@ -115,6 +117,8 @@ TEST_F(DxfArcAndRemoteText, ReadingGivesTheFieldsAsTheFileHasThem) {
     EXPECT_EQ(a->fieldInt(A::kCharset), 134);
     EXPECT_EQ(a->fieldInt(A::kColorIndex), 3);
     EXPECT_EQ(a->fieldInt(A::kWizard), 1);
+    // The arc it was set along, by reference.
+    EXPECT_EQ(a->arcId().getHandle(), OdDbHandle(0x33));
 }
 
 // Every field of the object, ids by their handle.
@@ -181,9 +185,12 @@ TEST_F(DxfArcAndRemoteText, AnR12FileTakesTheTextsTheyExplodeInto) {
     std::multiset<std::string> texts;
     OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(back->getModelSpaceId().openObject());
     for (OdDbObjectIteratorPtr it = model->newIterator(); !it->done(); it->step()) {
-        OdDbTextPtr text = OdDbText::cast(it->entity().get());
-        ASSERT_TRUE(text) << it->entity()->isA()->name().toUtf8();
-        texts.insert(text->textString().toUtf8());
+        OdDbEntityPtr entity = it->entity();
+        if (OdDbTextPtr text = OdDbText::cast(entity.get())) {
+            texts.insert(text->textString().toUtf8());
+        } else {
+            EXPECT_EQ(entity->isA()->name(), L"AcDbArc");  // the arc the text was set along
+        }
     }
     // Both remote texts as stored, and the arc text's characters but its blank.
     EXPECT_EQ(texts, (std::multiset<std::string>{"C:\\notes\\plain.txt", "$(getvar,dwgname)", "A", "R", "C", "T",
