@@ -35,9 +35,8 @@ constexpr OdDbFieldDef kRows[] = {
     {.id = OdDbArcAlignedText::kOffsetFromArc, .name = "offsetFromArc", .type = kDouble, .dxf = 44},
     {.id = OdDbArcAlignedText::kRightOffset, .name = "rightOffset", .type = kDouble, .dxf = 45},
     {.id = OdDbArcAlignedText::kLeftOffset, .name = "leftOffset", .type = kDouble, .dxf = 46},
-    // Radians in the file, unlike the angles of an arc.
-    {.id = OdDbArcAlignedText::kStartAngle, .name = "startAngle", .type = kDouble, .dxf = 50},
-    {.id = OdDbArcAlignedText::kEndAngle, .name = "endAngle", .type = kDouble, .dxf = 51, .def = {kPi}},
+    {.id = OdDbArcAlignedText::kStartAngle, .name = "startAngle", .type = kAngle, .dxf = 50, .def = {kPi}},
+    {.id = OdDbArcAlignedText::kEndAngle, .name = "endAngle", .type = kAngle, .dxf = 51},
     {.id = OdDbArcAlignedText::kReversed, .name = "reversed", .type = kInt16, .dxf = 70},
     {.id = OdDbArcAlignedText::kDirection, .name = "direction", .type = kInt16, .dxf = 71, .def = {1}},
     {.id = OdDbArcAlignedText::kAlignment, .name = "alignment", .type = kInt16, .dxf = 72, .def = {2}},
@@ -110,8 +109,8 @@ double OdDbArcAlignedText::baselineRadius() const {
 
 namespace {
 
-// Where each character goes. Text whose tops point outward reads clockwise (its left end is the arc's
-// end angle), text whose tops point inward reads counter-clockwise from the start angle.
+// Where each character goes. The angles follow the reading: from the start angle to the end angle,
+// clockwise for text whose tops point outward, counter-clockwise for text whose tops point inward.
 std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
     std::vector<TPlacedChar> placed;
     std::wstring text = t.textString().str();
@@ -121,12 +120,14 @@ std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
         return placed;
     if (t.isReversedCharOrder())
         text.assign(text.rbegin(), text.rend());
-    double sweep = std::fmod(t.endAngle() - t.startAngle(), 2 * kPi);
-    if (sweep <= 1e-12)
-        sweep += 2 * kPi;
     const bool outward = t.textDirection() != OdDbArcAlignedText::kInwardToCenter;
     const double sign = outward ? -1.0 : 1.0;
-    const double leftEnd = outward ? t.endAngle() : t.startAngle();
+    double sweep = std::fmod(sign * (t.endAngle() - t.startAngle()), 2 * kPi);
+    if (sweep < 0)
+        sweep += 2 * kPi;
+    if (sweep <= 1e-12)
+        sweep = 2 * kPi;
+    const double leftEnd = t.startAngle();
     // The offsets are lengths along the arc; the characters advance along their baseline.
     const double from = t.leftOffset() / r, to = sweep - t.rightOffset() / r;
     double widths = 0;

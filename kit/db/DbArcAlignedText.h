@@ -3,7 +3,8 @@
 #include "kit/db/DbEntity.h"
 
 // Text set character by character along an arc: the arc's centre (in the text's OCS), radius and start
-// and end angles (counter-clockwise, radians in the file as well), the character size, width factor and
+// and end angles (where the reading begins and ends: clockwise for tops that point outward, counter-
+// clockwise for tops that point inward; degrees in the file), the character size, width factor and
 // the spacing added between characters, the distance of the text from the arc and the distances kept
 // free at the arc's left and right ends, the alignment along the arc, the side of the arc the text
 // stands on and which way its tops point, and whether the characters run in reverse order. The font

@@ -128,9 +128,9 @@ OdDbArcAlignedTextPtr ArcText(const wchar_t* text) {
     return a;
 }
 
-// Where the characters go: on the baseline circle, in reading order along the arc (clockwise for tops
-// outward, counter-clockwise for tops inward), the first or last at its offset from the arc's end, and
-// the extents enclosing the band the characters stand in.
+// Where the characters go: on the baseline circle, in reading order from the start angle to the end
+// angle (clockwise for tops outward, counter-clockwise for tops inward), the first or last at its offset
+// from the arc's end, and the extents enclosing the band the characters stand in.
 TEST_F(ArcAndRemoteText, CharactersStandAlongTheArcInReadingOrder) {
     using A = OdDbArcAlignedText;
     struct TCase {
@@ -161,12 +161,15 @@ TEST_F(ArcAndRemoteText, CharactersStandAlongTheArcInReadingOrder) {
         a->setTextDirection(k.direction);
         a->setSide(k.side);
         a->setReversedCharOrder(k.reversed);
+        // Over the top of the circle either way: the angles follow the reading.
+        const bool outward = k.direction == A::kOutwardFromCenter;
+        a->setStartAngle(outward ? OdaPI : 0);
+        a->setEndAngle(outward ? 0 : OdaPI);
         a->setLeftOffset(left);
         a->setRightOffset(right);
         EXPECT_NEAR(a->baselineRadius(), k.baseline, kTol);
         const std::vector<OdDbTextPtr> texts = Texts(*a);
         ASSERT_EQ(Joined(texts), k.shown);  // the blank takes its place but makes no text
-        const bool outward = k.direction == A::kOutwardFromCenter;
         const double sign = outward ? -1 : 1;
         const double leftEnd = outward ? OdaPI : 0;
         std::vector<double> angles;

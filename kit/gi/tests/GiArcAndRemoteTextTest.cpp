@@ -59,10 +59,10 @@ TEST(GiArcAndRemoteText, AnArcTextDrawsEachCharacterOnItsArc) {
     Fixture f;
     OdDbArcAlignedTextPtr a = OdDbArcAlignedText::createObject();
     a->setTextString(L"ABC");
-    a->setCenter(OdGePoint3d(0, 0, 0));
+    a->setCenter(OdGePoint3d(10, 20, 0));
     a->setRadius(10);
-    a->setStartAngle(0);
-    a->setEndAngle(kPi);
+    a->setStartAngle(kPi);
+    a->setEndAngle(0);
     a->setTextSize(1);
     a->setAlignment(OdDbArcAlignedText::kCenter);
     const OdGiDisplayList list = f.draw(a.get());
@@ -71,7 +71,7 @@ TEST(GiArcAndRemoteText, AnArcTextDrawsEachCharacterOnItsArc) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list.texts[i].run->utf8, std::string(1, char('A' + i)));
         // A character's origin is the left end of its baseline, just beside the baseline circle.
-        const double x = list.texts[i].m[4], y = list.texts[i].m[5];
+        const double x = list.texts[i].m[4] - 10, y = list.texts[i].m[5] - 20;
         EXPECT_GE(std::hypot(x, y), 10 - 1e-9);
         EXPECT_LE(std::hypot(x, y), 10.5);
         // Read from left to right over the top: clockwise.
@@ -80,7 +80,7 @@ TEST(GiArcAndRemoteText, AnArcTextDrawsEachCharacterOnItsArc) {
         previous = angle;
     }
     // Centred on the arc: the middle character stands at its top.
-    EXPECT_NEAR(std::atan2(list.texts[1].m[5], list.texts[1].m[4]), kPi / 2, 0.05);
+    EXPECT_NEAR(std::atan2(list.texts[1].m[5] - 20, list.texts[1].m[4] - 10), kPi / 2, 0.05);
 }
 
 }  // namespace

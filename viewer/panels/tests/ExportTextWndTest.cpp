@@ -262,8 +262,8 @@ TEST(ExportTextWalk, RemoteAndArcTextsComeOutUnlessTheyHoldAnExpression) {
     arc->setTextString(L"ARC 文字");
     arc->setCenter(OdGePoint3d(100, 40, 0));
     arc->setRadius(20);
-    arc->setStartAngle(0);
-    arc->setEndAngle(3.14159265358979);
+    arc->setStartAngle(3.14159265358979);
+    arc->setEndAngle(0);
     arc->setTextSize(5);
     arc->setAlignment(OdDbArcAlignedText::kCenter);
     d.Add(arc.get());

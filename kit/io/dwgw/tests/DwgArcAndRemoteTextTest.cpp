@@ -27,7 +27,7 @@ const std::string kTexts =
     "Standard\n70\n3\n1\n$(edtime,$(getvar,date),DD.MO.YYYY)\n"
     "0\nARCALIGNEDTEXT\n5\nA1\n100\nAcDbEntity\n8\nNotes\n100\nAcDbArcAlignedText\n1\n沿弧文字\n2\nsimsun\n3\n\n"
     "7\nStandard\n10\n-20.0\n20\n5.0\n30\n0.0\n40\n12.0\n41\n1.1\n42\n2.0\n43\n0.25\n44\n1.5\n45\n0.0\n46\n0.75\n"
-    "50\n3.5\n51\n0.5\n70\n0\n71\n1\n72\n1\n73\n1\n74\n0\n75\n1\n76\n0\n77\n134\n78\n2\n79\n0\n90\n256\n280\n0\n"
+    "50\n200.0\n51\n330.0\n70\n0\n71\n1\n72\n1\n73\n1\n74\n0\n75\n1\n76\n0\n77\n134\n78\n2\n79\n0\n90\n256\n280\n0\n"
     "0\nENDSEC\n0\nEOF\n";
 
 class DwgArcAndRemoteText : public ::testing::Test {
@@ -84,8 +84,8 @@ TEST_F(DwgArcAndRemoteText, ThroughDwgTheyComeBackIntoDxfAsTheyWere) {
         EXPECT_EQ(arc->fieldString(OdDbArcAlignedText::kFontName), L"simsun");
         EXPECT_TRUE(arc->center().isEqualTo(OdGePoint3d(-20, 5, 0)));
         EXPECT_DOUBLE_EQ(arc->radius(), 12);
-        EXPECT_DOUBLE_EQ(arc->startAngle(), 3.5);
-        EXPECT_DOUBLE_EQ(arc->endAngle(), 0.5);
+        EXPECT_NEAR(arc->startAngle(), 200 * 3.14159265358979323846 / 180, 1e-12);
+        EXPECT_NEAR(arc->endAngle(), 330 * 3.14159265358979323846 / 180, 1e-12);
         EXPECT_DOUBLE_EQ(arc->leftOffset(), 0.75);
         EXPECT_EQ(arc->alignment(), OdDbArcAlignedText::kFit);
         EXPECT_EQ(arc->fieldInt(OdDbArcAlignedText::kItalic), 1);

@@ -39,11 +39,14 @@ const std::string kDrawing =
     "Notes\n70\n1\n1\n$(getvar,dwgname)\n"
     "0\nARCALIGNEDTEXT\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbArcAlignedText\n1\nARC TEXT\n2\ntxt\n3\n"
     "bigfont\n7\nNotes\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n41\n0.8\n42\n1.25\n43\n0.1\n44\n0.5\n45\n0.3\n"
-    "46\n0.2\n50\n0.25\n51\n2.5\n70\n1\n71\n2\n72\n4\n73\n2\n74\n1\n75\n0\n76\n1\n77\n134\n78\n34\n79\n1\n90\n"
+    "46\n0.2\n50\n30.0\n51\n150.0\n70\n1\n71\n2\n72\n4\n73\n2\n74\n1\n75\n0\n76\n1\n77\n134\n78\n34\n79\n1\n90\n"
     "3\n280\n1\n330\n33\n"
     "0\nARC\n5\n33\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n100\nAcDbArc\n"
     "50\n14.3239\n51\n143.239\n"
     "0\nENDSEC\n0\nEOF\n";
+
+// The angles of an arc-aligned text are degrees in the file, as an arc's are.
+constexpr double kDegree = 3.14159265358979323846 / 180;
 
 class DxfArcAndRemoteText : public ::testing::Test {
 protected:
@@ -106,8 +109,8 @@ TEST_F(DxfArcAndRemoteText, ReadingGivesTheFieldsAsTheFileHasThem) {
     for (const TNumber& n : {TNumber{A::kRadius, 5}, TNumber{A::kWidthFactor, 0.8}, TNumber{A::kTextSize, 1.25},
                              TNumber{A::kCharSpacing, 0.1}, TNumber{A::kOffsetFromArc, 0.5},
                              TNumber{A::kRightOffset, 0.3}, TNumber{A::kLeftOffset, 0.2},
-                             TNumber{A::kStartAngle, 0.25}, TNumber{A::kEndAngle, 2.5}}) {
-        EXPECT_DOUBLE_EQ(a->fieldDouble(n.row), n.value) << a->fieldDef(n.row).name;
+                             TNumber{A::kStartAngle, 30 * kDegree}, TNumber{A::kEndAngle, 150 * kDegree}}) {
+        EXPECT_NEAR(a->fieldDouble(n.row), n.value, 1e-12) << a->fieldDef(n.row).name;
     }
     EXPECT_TRUE(a->isReversedCharOrder());
     EXPECT_EQ(a->textDirection(), A::kInwardToCenter);

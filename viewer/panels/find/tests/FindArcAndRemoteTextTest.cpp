@@ -49,8 +49,8 @@ protected:
         a->setTextString(text);
         a->setCenter(OdGePoint3d(50, 0, 0));
         a->setRadius(10);
-        a->setStartAngle(0);
-        a->setEndAngle(3.14159265358979);
+        a->setStartAngle(3.14159265358979);
+        a->setEndAngle(0);
         a->setTextSize(2);
         a->setAlignment(OdDbArcAlignedText::kCenter);
         return Add(a.get(), owner);
