@@ -111,10 +111,10 @@ namespace {
 
 // Where each character goes. The angles follow the reading: from the start angle to the end angle,
 // clockwise for text whose tops point outward, counter-clockwise for text whose tops point inward.
-std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
+std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t, const std::function<double(wchar_t)>& width) {
     std::vector<TPlacedChar> placed;
     std::wstring text = t.textString().str();
-    const double size = t.textSize(), wf = t.widthFactor() > 0 ? t.widthFactor() : 1.0;
+    const double size = t.textSize();
     const double r = t.radius(), rb = t.baselineRadius();
     if (text.empty() || !(size > 0) || !(r > 0) || !(rb > 1e-9))
         return placed;
@@ -132,7 +132,7 @@ std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
     const double from = t.leftOffset() / r, to = sweep - t.rightOffset() / r;
     double widths = 0;
     for (wchar_t c : text)
-        widths += charWidth(c, size, wf);
+        widths += width(c);
     const std::size_t n = text.size();
     double spacing = t.charSpacing();
     double start = from;  // angle from the left end, along the reading direction
@@ -153,7 +153,7 @@ std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
     }
     double along = start * rb;
     for (wchar_t c : text) {
-        const double w = charWidth(c, size, wf);
+        const double w = width(c);
         placed.push_back({c, leftEnd + sign * (along + w / 2) / rb});
         along += w + spacing;
     }
@@ -163,7 +163,14 @@ std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t) {
 }  // namespace
 
 OdResult OdDbArcAlignedText::explode(OdRxObjectPtrArray& entitySet) const {
-    const std::vector<TPlacedChar> placed = placeChars(*this);
+    const double size = textSize(), wf = widthFactor() > 0 ? widthFactor() : 1.0;
+    characterTexts([size, wf](wchar_t c) { return charWidth(c, size, wf); }, entitySet);
+    return eOk;
+}
+
+void OdDbArcAlignedText::characterTexts(const std::function<double(wchar_t)>& width,
+                                        OdRxObjectPtrArray& entitySet) const {
+    const std::vector<TPlacedChar> placed = placeChars(*this, width);
     const OdGeVector3d n = odDbSafeNormal(normal());
     const OdGeMatrix3d toWcs = odDbOcsToWcs(n);
     const OdGePoint3d c = fieldPoint(kCenterPoint);
@@ -189,7 +196,6 @@ OdResult OdDbArcAlignedText::explode(OdRxObjectPtrArray& entitySet) const {
         text->setAlignmentPoint(at);
         entitySet.push_back(OdRxObjectPtr(text.get()));
     }
-    return eOk;
 }
 
 OdResult OdDbArcAlignedText::getGeomExtents(OdGeExtents3d& extents) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "kit/db/DbEntity.h"
 
 // Text set character by character along an arc: the arc's centre (in the text's OCS), radius and start
@@ -101,8 +103,12 @@ class OdDbArcAlignedText : public OdDbEntity {
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
-    // One single-line text a character (blanks left out), each standing on the arc's tangent at its place.
+    // One single-line text a character (blanks left out), each standing on the arc's tangent at its place,
+    // spaced by the kit's estimate of a character's width (as a text's box is).
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    // The same texts spaced by the widths `width` gives (in drawing units, at this text's size and width
+    // factor): a drawing that measures the glyphs of its fonts places them by those.
+    void characterTexts(const std::function<double(wchar_t)>& width, OdRxObjectPtrArray& texts) const;
 
     // The radius of the characters' baseline: the arc moved by the offset to the side the text stands on.
     double baselineRadius() const;

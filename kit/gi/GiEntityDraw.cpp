@@ -8,6 +8,7 @@
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -543,6 +544,15 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         drawText(v, t);
     } else if (const OdDbMText* mt = OdDbMText::cast(e).get()) {
         odGiDrawMText(v, mt);
+    } else if (const OdDbArcAlignedText* arc = OdDbArcAlignedText::cast(e).get()) {
+        // Spaced by the glyphs of the style's fonts, which the kit's estimate of a text box is not.
+        const double size = arc->textSize(), wf = arc->widthFactor() > 0 ? arc->widthFactor() : 1.0;
+        OdRxObjectPtrArray chars;
+        arc->characterTexts(
+            [&](wchar_t c) { return v->textWidth(arc->textStyle(), OdString(std::wstring(1, c))) * size * wf; },
+            chars);
+        for (const OdRxObjectPtr& c : chars)
+            drawText(v, OdDbText::cast(c.get()).get());
     } else if (const OdDbBlockReference* ref = OdDbBlockReference::cast(e).get()) {
         drawReference(v, ref);
     } else if (const OdDbRay* ray = OdDbRay::cast(e).get()) {
