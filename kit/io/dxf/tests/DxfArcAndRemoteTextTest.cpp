@@ -26,8 +26,8 @@ namespace {
 const std::string kDrawing =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
     "0\nSECTION\n2\nCLASSES\n"
-    "0\nCLASS\n1\nRTEXT\n2\nRText\n3\nRTEXT|AutoCAD Express Tool\n90\n0\n280\n0\n281\n1\n"
-    "0\nCLASS\n1\nARCALIGNEDTEXT\n2\nAcDbArcAlignedText\n3\nATEXT|AutoCAD Express Tool\n90\n0\n280\n0\n281\n1\n"
+    "0\nCLASS\n1\nRTEXT\n2\nRText\n3\nRTEXT|Express Tool\n90\n0\n280\n0\n281\n1\n"
+    "0\nCLASS\n1\nARCALIGNEDTEXT\n2\nAcDbArcAlignedText\n3\nATEXT|Express Tool\n90\n0\n280\n0\n281\n1\n"
     "0\nENDSEC\n"
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n5\n3\n70\n1\n0\nSTYLE\n5\n11\n100\nAcDbSymbolTableRecord\n"
     "100\nAcDbTextStyleTableRecord\n2\nNotes\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n0.2\n3\ntxt\n4\n\n"
