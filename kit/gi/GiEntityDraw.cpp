@@ -30,6 +30,7 @@
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRasterImageDef.h"
 #include "kit/db/DbRay.h"
@@ -553,6 +554,13 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
             chars);
         for (const OdRxObjectPtr& c : chars)
             drawText(v, OdDbText::cast(c.get()).get());
+    } else if (const RText* remote = RText::cast(e).get()) {
+        // One line of the contents as stored: neither the file they may name nor the expression they
+        // may hold is looked at.
+        OdRxObjectPtrArray line;
+        remote->explode(line);
+        for (const OdRxObjectPtr& t : line)
+            drawText(v, OdDbText::cast(t.get()).get());
     } else if (const OdDbBlockReference* ref = OdDbBlockReference::cast(e).get()) {
         drawReference(v, ref);
     } else if (const OdDbRay* ray = OdDbRay::cast(e).get()) {
