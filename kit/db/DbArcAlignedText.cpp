@@ -55,7 +55,11 @@ constexpr OdDbFieldDef kRows[] = {
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
     {.id = OdDbArcAlignedText::kWizard, .name = "wizard", .type = kInt16, .dxf = 280},
-    {.id = OdDbArcAlignedText::kArcId, .name = "arc", .type = kObjectId, .dxf = 330, .flags = kDxfSkipDefault},
+    {.id = OdDbArcAlignedText::kArcId,
+     .name = "arc",
+     .type = kObjectId,
+     .dxf = 330,
+     .flags = kDxfSkipDefault},
 };
 ODDB_CHECK_FIELD_ROWS(kRows, OdDbArcAlignedText, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
@@ -111,7 +115,8 @@ namespace {
 
 // Where each character goes. The angles follow the reading: from the start angle to the end angle,
 // clockwise for text whose tops point outward, counter-clockwise for text whose tops point inward.
-std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t, const std::function<double(wchar_t)>& width) {
+std::vector<TPlacedChar> placeChars(const OdDbArcAlignedText& t,
+                                    const std::function<double(wchar_t)>& width) {
     std::vector<TPlacedChar> placed;
     std::wstring text = t.textString().str();
     const double size = t.textSize();
@@ -221,7 +226,8 @@ OdResult OdDbArcAlignedText::transformBy(const OdGeMatrix3d& xform) {
     yt.transformBy(xform);
     const double scale = xt.length();
     // Only rotations, uniform scaling and moves keep characters on an arc.
-    if (!(scale > 1e-12) || std::abs(yt.length() - scale) > 1e-9 * scale || std::abs(xt.dotProduct(yt)) > 1e-9 * scale * scale)
+    if (!(scale > 1e-12) || std::abs(yt.length() - scale) > 1e-9 * scale ||
+        std::abs(xt.dotProduct(yt)) > 1e-9 * scale * scale)
         return eCannotScaleNonUniformly;
     OdGeVector3d nt = xt.crossProduct(yt);
     nt = nt.normal();

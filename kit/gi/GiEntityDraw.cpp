@@ -550,7 +550,9 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         const double size = arc->textSize(), wf = arc->widthFactor() > 0 ? arc->widthFactor() : 1.0;
         OdRxObjectPtrArray chars;
         arc->characterTexts(
-            [&](wchar_t c) { return v->textWidth(arc->textStyle(), OdString(std::wstring(1, c))) * size * wf; },
+            [&](wchar_t c) {
+                return v->textWidth(arc->textStyle(), OdString(std::wstring(1, c))) * size * wf;
+            },
             chars);
         for (const OdRxObjectPtr& c : chars)
             drawText(v, OdDbText::cast(c.get()).get());

@@ -104,8 +104,9 @@ TEST_F(ArcAndRemoteText, RemoteTextMovesTurnsAndScalesAsATextDoes) {
     r->setPoint(OdGePoint3d(1, 0, 0));
     r->setHeight(2);
     r->setContents(L"A");
-    ASSERT_EQ(r->transformBy(OdGeMatrix3d::rotation(OdaPI / 2, OdGeVector3d::kZAxis) * OdGeMatrix3d::scaling(3)),
-              eOk);
+    ASSERT_EQ(
+        r->transformBy(OdGeMatrix3d::rotation(OdaPI / 2, OdGeVector3d::kZAxis) * OdGeMatrix3d::scaling(3)),
+        eOk);
     EXPECT_TRUE(r->point().isEqualTo(OdGePoint3d(0, 3, 0)));
     EXPECT_NEAR(r->rotation(), OdaPI / 2, kTol);
     EXPECT_NEAR(r->height(), 6, kTol);
@@ -139,8 +140,8 @@ TEST_F(ArcAndRemoteText, CharactersStandAlongTheArcInReadingOrder) {
         A::Direction direction;
         A::Side side;
         bool reversed;
-        const char* shown;   // the characters of the explode, in reading order
-        double baseline;     // radius of the characters' baseline
+        const char* shown;  // the characters of the explode, in reading order
+        double baseline;    // radius of the characters' baseline
     };
     const TCase cases[] = {
         {"left, outward, convex", A::kLeft, A::kOutwardFromCenter, A::kConvexSide, false, "ABCD", 10.5},

@@ -384,11 +384,11 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 const Job& job = jobs[i];
                 const size_t before = run.bytes.size();
                 const DwgEntityLinks* links = job.withLinks ? &job.links : nullptr;
-                const bool written =
-                    job.throughDxfForm
-                        ? writer.writeThroughDxfForm(job.obj.get(), job.type, run.bytes, run.error, links,
-                                                     job.proxyClassId)
-                        : writer.write(job.obj.get(), job.type, run.bytes, run.error, links, job.proxyClassId);
+                const bool written = job.throughDxfForm
+                                         ? writer.writeThroughDxfForm(job.obj.get(), job.type, run.bytes,
+                                                                      run.error, links, job.proxyClassId)
+                                         : writer.write(job.obj.get(), job.type, run.bytes, run.error, links,
+                                                        job.proxyClassId);
                 if (!written) {
                     run.failedAt = i;
                     return;

@@ -308,8 +308,8 @@ bool DwgObjectWriter::writeThroughDxfForm(const OdDbObject* obj, uint16_t type, 
                                           std::string& error, const DwgEntityLinks* links,
                                           uint32_t proxyClassId) const {
     const OdDbObjectPtr standIn = dwgDxfFormStandIn(obj, dwgDbVersion(m_version));
-    return writeAs(standIn.get(), handleOf(obj->objectId()), obj->ownerId(), obj->database(), type, out, error,
-                   links, proxyClassId);
+    return writeAs(standIn.get(), handleOf(obj->objectId()), obj->ownerId(), obj->database(), type, out,
+                   error, links, proxyClassId);
 }
 
 bool DwgObjectWriter::writeBlockMarker(const OdDbObject* block, uint64_t handle, bool begin,

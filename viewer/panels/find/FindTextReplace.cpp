@@ -176,7 +176,8 @@ bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, co
             throw OdError_NotThatKindOfClass();
         }
         if (!refreshOnly) {
-            arc->setTextString(ReplaceAllOccurrences(arc->textString().str(), findText, replacement, matchCase));
+            arc->setTextString(
+                ReplaceAllOccurrences(arc->textString().str(), findText, replacement, matchCase));
         }
         b.text = arc->textString().str();
     } else if (b.kind == kTextKindRText) {
@@ -185,7 +186,8 @@ bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, co
             throw OdError_NotThatKindOfClass();
         }
         if (!refreshOnly) {
-            remote->setContents(ReplaceAllOccurrences(remote->contents().str(), findText, replacement, matchCase));
+            remote->setContents(
+                ReplaceAllOccurrences(remote->contents().str(), findText, replacement, matchCase));
         }
         b.text = remote->contents().str();
     } else if (b.kind == kTextKindMText) {

@@ -20,14 +20,19 @@ namespace {
 
 const std::string kTexts =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n9\n$HANDSEED\n5\n200\n0\nENDSEC\n"
-    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n5\n2\n70\n1\n0\nLAYER\n5\n10\n100\nAcDbSymbolTableRecord\n100\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n5\n2\n70\n1\n0\nLAYER\n5\n10\n100\nAcDbSymbolTableRecord\n100"
+    "\n"
     "AcDbLayerTableRecord\n2\nNotes\n70\n0\n62\n3\n6\nContinuous\n0\nENDTAB\n0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n"
-    "0\nRTEXT\n5\nA0\n100\nAcDbEntity\n8\nNotes\n100\nRText\n10\n-3.0\n20\n7.5\n30\n0.0\n50\n1.25\n40\n0.75\n7\n"
+    "0\nRTEXT\n5\nA0\n100\nAcDbEntity\n8\nNotes\n100\nRText\n10\n-3.0\n20\n7.5\n30\n0.0\n50\n1.25\n40\n0."
+    "75\n7\n"
     "Standard\n70\n3\n1\n$(edtime,$(getvar,date),DD.MO.YYYY)\n"
-    "0\nARCALIGNEDTEXT\n5\nA1\n100\nAcDbEntity\n8\nNotes\n100\nAcDbArcAlignedText\n1\n沿弧文字\n2\nsimsun\n3\n\n"
-    "7\nStandard\n10\n-20.0\n20\n5.0\n30\n0.0\n40\n12.0\n41\n1.1\n42\n2.0\n43\n0.25\n44\n1.5\n45\n0.0\n46\n0.75\n"
-    "50\n200.0\n51\n330.0\n70\n0\n71\n1\n72\n1\n73\n1\n74\n0\n75\n1\n76\n0\n77\n134\n78\n2\n79\n0\n90\n256\n280\n0\n"
+    "0\nARCALIGNEDTEXT\n5\nA1\n100\nAcDbEntity\n8\nNotes\n100\nAcDbArcAlignedText\n1\n沿弧文字\n2\nsimsun\n3"
+    "\n\n"
+    "7\nStandard\n10\n-20.0\n20\n5.0\n30\n0.0\n40\n12.0\n41\n1.1\n42\n2.0\n43\n0.25\n44\n1.5\n45\n0.0\n46\n0."
+    "75\n"
+    "50\n200.0\n51\n330."
+    "0\n70\n0\n71\n1\n72\n1\n73\n1\n74\n0\n75\n1\n76\n0\n77\n134\n78\n2\n79\n0\n90\n256\n280\n0\n"
     "0\nENDSEC\n0\nEOF\n";
 
 class DwgArcAndRemoteText : public ::testing::Test {

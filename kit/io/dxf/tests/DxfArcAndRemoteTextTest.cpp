@@ -39,9 +39,11 @@ const std::string kDrawing =
     "Notes\n70\n1\n1\n$(getvar,dwgname)\n"
     "0\nARCALIGNEDTEXT\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbArcAlignedText\n1\nARC TEXT\n2\ntxt\n3\n"
     "bigfont\n7\nNotes\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n41\n0.8\n42\n1.25\n43\n0.1\n44\n0.5\n45\n0.3\n"
-    "46\n0.2\n50\n30.0\n51\n150.0\n70\n1\n71\n2\n72\n4\n73\n2\n74\n1\n75\n0\n76\n1\n77\n134\n78\n34\n79\n1\n90\n"
+    "46\n0.2\n50\n30.0\n51\n150."
+    "0\n70\n1\n71\n2\n72\n4\n73\n2\n74\n1\n75\n0\n76\n1\n77\n134\n78\n34\n79\n1\n90\n"
     "3\n280\n1\n330\n33\n"
-    "0\nARC\n5\n33\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5.0\n100\nAcDbArc\n"
+    "0\nARC\n5\n33\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n10\n10.0\n20\n20.0\n30\n0.0\n40\n5."
+    "0\n100\nAcDbArc\n"
     "50\n14.3239\n51\n143.239\n"
     "0\nENDSEC\n0\nEOF\n";
 
@@ -85,7 +87,9 @@ TEST_F(DxfArcAndRemoteText, ReadingGivesTheFieldsAsTheFileHasThem) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.handle);
         RTextPtr r = RText::cast(Object(db.get(), c.handle));
-        ASSERT_TRUE(r) << "read as " << (Object(db.get(), c.handle) ? Object(db.get(), c.handle)->isA()->name().toUtf8() : "nothing");
+        ASSERT_TRUE(r) << "read as "
+                       << (Object(db.get(), c.handle) ? Object(db.get(), c.handle)->isA()->name().toUtf8()
+                                                      : "nothing");
         EXPECT_TRUE(r->point().isEqualTo(c.point));
         EXPECT_DOUBLE_EQ(r->rotation(), c.rotation);  // radians as written
         EXPECT_DOUBLE_EQ(r->height(), c.height);
@@ -106,10 +110,11 @@ TEST_F(DxfArcAndRemoteText, ReadingGivesTheFieldsAsTheFileHasThem) {
         double value;
     };
     using A = OdDbArcAlignedText;
-    for (const TNumber& n : {TNumber{A::kRadius, 5}, TNumber{A::kWidthFactor, 0.8}, TNumber{A::kTextSize, 1.25},
-                             TNumber{A::kCharSpacing, 0.1}, TNumber{A::kOffsetFromArc, 0.5},
-                             TNumber{A::kRightOffset, 0.3}, TNumber{A::kLeftOffset, 0.2},
-                             TNumber{A::kStartAngle, 30 * kDegree}, TNumber{A::kEndAngle, 150 * kDegree}}) {
+    for (const TNumber& n :
+         {TNumber{A::kRadius, 5}, TNumber{A::kWidthFactor, 0.8}, TNumber{A::kTextSize, 1.25},
+          TNumber{A::kCharSpacing, 0.1}, TNumber{A::kOffsetFromArc, 0.5}, TNumber{A::kRightOffset, 0.3},
+          TNumber{A::kLeftOffset, 0.2}, TNumber{A::kStartAngle, 30 * kDegree},
+          TNumber{A::kEndAngle, 150 * kDegree}}) {
         EXPECT_NEAR(a->fieldDouble(n.row), n.value, 1e-12) << a->fieldDef(n.row).name;
     }
     EXPECT_TRUE(a->isReversedCharOrder());
@@ -196,8 +201,8 @@ TEST_F(DxfArcAndRemoteText, AnR12FileTakesTheTextsTheyExplodeInto) {
         }
     }
     // Both remote texts as stored, and the arc text's characters but its blank.
-    EXPECT_EQ(texts, (std::multiset<std::string>{"C:\\notes\\plain.txt", "$(getvar,dwgname)", "A", "R", "C", "T",
-                                                 "E", "X", "T"}));
+    EXPECT_EQ(texts, (std::multiset<std::string>{"C:\\notes\\plain.txt", "$(getvar,dwgname)", "A", "R", "C",
+                                                 "T", "E", "X", "T"}));
 }
 
 TEST_F(DxfArcAndRemoteText, EzdxfReadsTheWrittenFileWithEveryText) {
@@ -213,7 +218,8 @@ TEST_F(DxfArcAndRemoteText, EzdxfReadsTheWrittenFileWithEveryText) {
         std::string out, message;
         ASSERT_EQ(DxfWriteDatabase(db.get(), version, false, out, message), eOk) << message;
         const auto path = dir / "texts.dxf";
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(out.data(), std::streamsize(out.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(out.data(), std::streamsize(out.size()));
         bool ok = false;
         TDxfSummary ref = test::EzdxfSummary(path.string(), ok);
         ASSERT_TRUE(ok) << "ezdxf cannot read the file";

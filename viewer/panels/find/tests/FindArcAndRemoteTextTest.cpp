@@ -115,12 +115,13 @@ TEST_F(FindArcAndRemoteText, FindsRemoteTextsByTheirContentsAndArcTextsButNoExpr
     // puts it.
     const TTextMatches matches = Find(search, L"sheet");
     ASSERT_EQ(matches.size(), 3u);
-    const std::vector<std::vector<OdGePoint3d>> expected = {
-        Corners(plain), Corners(arc), Corners(inBlock, OdGeVector3d(100, 0, 0))};
+    const std::vector<std::vector<OdGePoint3d>> expected = {Corners(plain), Corners(arc),
+                                                            Corners(inBlock, OdGeVector3d(100, 0, 0))};
     for (std::size_t i = 0; i < matches.size(); ++i) {
         ASSERT_EQ(matches[i]->points.size(), 4u) << i;
         for (std::size_t k = 0; k < 4; ++k) {
-            EXPECT_TRUE(matches[i]->points[k].isEqualTo(expected[i][k], OdGeTol(1e-9))) << i << " corner " << k;
+            EXPECT_TRUE(matches[i]->points[k].isEqualTo(expected[i][k], OdGeTol(1e-9)))
+                << i << " corner " << k;
         }
     }
     EXPECT_TRUE(matches[2]->placement);
@@ -141,7 +142,8 @@ TEST_F(FindArcAndRemoteText, ReplacingWritesTheTextBackAndTheBoxFollows) {
     const TCase cases[] = {{0, L"new", L"new.txt"}, {1, L"NEWER", L"NEWER ARC NEWER"}};
     for (const TCase& c : cases) {
         OdDbEntityPtr changed;
-        ASSERT_TRUE(search.ReplaceInMatch(matches[c.match], L"OLD", c.replacement, false, false, changed, false));
+        ASSERT_TRUE(
+            search.ReplaceInMatch(matches[c.match], L"OLD", c.replacement, false, false, changed, false));
         ASSERT_TRUE(changed);
         EXPECT_EQ(matches[c.match]->baseInfo->text, c.shown);
         EXPECT_EQ(matches[c.match]->pointsReady, 0);
