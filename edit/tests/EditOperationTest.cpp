@@ -13,7 +13,10 @@
 #include "edit/ops/EntityExplode.h"
 #include "edit/tests/EditTestSupport.h"
 #include "view/tools/WindowPickContext.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbRText.h"
+#include "kit/db/DbText.h"
 #include "platform/win/Display.h"
 #include "ui/services/UITask.h"
 #include "view/CursorManager.h"
@@ -411,6 +414,39 @@ TEST_F(EditOperationTest, OneFailureInThreeIsReportedAndTheDrawingCountsAsChange
 }  // namespace
 
 namespace {
+
+// Arc-aligned and remote texts explode into single-line texts: one a character, one for the contents.
+TEST_F(EditOperationTest, ArcAndRemoteTextsExplodeIntoTheirTexts) {
+    RTextPtr remote = RText::createObject();
+    remote->setDatabaseDefaults(m_db.get());
+    remote->setPoint(OdGePoint3d(100, 100, 0));
+    remote->setHeight(10);
+    remote->setContents(L"$(getvar,dwgname)");
+    remote->setToExpression(true);
+    OdDbArcAlignedTextPtr arc = OdDbArcAlignedText::createObject();
+    arc->setDatabaseDefaults(m_db.get());
+    arc->setTextString(L"AB C");
+    arc->setCenter(OdGePoint3d(200, 100, 0));
+    arc->setRadius(50);
+    arc->setTextSize(10);
+    EXPECT_TRUE(IsExplodableEntity(remote.get()));
+    EXPECT_TRUE(IsExplodableEntity(arc.get()));
+    const OdDbObjectId r = Append(remote), a = Append(arc);
+    remote.release();
+    arc.release();
+    auto op = StartOp<CDEntityExplode>(L"CDEntityExplode", 141);
+    EXPECT_EQ(op->ExplodeEntities({r, a}), 2);
+    EXPECT_TRUE(r.isErased());
+    EXPECT_TRUE(a.isErased());
+    std::vector<std::string> texts;
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(m_db->getModelSpaceId().openObject().get());
+    for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done(); it->step()) {
+        OdDbTextPtr text = OdDbText::cast(it->entity().get());
+        ASSERT_TRUE(text) << "a part is no single-line text";
+        texts.push_back(text->textString().toUtf8());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"$(getvar,dwgname)", "A", "B", "C"}));
+}
 
 TEST_F(EditOperationTest, MarkupMoveShowsHiddenMarkupsFirstAndPicksOnlyOnTheirLayers) {
     const OdDbObjectId markups = AddLayer(L"M");

@@ -10,6 +10,7 @@
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbArcDimension.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
@@ -61,6 +62,7 @@
 #include "kit/db/DbRasterImageDef.h"
 #include "kit/db/DbRasterVariables.h"
 #include "kit/db/DbRay.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbRegion.h"
 #include "kit/db/DbRevolvedSurface.h"
 #include "kit/db/DbRotatedDimension.h"
@@ -215,6 +217,8 @@ std::vector<OdRxClass*> buildList() {
         OdDbRasterImageDefReactor::desc(),
         OdDbOle2Frame::desc(),
         OdDbFcf::desc(),
+        OdDbArcAlignedText::desc(),
+        RText::desc(),
         OdDbViewTableRecord::desc(),
         OdDbUCSTableRecord::desc(),
     };
@@ -268,4 +272,8 @@ OdDbObjectPtr odDbCreateObjectByDxfName(const OdString& dxfName) {
     if (!cls)
         return OdDbObjectPtr();
     return OdDbObject::cast(cls->create());
+}
+
+bool odDbClassHasDwgLayout(const OdRxClass* cls) {
+    return cls && !cls->isDerivedFrom(OdDbArcAlignedText::desc()) && !cls->isDerivedFrom(RText::desc());
 }

@@ -14,3 +14,6 @@ const std::vector<OdRxClass*>& odDbClasses();
 OdRxClass* odDbClassByDxfName(const OdString& dxfName);
 // A new object of that class, or null.
 OdDbObjectPtr odDbCreateObjectByDxfName(const OdString& dxfName);
+// Whether the kit knows the DWG layout of the class's own data. Objects of the classes it models from DXF
+// alone (arc-aligned and remote texts) stay what DWG files make of classes the kit does not model.
+bool odDbClassHasDwgLayout(const OdRxClass* cls);

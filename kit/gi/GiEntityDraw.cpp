@@ -8,6 +8,7 @@
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -29,6 +30,7 @@
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRasterImageDef.h"
 #include "kit/db/DbRay.h"
@@ -543,6 +545,24 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         drawText(v, t);
     } else if (const OdDbMText* mt = OdDbMText::cast(e).get()) {
         odGiDrawMText(v, mt);
+    } else if (const OdDbArcAlignedText* arc = OdDbArcAlignedText::cast(e).get()) {
+        // Spaced by the glyphs of the style's fonts, which the kit's estimate of a text box is not.
+        const double size = arc->textSize(), wf = arc->widthFactor() > 0 ? arc->widthFactor() : 1.0;
+        OdRxObjectPtrArray chars;
+        arc->characterTexts(
+            [&](wchar_t c) {
+                return v->textWidth(arc->textStyle(), OdString(std::wstring(1, c))) * size * wf;
+            },
+            chars);
+        for (const OdRxObjectPtr& c : chars)
+            drawText(v, OdDbText::cast(c.get()).get());
+    } else if (const RText* remote = RText::cast(e).get()) {
+        // One line of the contents as stored: neither the file they may name nor the expression they
+        // may hold is looked at.
+        OdRxObjectPtrArray line;
+        remote->explode(line);
+        for (const OdRxObjectPtr& t : line)
+            drawText(v, OdDbText::cast(t.get()).get());
     } else if (const OdDbBlockReference* ref = OdDbBlockReference::cast(e).get()) {
         drawReference(v, ref);
     } else if (const OdDbRay* ray = OdDbRay::cast(e).get()) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
@@ -25,6 +26,7 @@
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbSolid.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
@@ -939,7 +941,8 @@ std::uint8_t classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
         c.hasText = true;
         return std::uint8_t(viewport ? OdGsCacheChunk::kViewport : OdGsCacheChunk::kDrawsBlocks);
     }
-    bool text = ent->isKindOf(OdDbText::desc()) || ent->isKindOf(OdDbMText::desc());
+    bool text = ent->isKindOf(OdDbText::desc()) || ent->isKindOf(OdDbMText::desc()) ||
+                ent->isKindOf(OdDbArcAlignedText::desc()) || ent->isKindOf(RText::desc());
     c.hasText = c.hasText || text;
     if (!text && !ent->isKindOf(OdDbLine::desc()) && !ent->isKindOf(OdDbPoint::desc()) &&
         !ent->isKindOf(OdDbSolid::desc()))

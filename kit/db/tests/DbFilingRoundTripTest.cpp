@@ -140,6 +140,9 @@ TEST_P(FilingRoundTrip, EveryClassReadsBackWhatItWritesToDwg) {
     for (OdRxClass* cls : odDbClasses()) {
         if (!cls->constructor() || !cls->isDerivedFrom(OdDbObject::desc()))
             continue;
+        // Classes read from DXF only have nothing of their own in DWG.
+        if (!odDbClassHasDwgLayout(cls))
+            continue;
         SCOPED_TRACE(cls->name().toUtf8());
         try {
             OdDbObjectPtr obj = OdDbObject::cast(cls->create());

@@ -21,6 +21,7 @@
 #include "kit/io/dwg/DwgTable.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/db/DwgDatabaseRecover.h"
+#include "kit/io/dwgw/DwgDxfFormProxy.h"
 #include "kit/io/dwgw/DwgFileWriter.h"
 #include "kit/io/dwgw/DwgHeaderWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
@@ -140,6 +141,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         bool mayKeepData = false;
         bool isProxyClass = false;
         bool isBlockRecord = false;
+        bool throughDxfForm = false;  // a class modelled from DXF alone
     };
     std::unordered_map<const OdRxClass*, ClassFacts> classFacts;
     const OdRxClass* lastClass = nullptr;
@@ -153,6 +155,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         std::uint16_t type = 0;
         std::uint32_t proxyClassId = 0;
         bool withLinks = false;
+        bool throughDxfForm = false;
         DwgEntityLinks links;
     };
     std::vector<Job> jobs;
@@ -173,6 +176,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                     !OdDbProxyObject::cast(obj.get()).isNull() || !OdDbProxyEntity::cast(obj.get()).isNull();
                 f.mayKeepData = odDbKeptDataOf(obj.get()) != nullptr;
                 f.isBlockRecord = !OdDbBlockTableRecord::cast(obj.get()).isNull();
+                f.throughDxfForm = dwgWritesThroughDxfForm(obj.get());
             }
             lastClass = rxClass;
             lastFacts = &at->second;
@@ -219,7 +223,13 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             c.isEntity = isEntity;
         };
         DwgClass cls;
-        if (asProxy) {
+        // No DWG layout of the class is known: a proxy record under its own class carries its DXF
+        // groups, as one read from DXF would.
+        const bool throughDxfForm = facts.throughDxfForm;
+        if (throughDxfForm) {
+            kitClass(cls);
+            type = isEntity ? DwgType::kProxyEntity : DwgType::kProxyObject;
+        } else if (asProxy) {
             const bool fromDwg = kept->dwgVersion != OdDb::kDHL_Unknown;
             if (fromDwg && kept->dwgClassNumber > 0 && kept->dwgClassNumber < 500) {
                 // Fixed types (3DSOLID, VX_CONTROL, a proxy read from R13 ...) are named by their number.
@@ -261,7 +271,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 keptClass(cls);
             kept = nullptr;
         }
-        if (asProxy) {
+        if (asProxy || throughDxfForm) {
             // type set above
         } else if (kept && kept->dwgClassNumber > 0 && kept->dwgClassNumber < 500) {
             type = static_cast<std::uint16_t>(kept->dwgClassNumber);
@@ -276,7 +286,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             if (!type && cls.cppName.empty())
                 kitClass(cls);
         }
-        if (!type || (asProxy && !proxyClassId)) {
+        if (!type || ((asProxy || throughDxfForm) && !proxyClassId)) {
             if (cls.cppName.empty() && cls.dxfName.empty())
                 return failed(eInvalidInput, "object " + std::to_string(handleOf(id)) + " has a class without a name");
             auto it = classNumbers.find(cls.cppName + L"|" + cls.dxfName);
@@ -285,7 +295,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 it = classNumbers.emplace(cls.cppName + L"|" + cls.dxfName, cls.number).first;
                 parts.classes.push_back(cls);
             }
-            if (asProxy) {
+            if (asProxy || throughDxfForm) {
                 // The proxy names the class; the instances counted are of the class's own records.
                 proxyClassId = it->second;
             } else {
@@ -345,6 +355,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         job.handle = handleOf(id);
         job.type = type;
         job.proxyClassId = proxyClassId;
+        job.throughDxfForm = throughDxfForm;
         jobs.push_back(std::move(job));
     }
     writer.setBlockMarkers(&markers);
@@ -372,8 +383,13 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             for (size_t i = from; i < to; ++i) {
                 const Job& job = jobs[i];
                 const size_t before = run.bytes.size();
-                if (!writer.write(job.obj.get(), job.type, run.bytes, run.error, job.withLinks ? &job.links : nullptr,
-                                  job.proxyClassId)) {
+                const DwgEntityLinks* links = job.withLinks ? &job.links : nullptr;
+                const bool written = job.throughDxfForm
+                                         ? writer.writeThroughDxfForm(job.obj.get(), job.type, run.bytes,
+                                                                      run.error, links, job.proxyClassId)
+                                         : writer.write(job.obj.get(), job.type, run.bytes, run.error, links,
+                                                        job.proxyClassId);
+                if (!written) {
                     run.failedAt = i;
                     return;
                 }

@@ -16,6 +16,7 @@
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
+#include "kit/io/dwgw/DwgDxfFormProxy.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -301,6 +302,14 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
                             std::string& error, const DwgEntityLinks* links, uint32_t proxyClassId) const {
     return writeAs(obj, handleOf(obj->objectId()), obj->ownerId(), obj->database(), type, out, error, links,
                    proxyClassId);
+}
+
+bool DwgObjectWriter::writeThroughDxfForm(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out,
+                                          std::string& error, const DwgEntityLinks* links,
+                                          uint32_t proxyClassId) const {
+    const OdDbObjectPtr standIn = dwgDxfFormStandIn(obj, dwgDbVersion(m_version));
+    return writeAs(standIn.get(), handleOf(obj->objectId()), obj->ownerId(), obj->database(), type, out,
+                   error, links, proxyClassId);
 }
 
 bool DwgObjectWriter::writeBlockMarker(const OdDbObject* block, uint64_t handle, bool begin,

@@ -44,6 +44,11 @@ public:
     bool write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out, std::string& error,
                const DwgEntityLinks* links = nullptr, uint32_t proxyClassId = 0) const;
 
+    // Appends the record of an object of a class the kit models from DXF alone: a proxy record naming
+    // `proxyClassId` under the object's handle and owner, its data the object's DXF groups.
+    bool writeThroughDxfForm(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out,
+                             std::string& error, const DwgEntityLinks* links, uint32_t proxyClassId) const;
+
     // Finds once the records of `db` that every entity's record names (model and paper space, the
     // standing linetypes): entities of that drawing are then written without looking them up by name.
     void setDatabase(OdDbDatabase* db);

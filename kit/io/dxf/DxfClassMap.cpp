@@ -63,6 +63,8 @@ constexpr TDxfClassInfo kClasses[] = {
     {"PLANESURFACE", "AcDbPlaneSurface", kDbx, 0, true, false},
     {"NURBSURFACE", "AcDbNurbSurface", kDbx, 0, true, false},
     {"UNDERLAY", "AcDbUnderlayReference", kDbx, 1153, true, false},
+    {"ARCALIGNEDTEXT", "AcDbArcAlignedText", kDbx, 0, true, false},
+    {"RTEXT", "RText", kDbx, 0, true, false},
     {"ACAD_PROXY_ENTITY", "AcDbProxyEntity", nullptr, 0, true, false},
     // objects
     {"DICTIONARY", "AcDbDictionary", nullptr, 0, false, false},

@@ -13,12 +13,14 @@
 #include "app/windows/FileDialogs.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/WindowShadow.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbText.h"
@@ -79,7 +81,23 @@ bool TextOf(const OdDbEntity* entity, std::wstring& text, OdGePoint3dArray& poin
         multi->getBoundingPoints(points);
         return true;
     }
-    return false;
+    const auto* arc = OdDbArcAlignedText::cast(entity).get();
+    const auto* remote = arc ? nullptr : RText::cast(entity).get();
+    if (!arc && !remote) {
+        return false;
+    }
+    // A remote text holding an expression is left out: it leaves the text empty.
+    if (arc) {
+        text = arc->textString().str();
+    } else if (!remote->isStringExpression()) {
+        text = remote->contents().str();
+    }
+    // The corners of the extents, whatever the call answers: the empty box fails every region test.
+    OdGeExtents3d extents(OdGePoint3d(1e20, 1e20, 1e20), OdGePoint3d(-1e20, -1e20, -1e20));
+    entity->getGeomExtents(extents);
+    points.push_back(extents.minPoint());
+    points.push_back(extents.maxPoint());
+    return true;
 }
 
 // The block a table draws its cells from, and where it stands: the table's block reference part

@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbText.h"
 #include "kit/runtime/OdError.h"
 
@@ -163,11 +165,32 @@ bool ReplaceInMatch(const TTextMatchPtr& match, const std::wstring& findText, co
         return false;
     }
     TTextTypeEntityBaseInfo& b = *held->baseInfo;
-    if (b.kind != kTextKindText && b.kind != kTextKindAttribute && b.kind != kTextKindMText) {
+    if (b.kind != kTextKindText && b.kind != kTextKindAttribute && b.kind != kTextKindMText &&
+        b.kind != kTextKindArcAlignedText && b.kind != kTextKindRText) {
         return false;
     }
     OdDbObjectPtr object = b.objectId.safeOpenObject(OdDb::kForWrite);
-    if (b.kind == kTextKindMText) {
+    if (b.kind == kTextKindArcAlignedText) {
+        OdDbArcAlignedTextPtr arc = OdDbArcAlignedText::cast(object.get());
+        if (!arc) {
+            throw OdError_NotThatKindOfClass();
+        }
+        if (!refreshOnly) {
+            arc->setTextString(
+                ReplaceAllOccurrences(arc->textString().str(), findText, replacement, matchCase));
+        }
+        b.text = arc->textString().str();
+    } else if (b.kind == kTextKindRText) {
+        RTextPtr remote = RText::cast(object.get());
+        if (!remote) {
+            throw OdError_NotThatKindOfClass();
+        }
+        if (!refreshOnly) {
+            remote->setContents(
+                ReplaceAllOccurrences(remote->contents().str(), findText, replacement, matchCase));
+        }
+        b.text = remote->contents().str();
+    } else if (b.kind == kTextKindMText) {
         OdDbMTextPtr mtext = OdDbMText::cast(object.get());
         if (!mtext) {
             throw OdError_NotThatKindOfClass();

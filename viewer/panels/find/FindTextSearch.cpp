@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/DebugLog.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -13,6 +14,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
 #include "kit/runtime/OdError.h"
@@ -79,9 +81,18 @@ std::vector<OdDbObjectId> With(std::vector<OdDbObjectId> chain, const OdDbObject
     return chain;
 }
 
-// Kinds 1 and 3 (the kit has no arc-aligned text or remote text classes, so kinds 4 and 5 never occur).
+// The corners of an entity's geometric extents (the empty box when it has none), as kinds 4 and 5 take
+// them.
+void AppendEntityExtentsCorners(TTextTypeEntityInfo& match, const OdDbEntity& entity, OdGsView* view) {
+    OdGeExtents3d extents = EmptyExtents();
+    entity.getGeomExtents(extents);
+    AppendExtentsCorners(match, extents, view);
+}
+
+// Kinds 1, 3, 4 and 5: true for those, also for a remote text that holds an expression and so gives no
+// match (what it shows is only known once evaluated).
 bool CollectEntityText(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& placement,
-                       const std::vector<OdDbObjectId>& layerIds, TTextMatches& matches) {
+                       const std::vector<OdDbObjectId>& layerIds, OdGsView* view, TTextMatches& matches) {
     if (OdDbTextPtr text = OdDbText::cast(entity); text && !OdDbAttribute::cast(entity) &&
                                                     !OdDbAttributeDefinition::cast(entity)) {
         TTextMatchPtr match = NewMatch(kTextKindText, entity->objectId(), -1, With(layerIds, entity->layerId()),
@@ -99,7 +110,26 @@ bool CollectEntityText(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& 
         matches.push_back(std::move(match));
         return true;
     }
-    return false;
+    std::int32_t kind = 0;
+    std::wstring shown;
+    if (OdDbArcAlignedTextPtr arc = OdDbArcAlignedText::cast(entity)) {
+        kind = kTextKindArcAlignedText;
+        shown = arc->textString().str();
+    } else if (RTextPtr remote = RText::cast(entity)) {
+        if (remote->isStringExpression()) {
+            return true;
+        }
+        kind = kTextKindRText;
+        shown = remote->contents().str();
+    } else {
+        return false;
+    }
+    TTextMatchPtr match = NewMatch(kind, entity->objectId(), -1, With(layerIds, entity->layerId()),
+                                   std::move(shown), placement, nullptr);
+    AppendEntityExtentsCorners(*match, *entity, view);
+    Place(match->points, placement);
+    matches.push_back(std::move(match));
+    return true;
 }
 
 OdDbBlockReferencePtr CollectAttributeTexts(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& placement,
@@ -264,11 +294,8 @@ OdGePoint3dArray& GetHitBoundingPoints(const TTextMatchPtr& match, OdGsView* vie
             if (!entity) {
                 throw OdError_NotThatKindOfClass();
             }
-            match->pointsReady = 1;
-            OdGeExtents3d extents = EmptyExtents();
-            entity->getGeomExtents(extents);
             match->points.clear();
-            AppendExtentsCorners(*match, extents, view);
+            AppendEntityExtentsCorners(*match, *entity, view);
             break;
         }
         default:
@@ -335,6 +362,10 @@ void CFindTextSearch::RefreshChangedTexts() {
                     b.text = MTextSearchText(lines->text().str());
                 } else if (OdDbTextPtr text = OdDbText::cast(object.get())) {
                     b.text = text->textString().str();
+                } else if (OdDbArcAlignedTextPtr arc = OdDbArcAlignedText::cast(object.get())) {
+                    b.text = arc->textString().str();
+                } else if (RTextPtr remote = RText::cast(object.get())) {
+                    b.text = remote->contents().str();
                 } else {
                     continue;
                 }
@@ -419,7 +450,7 @@ void CFindTextSearch::CollectTexts(OdDbBlockTableRecord* block, const std::share
         if (OdDbAttributeDefinition::cast(entity.get())) {
             continue;
         }
-        if (CollectEntityText(entity.get(), placement, layerIds, matches)) {
+        if (CollectEntityText(entity.get(), placement, layerIds, view, matches)) {
             continue;
         }
         if (OdDbDimensionPtr dimension = OdDbDimension::cast(entity.get())) {

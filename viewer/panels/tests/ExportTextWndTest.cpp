@@ -11,6 +11,7 @@
 
 #include "app/tests/RecordingUsageReporter.h"
 #include "app/windows/ShellBox.h"
+#include "kit/db/DbArcAlignedText.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -18,6 +19,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbRText.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
@@ -237,6 +239,55 @@ TEST(ExportTextWalk, APickedWindowTakesOnlyTextsWhollyInsideItBordersIncluded) {
     EXPECT_EQ(d.Extract(region), L"inside");
     // A window without width gives no record.
     EXPECT_FALSE(MakeExportTextRegion(view, TSelectedWindowRect{OdGePoint3d(5, 0, 0), OdGePoint3d(5, 9, 0)}));
+}
+
+// Remote texts by their contents as stored, left out while they hold an expression; an arc-aligned text
+// by its text, its region test on the corners of its extents.
+TEST(ExportTextWalk, RemoteAndArcTextsComeOutUnlessTheyHoldAnExpression) {
+    odKitInitialize();
+    TextDrawing d;
+    auto remote = [&](const wchar_t* contents, double y, bool expression, OdDbObjectId layer = OdDbObjectId()) {
+        RTextPtr r = RText::createObject();
+        r->setPoint(OdGePoint3d(20, y, 0));
+        r->setHeight(5);
+        r->setContents(contents);
+        r->setToExpression(expression);
+        d.Add(r.get(), OdDbObjectId(), layer);
+    };
+    remote(L"notes.txt", 150, false);
+    remote(L"$(getvar,dwgname)", 140, true);
+    remote(L"hidden.txt", 130, false, d.off);
+    remote(L"", 125, false);
+    OdDbArcAlignedTextPtr arc = OdDbArcAlignedText::createObject();
+    arc->setTextString(L"ARC 文字");
+    arc->setCenter(OdGePoint3d(100, 40, 0));
+    arc->setRadius(20);
+    arc->setStartAngle(3.14159265358979);
+    arc->setEndAngle(0);
+    arc->setTextSize(5);
+    arc->setAlignment(OdDbArcAlignedText::kCenter);
+    d.Add(arc.get());
+    OdGeExtents3d arcBox;
+    ASSERT_EQ(arc->getGeomExtents(arcBox), eOk);
+    arc.release();
+    EXPECT_EQ(d.Extract(), L"notes.txt\r\nARC 文字");
+    OdGsView* view = d.View();
+    struct TCase {
+        const char* what;
+        TSelectedWindowRect window;
+        const wchar_t* texts;
+    };
+    const OdGePoint3d lo = arcBox.minPoint(), hi = arcBox.maxPoint();
+    const TCase cases[] = {
+        {"the arc text's box", {lo, hi}, L"ARC 文字"},
+        {"half the arc text", {lo, OdGePoint3d((lo.x + hi.x) / 2, hi.y, 0)}, L""},
+        {"the remote texts", {OdGePoint3d(15, 120, 0), OdGePoint3d(90, 160, 0)}, L"notes.txt"},
+    };
+    for (const TCase& c : cases) {
+        std::shared_ptr<TExportTextSelectRect> region = MakeExportTextRegion(view, c.window);
+        ASSERT_TRUE(region) << c.what;
+        EXPECT_EQ(d.Extract(region), c.texts) << c.what;
+    }
 }
 
 TEST(ExportTextWalk, SortKeepsTheWalkOrderAmongEquals) {

@@ -15,6 +15,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbClasses.h"
 #include "kit/db/DbReadProgress.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -382,8 +383,11 @@ void Reader::findKitClasses() {
         if (const wchar_t* name = classNameOf(type))
             m_fixedClasses[type] = odrxGetClass(OdString(name));
     m_fileClasses.clear();
-    for (const DwgClass& c : m_file.classes())
-        m_fileClasses.push_back(odrxGetClass(OdString(c.cppName)));
+    // A class the kit models from DXF alone reads as the proxy it was before the kit knew it.
+    for (const DwgClass& c : m_file.classes()) {
+        OdRxClass* kit = odrxGetClass(OdString(c.cppName));
+        m_fileClasses.push_back(odDbClassHasDwgLayout(kit) ? kit : nullptr);
+    }
 }
 
 // The kit class of a file class, or of a fixed type when `cls` is null; null when the kit has none.
