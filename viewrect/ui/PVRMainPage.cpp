@@ -194,6 +194,10 @@ void CPVRMainPage::BindControls() {
     if (dpPageNum) {
         dpPageNum->AddEventObserver(kFramePressed, &m_observer);
     }
+    if (stPageNum) {
+        // A press on the counter is a press on the page-number box.
+        stPageNum->SetHitTestTransparent();
+    }
     if (edPageNum) {
         edPageNum->AddEventObserver(kEditEventChar, &m_observer);
         edPageNum->AddEventObserver(kEditEventKillFocus, &m_observer);

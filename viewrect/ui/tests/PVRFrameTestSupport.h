@@ -195,11 +195,14 @@ protected:
         ClientToScreen(element->GetHost()->GetHwnd(), &p);
         return p;
     }
-    // A click as the user makes it, handled before this returns.
+    // A click as the user makes it, handled before this returns. Two clicks in a row land a little
+    // apart, as a person's do, so that they never make a double click.
     static void ClickOn(CXFrame* element) {
         ASSERT_NE(element, nullptr);
+        static bool shifted = false;
+        shifted = !shifted;
         const POINT p = Centre(element);
-        td::Click(p.x, p.y);
+        td::Click(p.x + (shifted ? 4 : -4), p.y);
         td::PumpUntilIdle();
     }
     template <class T>
