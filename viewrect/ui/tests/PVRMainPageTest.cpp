@@ -568,3 +568,43 @@ TEST_F(PVRMainPageTest, APreviewTimerOfAGonePageOrAReplacedContextDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace np::viewrect::test;
+namespace fs = std::filesystem;
+
+class PVRMainPageLookTest : public PVRMainPageTest {};
+
+TEST_F(PVRMainPageLookTest, TheWindowsThreeTabsLookAsKeptAtEachScale) {
+    const std::pair<const wchar_t*, const char*> tabs[] = {
+        {L"btnCTPrint", "print"}, {L"btnCTToPdf", "pdf"}, {L"btnCTToImage", "image"}};
+    for (const int percent : {100, 150}) {
+        SetScale(percent);
+        made.clear();
+        TSheets sheets(3);
+        auto manager = Manager(sheets);
+        RunPage(manager, vr_print, [&](CPVRMainPage* page) {
+            const auto keep = [&](const std::string& picture) {
+                // Nothing under the mouse: no hover look in the picture.
+                td::MoveMouse(0, 0);
+                td::PumpUntilIdle();
+                const HWND hwnd = page->GetPaneHostWindow();
+                ::UpdateWindow(hwnd);
+                np::ui::testing::ExpectWindowGoldenPicture(
+                    hwnd, fs::path(NP_SOURCE_DIR) / "viewrect" / "ui" / "tests" / "golden" / (picture + ".png"),
+                    picture);
+            };
+            keep("frame-window-start-" + std::to_string(percent));
+            RecogniseAll(page);
+            for (const auto& [button, name] : tabs) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(percent));
+                ClickOn(page->Control(button));
+                ASSERT_TRUE(WaitForPreview(page));
+                keep("frame-window-" + std::string(name) + "-" + std::to_string(percent));
+            }
+        });
+    }
+}
+
+}  // namespace
