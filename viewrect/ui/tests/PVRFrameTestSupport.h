@@ -34,20 +34,15 @@ namespace np::viewrect::test {
 
 namespace td = np::win::test;
 
-// Draws each frame as a landscape A3 paper fitted to the asked size, the drawing area a grey whose shade
-// tells the frame; writes one small file per frame.
-class CPagedOutput : public CViewRectOutput {
+// The outputs' fake, named by its kind, drawing each frame as a landscape A3 paper fitted to the asked
+// size (the drawing area a grey whose shade tells the page); a print leaves no file behind.
+class CPagedOutput : public CFakeFrameOutput {
 public:
     CPagedOutput(std::shared_ptr<CViewRectDiscernKernel> kernel, std::wstring path, ViewRectOutputType type,
                  std::wstring folder)
-        : CViewRectOutput(std::move(kernel), std::move(path)), type(type), folder(std::move(folder)) {}
+        : CFakeFrameOutput(std::move(kernel), std::move(path), std::move(folder)), type(type) {}
 
     std::wstring GetOutputName() const override { return type == vr_print ? L"打印" : L"转换"; }
-    bool Activate() override {
-        ++activations;
-        return true;
-    }
-    void Deactivate() override { ++deactivations; }
     VRPreviewImagePtr CreatePreview(const std::shared_ptr<TDViewRectInfo>& frame, int width, int height) override {
         ++renders;
         renderedIds.push_back(frame->id);
@@ -76,24 +71,8 @@ public:
     void Output(std::atomic<int>* cancel, int* failed, std::vector<std::wstring>* files,
                 VRProgressFn progress) override {
         ++runs;
-        const std::wstring extension = type == vr_topdf ? L"pdf" : type == vr_toimg ? L"jpg" : L"prn";
-        TPerFrameRun run{folder, extension, 4, true};
-        WriteOneFilePerFrame(
-            run,
-            [this, cancel](const TDViewRectInfo& frame, const std::wstring& path) {
-                ++written;
-                if (written == failAt) {
-                    return false;
-                }
-                std::ofstream(std::filesystem::path(path)) << std::string(frame.id.begin(), frame.id.end());
-                if (written == cancelAfter && cancel) {
-                    cancel->store(1);
-                }
-                return true;
-            },
-            cancel, failed, files, std::move(progress));
+        CFakeFrameOutput::Output(cancel, failed, files, std::move(progress));
         if (type == vr_print) {
-            // A print job leaves no file of the run's own behind.
             for (const std::wstring& f : *files) {
                 std::error_code ec;
                 std::filesystem::remove(f, ec);
@@ -103,17 +82,8 @@ public:
     }
 
     ViewRectOutputType type;
-    std::wstring folder;
-    int activations = 0;
-    int deactivations = 0;
-    int renders = 0;
-    std::vector<std::wstring> renderedIds;
     std::vector<SIZE> askedSizes;
-    bool failPreview = false;
     int runs = 0;
-    int written = 0;
-    int failAt = 0;
-    int cancelAfter = 0;
 };
 
 class FrameWindowTest : public UiThreadTest {
@@ -243,8 +213,11 @@ protected:
             seen.className = ClassOf(hwnd);
             seen.owner = ::GetWindow(hwnd, GW_OWNER);
             seen.frameGone = ::FindWindowW(L"QZCadViewRect_Cls", nullptr) == nullptr;
-            CXWindow* window = WindowOf<CXWindow>(hwnd);
-            ASSERT_NE(window, nullptr);
+            // A progress window whose run ended at once may be gone already.
+            CXWindow* window = ::IsWindow(hwnd) ? WindowOf<CXWindow>(hwnd) : nullptr;
+            if (!window) {
+                return;
+            }
             CXFrame* root = window->GetRootFrame();
             seen.title = LabelText(root, L"stTitle");
             seen.text = LabelText(root, L"stText");

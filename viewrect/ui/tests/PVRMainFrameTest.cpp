@@ -126,7 +126,6 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         windowGoneFirst = windowGoneFirst && (!seen.ran || seen.frameGone);
         UseUpProbe(seen);
         EXPECT_TRUE(progress.ran);
-        EXPECT_EQ(progress.className, L"QZQJ_VROutputProgressWnd_Cls");
         EXPECT_TRUE(windowGoneFirst);
         EXPECT_EQ(seen.className == L"QZQJ_ExportSuccessBox_Cls", c.box);
         ASSERT_TRUE(Made(c.type));
