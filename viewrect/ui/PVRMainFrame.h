@@ -86,4 +86,5 @@ private:
     XPtr<CXFrame> dpContent;
     XPtr<CPVRMainPage> m_pPage;
     ViewRectWindowCallback m_onViewCallback;
+    std::shared_ptr<TViewRectOutputResult> m_pendingResult;
 };

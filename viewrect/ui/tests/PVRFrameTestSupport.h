@@ -191,7 +191,8 @@ protected:
         bool ran = false;
         std::wstring className;
         HWND owner = nullptr;
-        bool frameGone = false;  // no frame window existed while it ran
+        HWND frame = nullptr;    // the frame window to look for while it runs
+        bool frameGone = false;  // that window no longer existed
         bool openFile = false;
         std::wstring title;
         std::wstring text;
@@ -212,7 +213,7 @@ protected:
             seen.ran = true;
             seen.className = ClassOf(hwnd);
             seen.owner = ::GetWindow(hwnd, GW_OWNER);
-            seen.frameGone = ::FindWindowW(L"QZCadViewRect_Cls", nullptr) == nullptr;
+            seen.frameGone = !seen.frame || !::IsWindow(seen.frame);
             // A progress window whose run ended at once may be gone already.
             CXWindow* window = ::IsWindow(hwnd) ? WindowOf<CXWindow>(hwnd) : nullptr;
             if (!window) {

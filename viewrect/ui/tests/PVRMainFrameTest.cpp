@@ -117,6 +117,7 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         ProbeNextBox(seen);
         bool windowGoneFirst = false;
         const int result = ShowForSheets(sheets, c.type, [&](CPVRMainFrame* frame) {
+            seen.frame = frame->m_hWnd;
             RecogniseAll(frame);
             ClickOn(frame->Page()->btnOutput.p);
         });
