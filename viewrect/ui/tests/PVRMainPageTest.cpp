@@ -12,6 +12,7 @@
 #include "output/tests/ExportTestSupport.h"
 #include "platform/print/tests/CupsFixture.h"
 #include "ui/controls/tests/ControlPictures.h"
+#include "ui/core/SkinLoader.h"
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
 #include "viewrect/ui/tests/PVRFrameTestSupport.h"
 
@@ -172,6 +173,86 @@ TEST_F(PVRMainPageTest, EachTabShowsItsTextsAndPaneAndTheSelectedTabAgainDoesNot
         EXPECT_EQ(Made(vr_toimg)->renders, renders);
     });
     EXPECT_EQ(made.size(), 3u);
+}
+
+// A pane that keeps a log of what the page asks of it; its frame holds one button of its own.
+class CRecordingPane : public CPVRPane {
+public:
+    CRecordingPane(ViewRectOutputType type, std::vector<std::string>* log) : type(type), log(log) {}
+    bool Bind(CXElement* paneFrame, IEventObserver* observer) override {
+        frame = dynamic_cast<CXFrame*>(paneFrame);
+        LoadSkinElementFromText(
+            "<Skin><CXDockPanel Name=\"pane\" DockType=\"4\"><Children><CXButton Name=\"btnPaneOwn\" DockType=\"1\" "
+            "Rect=\"0,0,0,28\" Text=\"x\"/></Children></CXDockPanel></Skin>",
+            "pane", paneFrame);
+        CXFrame* out = nullptr;
+        if (frame && SUCCEEDED(frame->FindChild(L"btnPaneOwn", &out)) && out) {
+            button.Attach(out);
+            button->AddEventObserver(0, observer);
+        }
+        Log("bind");
+        return button;
+    }
+    bool OnEvent(int id, CXElement* sender, INT_PTR) override {
+        const bool mine = id == 0 && button && sender == static_cast<CXElement*>(button.p);
+        Log(mine ? "own click" : "other event");
+        return mine;
+    }
+    void Fill(const std::shared_ptr<CViewRectOutput>& output) override {
+        filledWith = output.get();
+        Log("fill");
+    }
+    void Reapply(const std::shared_ptr<CViewRectOutput>& output) override {
+        reappliedWith = output.get();
+        Log("reapply");
+    }
+    void Log(const char* what) { log->push_back(std::to_string(type) + " " + what); }
+
+    ViewRectOutputType type;
+    std::vector<std::string>* log;
+    CXFrame* frame = nullptr;
+    XPtr<CXFrame> button;
+    CViewRectOutput* filledWith = nullptr;
+    CViewRectOutput* reappliedWith = nullptr;
+};
+
+TEST_F(PVRMainPageTest, EachPaneIsBoundToItsFrameFilledOnItsFirstVisitAndReappliedLater) {
+    std::vector<std::string> log;
+    std::map<ViewRectOutputType, CRecordingPane*> panes;
+    CPVRMainPage::SetPaneFactoryForTesting([&](IPVRPaneHost*, ViewRectOutputType type) {
+        auto pane = std::make_unique<CRecordingPane>(type, &log);
+        panes[type] = pane.get();
+        return std::unique_ptr<CPVRPane>(std::move(pane));
+    });
+    TSheets sheets(2);
+    auto manager = Manager(sheets);
+    std::vector<std::string> afterStart, afterVisits, afterOwnClick;
+    RunPage(manager, vr_print, [&](CPVRMainPage* page) {
+        ASSERT_EQ(panes.size(), 3u);
+        EXPECT_EQ(panes[vr_print]->frame, page->dpCPPrint.p);
+        EXPECT_EQ(panes[vr_topdf]->frame, page->dpCPToPdf.p);
+        EXPECT_EQ(panes[vr_toimg]->frame, page->dpCPToImage.p);
+        afterStart = log;
+        log.clear();
+        RecogniseAll(page);
+        for (const wchar_t* tab : {L"btnCTToPdf", L"btnCTPrint", L"btnCTToImage", L"btnCTToPdf"}) {
+            ClickOn(page->Control(tab));
+        }
+        afterVisits = log;
+        log.clear();
+        EXPECT_EQ(panes[vr_print]->reappliedWith, Made(vr_print));
+        EXPECT_EQ(panes[vr_topdf]->filledWith, Made(vr_topdf));
+        EXPECT_EQ(panes[vr_topdf]->reappliedWith, Made(vr_topdf));
+        EXPECT_EQ(panes[vr_toimg]->filledWith, Made(vr_toimg));
+        // A control of the shown pane: the panes are asked in order until one takes it.
+        ClickOn(panes[vr_topdf]->button.p);
+        afterOwnClick = log;
+    });
+    CPVRMainPage::SetPaneFactoryForTesting(nullptr);
+    EXPECT_EQ(afterStart, (std::vector<std::string>{"1 bind", "2 bind", "3 bind", "1 fill"}));
+    // The page's own controls never reach a pane.
+    EXPECT_EQ(afterVisits, (std::vector<std::string>{"2 fill", "1 reapply", "3 fill", "2 reapply"}));
+    EXPECT_EQ(afterOwnClick, (std::vector<std::string>{"1 other event", "2 own click"}));
 }
 
 TEST_F(PVRMainPageTest, ATabWhoseOutputCannotBeMadeStillSwitchesAndKeepsTheCurrentOutput) {
