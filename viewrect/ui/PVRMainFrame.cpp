@@ -135,7 +135,7 @@ void CPVRMainFrame::ShowOutputResult(HWND owner, std::shared_ptr<TViewRectOutput
                             result->title, result->message, result->files.size() == 1 ? 1 : 0);
 }
 
-void CPVRMainFrame::PlaceOverOwner() {
+void CPVRMainFrame::MoveToSkinRect() {
     const RECT& r = m_initialRect;
     ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
@@ -154,7 +154,7 @@ int CPVRMainFrame::Run(HWND owner, const std::wstring& title, ViewRectWindowCall
     window->m_owner = owner;
     window->m_title = title;
     window->m_onViewCallback = std::move(onView);
-    window->PlaceOverOwner();
+    window->MoveToSkinRect();
     if (window->m_pPage) {
         CPVRMainFrame* self = window.p;
         start(self);
