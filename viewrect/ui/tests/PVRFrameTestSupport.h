@@ -8,11 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/UsageEvents.h"
 #include "app/windows/FakeProgress.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellWindows.h"
@@ -86,6 +88,27 @@ public:
     int runs = 0;
 };
 
+// The usage events of this test process, as "action status text".
+class CRecordedUsageEvents : public IUsageEventReporter {
+public:
+    static std::vector<std::wstring>& Events() {
+        static std::vector<std::wstring> events;
+        return events;
+    }
+    bool QueueEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Events().push_back(action + L" " + status + L" " + text);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        return QueueEvent(action, status, text);
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+};
+
 class FrameWindowTest : public UiThreadTest {
 protected:
     void SetUp() override {
@@ -96,6 +119,12 @@ protected:
         m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
         RegisterShellWindows();
         RegisterViewRectWindows();
+        // The reporter is made by the first report of the process and kept.
+        SetUsageEventReporterFactory([] { return std::make_unique<CRecordedUsageEvents>(); });
+        {
+            std::lock_guard<std::mutex> lock(CRecordedUsageEvents::Mutex());
+            CRecordedUsageEvents::Events().clear();
+        }
         // The outputs of these tests: one of each kind per manager, kept to be looked at.
         for (ViewRectOutputType type : {vr_print, vr_topdf, vr_toimg}) {
             RegisterViewRectOutputMaker(type, [this, type](const TViewRectOutputSource& source) {

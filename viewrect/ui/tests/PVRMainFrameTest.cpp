@@ -98,12 +98,13 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         bool box;
         bool openFile;
         const wchar_t* message;
+        const wchar_t* event;
     };
     const TCase cases[] = {
-        {vr_print, 2, false, false, L""},
-        {vr_topdf, 1, true, true, L"CAD转PDF文件成功"},
-        {vr_topdf, 3, true, false, L"CAD转PDF文件成功"},
-        {vr_toimg, 2, true, false, L"CAD转图片文件成功"},
+        {vr_print, 2, false, false, L"", L"vr_print none "},
+        {vr_topdf, 1, true, true, L"CAD转PDF文件成功", L"vr_topdf none "},
+        {vr_topdf, 3, true, false, L"CAD转PDF文件成功", L"vr_topdf none "},
+        {vr_toimg, 2, true, false, L"CAD转图片文件成功", L"vr_toimg none "},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_wstring(c.type) + L" with " + std::to_wstring(c.sheets));
@@ -111,6 +112,7 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         std::error_code ec;
         std::filesystem::remove_all(m_dir / "out", ec);
         std::filesystem::create_directories(m_dir / "out");
+        CRecordedUsageEvents::Events().clear();
         TBoxSeen progress, seen;
         // The progress window runs first; the success box after the frame window has gone.
         ProbeNextBox(progress, false);
@@ -131,6 +133,7 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         EXPECT_EQ(seen.className == L"QZQJ_ExportSuccessBox_Cls", c.box);
         ASSERT_TRUE(Made(c.type));
         EXPECT_EQ(Made(c.type)->runs, 1);
+        EXPECT_EQ(CRecordedUsageEvents::Events(), std::vector<std::wstring>{c.event});
         if (c.box) {
             EXPECT_EQ(seen.openFile, c.openFile);
             EXPECT_EQ(seen.title, L"Pictora");

@@ -396,6 +396,7 @@ TEST_F(PVRMainPageTest, TheOutputButtonDoesNothingWithoutAPreview) {
         EXPECT_EQ(Made(vr_topdf)->runs, 0);
     });
     EXPECT_TRUE(OutFiles().empty());
+    EXPECT_TRUE(CRecordedUsageEvents::Events().empty());
 }
 
 TEST_F(PVRMainPageTest, AFailedOrCancelledOutputDeletesEveryFileAndOnlyAFailureSaysSo) {
