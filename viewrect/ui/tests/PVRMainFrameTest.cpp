@@ -41,27 +41,45 @@ protected:
     };
 };
 
-TEST_F(PVRMainFrameTest, OnlyTheCloseButtonClosesTheWindowAndTheViewHearsNothing) {
+TEST_F(PVRMainFrameTest, OnlyItsOwnButtonsCloseTheWindowAndTheViewHearsNothing) {
     TSheets sheets(2);
-    bool stayedOpen = false;
-    std::wstring className;
-    const int result = ShowForSheets(sheets, vr_print, [&](CPVRMainFrame* frame) {
-        const HWND hwnd = frame->m_hWnd;
-        className = ClassOf(hwnd);
-        // The system menu's close, Alt+F4 and a plain close message.
-        ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ::SetForegroundWindow(hwnd);
-        td::Key(VK_F4, {VK_MENU});
-        ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
-        td::PumpUntilIdle();
-        stayedOpen = ::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && frame->EndModal == 0;
-        ClickOn(frame->CloseButton());
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(className, L"QZCadViewRect_Cls");
-    EXPECT_EQ(result, kVRFrameClosed);
-    EXPECT_EQ(viewCalls, 0);
-    EXPECT_EQ(surveys.load(), 0);
+    // The window's close button, and the page's cancel after a recognition.
+    for (const bool byCancel : {false, true}) {
+        SCOPED_TRACE(byCancel ? "btnCancel" : "btnCloseWnd");
+        bool stayedOpen = false;
+        std::wstring className;
+        TBoxSeen box;
+        const int result = ShowForSheets(sheets, vr_topdf, [&](CPVRMainFrame* frame) {
+            const HWND hwnd = frame->m_hWnd;
+            className = ClassOf(hwnd);
+            // The system menu's close, Alt+F4 and a plain close message.
+            ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ::SetForegroundWindow(hwnd);
+            td::Key(VK_F4, {VK_MENU});
+            ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            td::PumpUntilIdle();
+            stayedOpen = ::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && frame->EndModal == 0;
+            if (byCancel) {
+                RecogniseAll(frame);
+                ProbeNextBox(box);
+                ClickOn(frame->Page()->btnCancel.p);
+            } else {
+                ClickOn(frame->CloseButton());
+            }
+        });
+        if (byCancel) {
+            td::PumpUntil([&] { return box.ran; }, 300);
+            UseUpProbe(box);
+        }
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(className, L"QZCadViewRect_Cls");
+        EXPECT_EQ(result, kVRFrameClosed);
+        EXPECT_NE(box.className, L"QZQJ_ExportSuccessBox_Cls");
+        EXPECT_EQ(viewCalls, 0);
+        EXPECT_EQ(surveys.load(), byCancel ? 1 : 0);
+        ASSERT_TRUE(Made(vr_topdf));
+        EXPECT_EQ(Made(vr_topdf)->runs, 0);
+    }
 }
 
 TEST_F(PVRMainFrameTest, AMinimisedMainWindowOwnsNothing) {
