@@ -46,6 +46,33 @@ bool CVRFrameMapper::ToDeviceRect(const TDViewRectInfo& frame, OdGsDCRectDouble&
     return true;
 }
 
+bool CVRFrameMapper::ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const {
+    if (!IsValid()) {
+        return false;
+    }
+    // The engine centres a window on the printed view's target plus the window's centre along the
+    // view's axes; the printed view is the screen's, whose target already holds the viewport's offset.
+    OdGePoint3d target;
+    OdGeVector3d up, across;
+    if (m_view) {
+        target = m_view->target();
+        up = m_view->upVector().normal();
+        across = up.crossProduct((m_view->position() - m_view->target()).normal()).normal();
+    } else {
+        up = m_viewPE->upVector(m_viewport.get());
+        across = up.crossProduct(m_viewPE->direction(m_viewport.get())).normal();
+        const OdGePoint2d offset = m_viewPE->viewOffset(m_viewport.get());
+        target = m_viewPE->target(m_viewport.get()) + across * offset.x + up * offset.y;
+    }
+    auto along = [&](double x, double y) {
+        const OdGeVector3d v = OdGePoint3d(x, y, 0) - target;
+        return OdGePoint2d(v.dotProduct(across), v.dotProduct(up));
+    };
+    rect.m_min = along(frame.minPoint.x, frame.minPoint.y);
+    rect.m_max = along(frame.maxPoint.x, frame.maxPoint.y);
+    return true;
+}
+
 CViewRectOutput::CViewRectOutput(std::shared_ptr<CViewRectDiscernKernel> kernel, std::wstring drawingPath)
     : m_pKernel(std::move(kernel)), m_drawingPath(std::move(drawingPath)) {
     if (m_pKernel) {

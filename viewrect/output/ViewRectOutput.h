@@ -50,6 +50,9 @@ public:
     bool IsValid() const { return m_view || (m_viewPE && m_viewport); }
     // The frame's corners as they come (lower-left, upper-right), not reordered.
     bool ToDeviceRect(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
+    // The frame as the print engine takes a plot window: along the axes of the view it prints (the
+    // screen's) from that view's target, as the print dialog's picked window.
+    bool ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
 
 private:
     OdGsView* m_view = nullptr;
