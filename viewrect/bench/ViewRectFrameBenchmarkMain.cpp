@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         const auto render = [&](unsigned index) {
             const std::shared_ptr<TDViewRectInfo> f = kernel->GetViewRectInfo(index);
             OdGsDCRectDouble rect;
-            if (!f || !CVRFrameMapper(helper.get(), db.get()).ToDeviceRect(*f, rect)) {
+            if (!f || !CVRFrameMapper(helper.get(), db.get()).ToPlotWindow(*f, rect)) {
                 return false;
             }
             engine.SetPlotWindow(rect.m_min.x, rect.m_min.y, rect.m_max.x, rect.m_max.y);

@@ -723,8 +723,9 @@ TEST_F(PVRMainPageLookTest, TheWindowsThreeTabsLookAsKeptAtEachScale) {
     for (const int percent : {100, 150}) {
         SetScale(percent);
         TSheets sheets(3);
-        auto manager = std::make_shared<CViewRectManager>(sheets.db, ViewOf(sheets), sheets.extents, drawingPath,
-                                                          std::wstring(), std::wstring());
+        // A fixed drawing path: the export panes show its folder.
+        auto manager = std::make_shared<CViewRectManager>(sheets.db, ViewOf(sheets), sheets.extents,
+                                                          L"/plans/sheets.dwg", std::wstring(), std::wstring());
         RunPage(manager, vr_print, [&](CPVRMainPage* page) {
             const auto keep = [&](const std::string& picture) {
                 // Nothing under the mouse: no hover look in the picture.
