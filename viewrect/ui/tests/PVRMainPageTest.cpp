@@ -3,17 +3,10 @@
 #include "viewrect/ui/PVRMainPage.h"
 
 #include "app/PVConfigMgr.h"
-#include "kit/db/DbHostAppServices.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsModule.h"
-#include "kit/render/PlotPrinters.h"
-#include "output/CadPrinterContext.h"
-#include "output/tests/ExportTestSupport.h"
-#include "platform/print/tests/CupsFixture.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/core/SkinLoader.h"
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
+#include "viewrect/output/tests/ViewRectPrintTestSupport.h"
 #include "viewrect/ui/tests/PVRFrameTestSupport.h"
 
 namespace {
@@ -669,51 +662,25 @@ namespace fs = std::filesystem;
 // queue, so that every pane shows what it was filled with.
 class PVRMainPageLookTest : public PVRMainPageTest {
 protected:
-    static void SetUpTestSuite() {
-        if (fs::exists("/usr/sbin/cupsd") && fs::exists("/usr/sbin/ippeveprinter")) {
-            s_server = new np::print::testing::CupsServer();
-            s_server->AddEverywhereQueue();
-        }
-    }
+    static void SetUpTestSuite() { s_server = StartPrintServer(); }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
     void SetUp() override {
         if (!s_server) {
-            GTEST_SKIP() << "cupsd or ippeveprinter is not installed";
+            GTEST_SKIP() << "cupsd, ippeveprinter or poppler's tools are not installed";
         }
         PVRMainPageTest::SetUp();
         RegisterViewRectOutputs();
-        ExportTestKit();
-        odRenderRegisterModules();
-        odDbSetPlotDeviceSource(odPlotPrinterSource());
-        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
-            CCPContextForDbDatabase::rxInit();
-        }
+        PrepareKitForPrinting();
         CPVConfigMgr* config = CPVConfigMgr::GetInstance();
         config->lastusedprintname = L"Office";
         config->lastusedppapersize.clear();
         config->isportraitofpaper = 0;
         config->isfittopaper = 1;
     }
-    // The screen of a drawing view over the sheets: what the outputs print and export.
-    OdGsLayoutHelperPtr ViewOf(const TSheets& s) {
-        s.db->setAppServices(&m_services);
-        m_screen = OdGsBitmapDevice::createObject();
-        OdGiContextForDbDatabasePtr context = OdGiContextForDbDatabase::createObject();
-        context->setDatabase(s.db.get());
-        OdGsLayoutHelperPtr helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), context.get());
-        helper->onSize(OdGsDCRect(0, 1280, 0, 800));
-        if (OdGsView* view = helper->activeView()) {
-            view->zoomExtents(s.extents.minPoint(), s.extents.maxPoint());
-        }
-        return helper;
-    }
-
     static np::print::testing::CupsServer* s_server;
-    OdDbHostAppServices m_services;
-    OdGsBitmapDevicePtr m_screen;
 };
 np::print::testing::CupsServer* PVRMainPageLookTest::s_server = nullptr;
 
@@ -722,9 +689,9 @@ TEST_F(PVRMainPageLookTest, TheWindowsThreeTabsLookAsKeptAtEachScale) {
         {L"btnCTPrint", "print"}, {L"btnCTToPdf", "pdf"}, {L"btnCTToImage", "image"}};
     for (const int percent : {100, 150}) {
         SetScale(percent);
-        TSheets sheets(3);
+        TSheetScreen view(3);
         // A fixed drawing path: the export panes show its folder.
-        auto manager = std::make_shared<CViewRectManager>(sheets.db, ViewOf(sheets), sheets.extents,
+        auto manager = std::make_shared<CViewRectManager>(view.sheets.db, view.helper, view.sheets.extents,
                                                           L"/plans/sheets.dwg", std::wstring(), std::wstring());
         RunPage(manager, vr_print, [&](CPVRMainPage* page) {
             const auto keep = [&](const std::string& picture) {
