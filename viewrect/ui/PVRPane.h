@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win/Windows.h"
+#include "platform/core/WinTypes.h"
 #include "viewrect/output/ViewRectOutput.h"
 
 class CXElement;

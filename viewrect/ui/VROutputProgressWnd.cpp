@@ -14,6 +14,8 @@
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
 #include "viewrect/output/ViewRectOutputs.h"
+#include "viewrect/ui/PVRMainFrame.h"
+#include "viewrect/ui/PVRMainPage.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ void RegisterViewRectWindows() {
     // The frame window's outputs join with its windows.
     RegisterViewRectOutputs();
     RegisterElementClass("CVROutputProgressWnd", []() -> CXElement* { return new CVROutputProgressWnd(); });
+    RegisterElementClass("CPVRMainFrame", []() -> CXElement* { return new CPVRMainFrame(); });
+    RegisterElementClass("CPVRMainPage", &CPVRMainPage::CreateInstance);
 }
 
 CVROutputProgressWnd::CVROutputProgressWnd(std::wstring skinFile)
