@@ -40,6 +40,8 @@ public:
     void RemoveViewRect(unsigned index);
     std::size_t GetViewRectCount() const { return m_viewRects.size(); }
     std::size_t GetDiscernCount() const { return m_discernCount; }
+    // The window the list is restricted to, or null for the whole drawing.
+    const std::shared_ptr<OdGsDCRectDouble>& SelectedRect() const { return m_selectedRect; }
 
     void NotifyKernelEvent(VRDiscernKernelEvent event, const std::wstring& text);
     void AddObserver(const void* owner, Observer callback);

@@ -114,6 +114,10 @@ private:
         const wchar_t* hint;
         const wchar_t* emptyText;
     };
+    static void ShowFrame(CXFrame* frame, bool visible);
+    static void EnableFrame(CXFrame* frame, bool enabled);
+    // A label sized to its text, laid out again inside its parent.
+    static void SetLabel(CXStatic* label, const std::wstring& text);
     void BindControls();
     void ShowTab(const TTab& tab);
     void StartDiscernRequest(std::shared_ptr<TSelectedWindowRect> rect);
