@@ -4,8 +4,10 @@
 
 #include "app/DebugLog.h"
 #include "app/PathHelpers.h"
+#include "platform/core/Com.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Process.h"
+#include "platform/win/CommonDialogs.h"
 #include "ui/core/DpiScale.h"
 #include "ui/draw/XText.h"
 
@@ -145,4 +147,23 @@ bool ShowInExplorer(const std::wstring& path, bool select) {
         return false;
     }
     return true;
+}
+
+std::wstring BrowseForFolder(HWND owner, const wchar_t* title) {
+    // The browser's edit field for a typed path.
+    constexpr UINT kWithEditField = 0x0010;
+    wchar_t display[MAX_PATH] = {};
+    BROWSEINFOW info;
+    info.hwndOwner = owner;
+    info.pszDisplayName = display;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | kWithEditField | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) {
+        return {};
+    }
+    wchar_t path[MAX_PATH] = {};
+    const bool read = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    return read ? std::wstring(path) : std::wstring();
 }

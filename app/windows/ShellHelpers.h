@@ -1,9 +1,11 @@
 // Free helpers the work modes' windows share: folder paths shortened to a pixel width, skin pictures,
-// skinned pop-up menus built the program's way, files opened for writing, and the file manager.
+// skinned pop-up menus built the program's way, files opened for writing, the file manager and the
+// folder browser.
 #pragma once
 
 #include <string>
 
+#include "platform/core/WinTypes.h"
 #include "ui/controls/XMenuEx.h"
 
 // The text to show for a folder path followed by a suffix in width pixels (the UI font at 12 pixels):
@@ -30,3 +32,7 @@ int OpenFileForWriting(const std::wstring& path);
 // Opens the desktop's file manager on the path: with select, on the file's folder with the file
 // selected. False when nothing could be started.
 bool ShowInExplorer(const std::wstring& path, bool select);
+
+// The system folder browser over the file-system folders, with an edit field for a typed path: the
+// chosen folder's path, empty when cancelled or when the chosen item has no path.
+std::wstring BrowseForFolder(HWND owner, const wchar_t* title);

@@ -461,20 +461,7 @@ UINT CCadConvertPanelBase::OnEvent(int id, CXElement* sender, INT_PTR) {
 }
 
 std::wstring BrowseForOutputFolder(HWND owner) {
-    wchar_t display[MAX_PATH] = {};
-    BROWSEINFOW info;
-    info.hwndOwner = owner;
-    info.pszDisplayName = display;
-    info.lpszTitle = L"请选择输出目录";
-    info.ulFlags = 0x51;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-    if (!chosen) {
-        return {};
-    }
-    wchar_t path[MAX_PATH] = {};
-    const bool read = SHGetPathFromIDListW(chosen, path);
-    CoTaskMemFree(chosen);
-    return read ? std::wstring(path) : std::wstring();
+    return BrowseForFolder(owner, L"请选择输出目录");
 }
 
 void CCadConvertPanelBase::OnBrowseFolder() {
