@@ -5,8 +5,10 @@
 //   view_frame_reference <drawing> <out folder> [<preview width> <preview height>]
 //
 // Prints "frames <n>", then for each frame k (from 1) "frame <k> <x0> <y0> <x1> <y1>" and writes
-// "preview<k>.png" (the print output's preview at the size given, 800 x 600 by default) and
+// "preview<k>.png" (the print engine's preview of the frame's window as the print dialog makes it, on
+// the configured printer and paper, fitted into the size given, 800 x 600 by default) and
 // "frame<k>.png" (the kit's picture of the frame's window, black on white) into the out folder.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,17 @@
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbPlotSettingsValidator.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsModule.h"
+#include "kit/render/PlotPrinters.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "output/C2IContextForDbDatabase.h"
 #include "output/CadPrintGpBitmap.h"
+#include "output/CadPrinterContext.h"
 #include "output/CadToImgExporter.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Path.h"
@@ -31,6 +39,7 @@
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
 #include "viewrect/output/ViewRectManager.h"
 #include "viewrect/output/ViewRectOutputs.h"
+#include "output/CadPrinter.h"
 
 namespace {
 
@@ -60,6 +69,30 @@ bool WritePreview(const CCadPrintGpBitmap& preview, const fs::path& path) {
     return static_cast<bool>(out);
 }
 
+// The print engine's preview of a frame as the print dialog makes it for a picked window: the frame's
+// corners along the view's own x and up axes from its target, fitted into width x height.
+VRPreviewImagePtr EnginePreview(CCadPrinter& engine, OdGsLayoutHelper* helper, const TDViewRectInfo& frame, int width,
+                                int height) {
+    OdGsView* view = helper ? helper->activeView() : nullptr;
+    if (!view) {
+        return {};
+    }
+    const OdGeVector3d up = view->upVector().normal();
+    const OdGeVector3d across = up.crossProduct((view->position() - view->target()).normal()).normal();
+    auto dcs = [&](double x, double y) {
+        const OdGeVector3d v = OdGePoint3d(x, y, 0) - view->target();
+        return OdGePoint2d(v.dotProduct(across), v.dotProduct(up));
+    };
+    const OdGePoint2d a = dcs(frame.minPoint.x, frame.minPoint.y), b = dcs(frame.maxPoint.x, frame.maxPoint.y);
+    engine.SetPlotWindow(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    const std::pair<int, int> paper = engine.GetPaperSizeOfPixel();
+    double scale = static_cast<double>(width) / paper.first;
+    if (paper.second * scale > height) {
+        scale = static_cast<double>(height) / paper.second;
+    }
+    return engine.MakePrintData(static_cast<int>(scale * 100000));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +110,11 @@ int main(int argc, char** argv) {
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
     CC2IContextForDbDatabase::rxInit();
+    CCPContextForDbDatabase::rxInit();
+    odRenderRegisterModules();
     RegisterViewRectOutputs();
+    // The print engine's papers come from the printers the program sees (CUPS_SERVER's queues).
+    odDbSetPlotDeviceSource(odPlotPrinterSource());
     static OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
     OdDbDatabasePtr db;
     try {
@@ -88,19 +125,27 @@ int main(int argc, char** argv) {
     }
     OdGeExtents3d extents;
     db->computeExtents(extents, false);
-    CViewRectManager manager(db, OdGsLayoutHelperPtr(), extents, np::WidePath(drawing), L"", L"");
+    // The print engine prints what a view shows: a screen of the drawing zoomed to its extents, as the
+    // viewer shows a drawing once it is loaded.
+    OdGsDevicePtr screen = OdGsBitmapDevice::createObject();
+    OdGiContextForDbDatabasePtr context = OdGiContextForDbDatabase::createObject();
+    context->setDatabase(db.get());
+    OdGsLayoutHelperPtr helper = OdDbGsManager::setupActiveLayoutViews(screen.get(), context.get());
+    helper->onSize(OdGsDCRect(0, 1600, 0, 856));
+    if (OdGsView* view = helper->activeView()) {
+        view->zoomExtents(extents.minPoint(), extents.maxPoint());
+    }
+    CViewRectManager manager(db, helper, extents, np::WidePath(drawing), L"", L"");
     const std::shared_ptr<CViewRectDiscernKernel>& kernel = manager.GetKernel();
     std::atomic<int> cancel{0};
     if (!kernel->DiscernGlobal(&cancel)) {
         std::fprintf(stderr, "no layout to recognise\n");
         return 1;
     }
-    if (!manager.CreateOutput(vr_print)) {
-        std::fprintf(stderr, "no print output\n");
-        return 1;
+    CCadPrinter engine(db, helper);
+    if (engine.CurrentDevice().empty()) {
+        std::fprintf(stderr, "no printer\n");
     }
-    manager.SetCurrentOutput(vr_print);
-    std::shared_ptr<CViewRectOutput> printer = manager.GetCurrentOutput();
     const CVRFrameMapper mapper(nullptr, db.get());
     auto params = std::make_shared<TCad2ImgExportParam>();
     params->m_colorMode = 2;
@@ -113,7 +158,7 @@ int main(int argc, char** argv) {
         const std::shared_ptr<TDViewRectInfo> frame = kernel->GetViewRectInfo(i);
         std::printf("frame %u %.4f %.4f %.4f %.4f\n", i + 1, frame->minPoint.x, frame->minPoint.y, frame->maxPoint.x,
                     frame->maxPoint.y);
-        VRPreviewImagePtr preview = printer->CreatePreview(frame, width, height);
+        VRPreviewImagePtr preview = EnginePreview(engine, helper.get(), *frame, width, height);
         if (!preview || !WritePreview(*preview, out / ("preview" + std::to_string(i + 1) + ".png"))) {
             std::fprintf(stderr, "no preview of frame %u\n", i + 1);
             ++failed;

@@ -1,5 +1,7 @@
 #include "viewrect/output/ViewRectOutput.h"
 
+#include <algorithm>
+
 #include "app/PathHelpers.h"
 #include "app/windows/FakeProgress.h"
 #include "kit/db/DbAbstractViewPE.h"
@@ -43,6 +45,32 @@ bool CVRFrameMapper::ToDeviceRect(const TDViewRectInfo& frame, OdGsDCRectDouble&
     const OdGePoint3d b = m_view ? WorldToViewDcs(m_view, hi) : WorldToDcs(m_viewPE, m_viewport.get(), hi);
     rect.m_min = OdGePoint2d(a.x, a.y);
     rect.m_max = OdGePoint2d(b.x, b.y);
+    return true;
+}
+
+bool CVRFrameMapper::ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const {
+    if (!IsValid()) {
+        return false;
+    }
+    OdGePoint3d target;
+    OdGeVector3d up, across;
+    if (m_view) {
+        target = m_view->target();
+        up = m_view->upVector().normal();
+        across = up.crossProduct((m_view->position() - m_view->target()).normal()).normal();
+    } else {
+        target = m_viewPE->target(m_viewport.get());
+        up = m_viewPE->upVector(m_viewport.get()).normal();
+        across = up.crossProduct(m_viewPE->direction(m_viewport.get())).normal();
+    }
+    auto along = [&](double x, double y) {
+        const OdGeVector3d v = OdGePoint3d(x, y, 0) - target;
+        return OdGePoint2d(v.dotProduct(across), v.dotProduct(up));
+    };
+    const OdGePoint2d a = along(frame.minPoint.x, frame.minPoint.y);
+    const OdGePoint2d b = along(frame.maxPoint.x, frame.maxPoint.y);
+    rect.m_min = OdGePoint2d(std::min(a.x, b.x), std::min(a.y, b.y));
+    rect.m_max = OdGePoint2d(std::max(a.x, b.x), std::max(a.y, b.y));
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     bool IsValid() const { return m_view || (m_viewPE && m_viewport); }
     // The frame's corners as they come (lower-left, upper-right), not reordered.
     bool ToDeviceRect(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
+    // The frame as the print engine's plot window: along the view's own axes from its target, with no
+    // view offset, as the print dialog's picked window (the engine plots around the view's target).
+    bool ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
 
 private:
     OdGsView* m_view = nullptr;

@@ -73,7 +73,7 @@ VRPreviewImagePtr CViewRectPrinter::CreatePreview(const std::shared_ptr<TDViewRe
         return {};
     }
     OdGsDCRectDouble rect;
-    if (!CVRFrameMapper(m_pDevice.get(), m_pDatabase.get()).ToDeviceRect(*frame, rect)) {
+    if (!CVRFrameMapper(m_pDevice.get(), m_pDatabase.get()).ToPlotWindow(*frame, rect)) {
         return {};
     }
     if (m_pCadPrinter->Validator()) {
@@ -116,7 +116,7 @@ void CViewRectPrinter::Output(std::atomic<int>* cancel, int* failed, std::vector
     for (int i = 0; i < count; ++i) {
         const std::shared_ptr<TDViewRectInfo> frame = m_pKernel->GetViewRectInfo(static_cast<unsigned>(i));
         OdGsDCRectDouble rect;
-        if (frame && mapper.ToDeviceRect(*frame, rect)) {
+        if (frame && mapper.ToPlotWindow(*frame, rect)) {
             rects.push_back({rect.m_min.x, rect.m_min.y, rect.m_max.x, rect.m_max.y});
         }
     }
