@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 sys.argv = [sys.argv[0], ROOT, DATA]
 from print_e2e import Cups  # noqa: E402
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check  # noqa: E402
+from desktop_session import Desktop, check, geometry  # noqa: E402
 import desktop_try  # noqa: E402
 from screen_match import views  # noqa: E402
 
@@ -59,12 +59,6 @@ CLOSE_BUTTON = (977, 21)
 PRINT_FRAME_BUTTON, EXPORT_FRAME_BUTTON = (703, 589), (669, 549)
 # The tool bar's "转换" tab and its PDF menu with the whole-drawing entry (as export_pdf_image_e2e).
 CONVERT_TAB, PDF_MENU, WHOLE_PDF_ENTRY = (405, 58), (767, 96), (830, 189)
-
-
-def geometry(d, wid):
-    out = d.x(["getwindowgeometry", "--shell", wid]).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def click_in(d, wid, p):
