@@ -240,7 +240,10 @@ def output_pdfs(d, frame, folder, stem, pictures, label):
     box = d.wait_for_window("QZQJ_ExportSuccessBox_Cls", timeout=120)
     if check(box is not None, f"{label}: no success box after the PDF output"):
         check(d.find_window(FRAME_CLS) is None, f"{label}: the frame window stayed behind the success box")
-        d.settle(f"{label}-success.png")
+        shown = d.settle(f"{label}-success.png")
+        # Its message, and the open-file action only when one file was written (kept and looked at).
+        x, y, w, h = geometry(d, box)
+        desktop_session.golden(shown, f"viewrect-success-{min(len(pictures), 2)}.png", box=(x, y, x + w, y + h))
         d.x(["windowactivate", "--sync", box])
         d.key("alt+F4")
         d.wait_gone("QZQJ_ExportSuccessBox_Cls", 30)
