@@ -1,7 +1,5 @@
 #include "viewrect/output/ViewRectOutput.h"
 
-#include <algorithm>
-
 #include "app/PathHelpers.h"
 #include "app/windows/FakeProgress.h"
 #include "kit/db/DbAbstractViewPE.h"
@@ -52,6 +50,8 @@ bool CVRFrameMapper::ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble&
     if (!IsValid()) {
         return false;
     }
+    // The engine centres a window on the printed view's target plus the window's centre along the
+    // view's axes; the printed view is the screen's, whose target already holds the viewport's offset.
     OdGePoint3d target;
     OdGeVector3d up, across;
     if (m_view) {
@@ -59,18 +59,17 @@ bool CVRFrameMapper::ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble&
         up = m_view->upVector().normal();
         across = up.crossProduct((m_view->position() - m_view->target()).normal()).normal();
     } else {
-        target = m_viewPE->target(m_viewport.get());
-        up = m_viewPE->upVector(m_viewport.get()).normal();
+        up = m_viewPE->upVector(m_viewport.get());
         across = up.crossProduct(m_viewPE->direction(m_viewport.get())).normal();
+        const OdGePoint2d offset = m_viewPE->viewOffset(m_viewport.get());
+        target = m_viewPE->target(m_viewport.get()) + across * offset.x + up * offset.y;
     }
     auto along = [&](double x, double y) {
         const OdGeVector3d v = OdGePoint3d(x, y, 0) - target;
         return OdGePoint2d(v.dotProduct(across), v.dotProduct(up));
     };
-    const OdGePoint2d a = along(frame.minPoint.x, frame.minPoint.y);
-    const OdGePoint2d b = along(frame.maxPoint.x, frame.maxPoint.y);
-    rect.m_min = OdGePoint2d(std::min(a.x, b.x), std::min(a.y, b.y));
-    rect.m_max = OdGePoint2d(std::max(a.x, b.x), std::max(a.y, b.y));
+    rect.m_min = along(frame.minPoint.x, frame.minPoint.y);
+    rect.m_max = along(frame.maxPoint.x, frame.maxPoint.y);
     return true;
 }
 

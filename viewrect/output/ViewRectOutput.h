@@ -50,8 +50,8 @@ public:
     bool IsValid() const { return m_view || (m_viewPE && m_viewport); }
     // The frame's corners as they come (lower-left, upper-right), not reordered.
     bool ToDeviceRect(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
-    // The frame as the print engine's plot window: along the view's own axes from its target, with no
-    // view offset, as the print dialog's picked window (the engine plots around the view's target).
+    // The frame as the print engine takes a plot window: along the axes of the view it prints (the
+    // screen's) from that view's target, as the print dialog's picked window.
     bool ToPlotWindow(const TDViewRectInfo& frame, OdGsDCRectDouble& rect) const;
 
 private:

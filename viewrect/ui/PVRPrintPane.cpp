@@ -105,12 +105,19 @@ bool CPVRPrintPane::Bind(CXElement* paneFrame, IEventObserver* observer) {
     return complete;
 }
 
-std::shared_ptr<CViewRectPrinter> CPVRPrintPane::PrintOutput() const {
-    std::shared_ptr<CViewRectManager> manager = m_host ? m_host->GetPaneManager() : nullptr;
-    if (!manager || !manager->CreateOutput(vr_print)) {
-        return {};
+CPVRPrintPane::TTarget CPVRPrintPane::Target(const std::shared_ptr<CViewRectOutput>& given) const {
+    TTarget target;
+    target.printer = std::dynamic_pointer_cast<CViewRectPrinter>(given);
+    if (!target.printer) {
+        std::shared_ptr<CViewRectManager> manager = m_host ? m_host->GetPaneManager() : nullptr;
+        if (manager && manager->CreateOutput(vr_print)) {
+            target.printer = std::dynamic_pointer_cast<CViewRectPrinter>(manager->GetOutput(vr_print));
+        }
     }
-    return std::dynamic_pointer_cast<CViewRectPrinter>(manager->GetOutput(vr_print));
+    if (target.printer) {
+        target.engine = target.printer->GetCadPrinter();
+    }
+    return target;
 }
 
 void CPVRPrintPane::Relayout() {
@@ -207,11 +214,7 @@ void CPVRPrintPane::ShowScaleBoxes(bool fitToPaper) {
 // ---- filling
 
 void CPVRPrintPane::Fill(const std::shared_ptr<CViewRectOutput>& output) {
-    std::shared_ptr<CViewRectPrinter> printer = std::dynamic_pointer_cast<CViewRectPrinter>(output);
-    if (!printer) {
-        printer = PrintOutput();
-    }
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target(output);
     if (!engine) {
         return;
     }
@@ -249,11 +252,7 @@ void CPVRPrintPane::Reapply(const std::shared_ptr<CViewRectOutput>& output) {
     if (!m_filled) {
         return;
     }
-    std::shared_ptr<CViewRectPrinter> printer = std::dynamic_pointer_cast<CViewRectPrinter>(output);
-    if (!printer) {
-        printer = PrintOutput();
-    }
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target(output);
     if (!engine) {
         return;
     }
@@ -306,8 +305,7 @@ bool CPVRPrintPane::OnButton(CXElement* sender) {
     if (!Is(m_btnPrinterAttrib, sender) && !Is(m_btnUsePrinterMargin, sender)) {
         return false;
     }
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     if (!engine) {
         return true;
     }
@@ -327,8 +325,7 @@ bool CPVRPrintPane::OnButton(CXElement* sender) {
 }
 
 void CPVRPrintPane::StepMargin(int which, double step) {
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     if (!engine) {
         return;
     }
@@ -342,8 +339,7 @@ void CPVRPrintPane::StepMargin(int which, double step) {
 }
 
 void CPVRPrintPane::StepCopies(int step) {
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     if (!engine) {
         return;
     }
@@ -358,8 +354,7 @@ void CPVRPrintPane::StepCopies(int step) {
 
 bool CPVRPrintPane::OnToggled(CXElement* sender) {
     if (m_fitToPaper && sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_fitToPaper.p))) {
-        const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-        const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+        const auto [printer, engine] = Target();
         if (!engine) {
             return true;
         }
@@ -391,8 +386,7 @@ bool CPVRPrintPane::OnToggled(CXElement* sender) {
     if (!group) {
         return false;
     }
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     int value = 0;
     if (!group->OnToggled(sender, &value) || !engine) {
         return true;
@@ -451,8 +445,7 @@ void CPVRPrintPane::CommitMargin(int which, CPVRValueBox::EAction action) {
     if (action != CPVRValueBox::kCommitEnter && action != CPVRValueBox::kCommitFocusLoss) {
         return;
     }
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     CPVRValueBox& box = m_margins[which];
     const double value = np::printfield::MarginValue(box.GetEditText());
     const std::wstring text = np::printfield::MarginText(value);
@@ -474,7 +467,7 @@ void CPVRPrintPane::CommitCopies() {
     if (m_copies.EditHasFocus()) {
         return;
     }
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
+    const auto [printer, engine] = Target();
     const std::wstring text = m_copies.GetEditText();
     long long count = PaneLeadingNumber(text);
     if (text.empty() || count < 1) {
@@ -501,8 +494,7 @@ void CPVRPrintPane::CommitScale(bool numerator) {
         box.SetEditText(PaneIntText(value));
     }
     box.SetLabelText(PaneIntText(value));
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     if (!engine) {
         return;
     }
@@ -520,8 +512,7 @@ bool CPVRPrintPane::OnCombo(CXElement* sender) {
     if (!printerBox && !paperBox && !unitBox) {
         return false;
     }
-    const std::shared_ptr<CViewRectPrinter> printer = PrintOutput();
-    const std::shared_ptr<CCadPrinter> engine = printer ? printer->GetCadPrinter() : nullptr;
+    const auto [printer, engine] = Target();
     if (!engine) {
         return true;
     }

@@ -44,8 +44,12 @@ public:
 private:
     enum EMargin { kTop, kBottom, kLeft, kRight, kMarginCount };
 
-    // The print output, made when missing, and its engine, made when it has none.
-    std::shared_ptr<CViewRectPrinter> PrintOutput() const;
+    // The print output (given, or the manager's, made when missing) and its engine, made when it has none.
+    struct TTarget {
+        std::shared_ptr<CViewRectPrinter> printer;
+        std::shared_ptr<CCadPrinter> engine;
+    };
+    TTarget Target(const std::shared_ptr<CViewRectOutput>& given = nullptr) const;
     static double& MarginOf(CRectDB& margins, int which);
     void ShowMargin(int which, double value);
     void Relayout();

@@ -3,17 +3,11 @@
 #include "viewrect/output/ViewRectPrinter.h"
 
 #include "app/PVConfigMgr.h"
+#include "app/QZImageData.h"
 #include "app/windows/FakeProgress.h"
-#include "kit/db/DbHostAppServices.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsModule.h"
-#include "kit/render/PlotPrinters.h"
 #include "output/CadPrintGpBitmap.h"
-#include "output/CadPrinterContext.h"
-#include "output/tests/ExportTestSupport.h"
-#include "platform/print/tests/CupsFixture.h"
-#include "viewrect/output/tests/ViewRectOutputTestSupport.h"
+#include "platform/print/tests/PrintTestUtil.h"
+#include "viewrect/output/tests/ViewRectPrintTestSupport.h"
 
 namespace {
 
@@ -23,46 +17,27 @@ using np::print::testing::CupsServer;
 
 class ViewRectPrinterTest : public UiThreadTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/ippeveprinter") || !fs::exists("/usr/bin/pdfinfo")) {
-            return;
-        }
-        s_server = new CupsServer();
-        s_server->AddEverywhereQueue();
-    }
+    static void SetUpTestSuite() { s_server = StartPrintServer(); }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
     void SetUp() override {
         if (!s_server) {
-            GTEST_SKIP() << "cupsd, ippeveprinter or pdfinfo is not installed";
+            GTEST_SKIP() << "cupsd, ippeveprinter, pdfinfo or pdftoppm is not installed";
         }
         UiThreadTest::SetUp();
         home = std::make_unique<ExportTestHome>("viewrect-print");
-        ExportTestKit();
-        odRenderRegisterModules();
-        odDbSetPlotDeviceSource(odPlotPrinterSource());
-        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
-            CCPContextForDbDatabase::rxInit();
-        }
+        PrepareKitForPrinting();
         CPVConfigMgr* c = CPVConfigMgr::GetInstance();
         c->lastusedprintname = L"Office";
         c->lastusedppapersize.clear();
         c->isportraitofpaper = 0;
         c->isfittopaper = 1;
         CFakeProgressThread::SetStepIntervalForTesting(1);
-        sheets = std::make_unique<TSheets>(3);
-        sheets->db->setAppServices(&m_services);
-        // The engine prints what a view shows: the screen of a drawing view over the sheets.
-        m_screen = OdGsBitmapDevice::createObject();
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(sheets->db.get());
-        m_helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), ctx.get());
-        m_helper->onSize(OdGsDCRect(0, 800, 0, 600));
-        if (OdGsView* v = m_helper->activeView()) {
-            v->zoomExtents(sheets->extents.minPoint(), sheets->extents.maxPoint());
-        }
+        screen = std::make_unique<TSheetScreen>(3);
+        sheets = &screen->sheets;
+        m_helper = screen->helper;
     }
     void TearDown() override {
         CFakeProgressThread::SetStepIntervalForTesting(100);
@@ -70,11 +45,10 @@ protected:
     }
 
     static CupsServer* s_server;
-    OdDbHostAppServices m_services;
-    OdGsBitmapDevicePtr m_screen;
-    OdGsLayoutHelperPtr m_helper;
     std::unique_ptr<ExportTestHome> home;
-    std::unique_ptr<TSheets> sheets;
+    std::unique_ptr<TSheetScreen> screen;
+    TSheets* sheets = nullptr;
+    OdGsLayoutHelperPtr m_helper;
 };
 CupsServer* ViewRectPrinterTest::s_server = nullptr;
 
@@ -117,6 +91,73 @@ TEST_F(ViewRectPrinterTest, EveryFrameIsAPageOfOneJobNamedAfterTheDrawing) {
     EXPECT_EQ(pages, "3") << kept.back();
     // The printer keeps each document under its job's number and name.
     EXPECT_NE(fs::path(kept.back()).filename().string().find("sheets"), std::string::npos) << kept.back();
+}
+
+// Each page is its frame, whole: the engine's window lies along the printed view's axes from its
+// target, not in the viewport's offset display coordinates.
+TEST_F(ViewRectPrinterTest, EveryPageHoldsItsWholeFrame) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/whole.dwg");
+    const std::size_t before = s_server->KeptDocuments().size();
+    TViewRectOutputParam param;
+    printer.Output(&param.cancel, &param.failed, &param.files, nullptr);
+    ASSERT_EQ(param.failed, 0);
+    std::vector<std::string> kept;
+    ASSERT_TRUE(np::win::test::PumpUntil([&] {
+        kept = s_server->KeptDocuments();
+        return kept.size() > before;
+    }, 60000)) << "no job reached the queue";
+    std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    np::win::test::PumpUntil([&] { return PdfInfoField(PdfInfo(kept.back()), "Pages") == "3"; }, 60000);
+    for (int page = 1; page <= 3; ++page) {
+        const auto grey = np::print::testing::RenderPage(kept.back(), page, 30, (m_dir / "page").string());
+        ASSERT_GT(grey.width, 0) << page;
+        int left = grey.width, right = -1, top = grey.height, bottom = -1;
+        for (int y = 0; y < grey.height; ++y) {
+            for (int x = 0; x < grey.width; ++x) {
+                if (grey.At(x, y) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "page " << page << " is blank";
+        // Fitted to the paper, the frame's border reaches across the page one way or the other.
+        EXPECT_TRUE(right - left > grey.width * 8 / 10 || bottom - top > grey.height * 8 / 10)
+            << "page " << page << ": ink " << left << "," << top << " to " << right << "," << bottom << " of "
+            << grey.width << " x " << grey.height;
+    }
+}
+
+// The preview shows the frame the page prints, whole.
+TEST_F(ViewRectPrinterTest, ThePreviewHoldsItsWholeFrame) {
+    CViewRectPrinter printer(sheets->db, m_helper, RecognisedKernel(*sheets), L"/plans/whole.dwg");
+    const VRPreviewImagePtr page = printer.GetPreview(600, 600);
+    ASSERT_TRUE(page && page->data);
+    const int w = page->Width(), h = page->Height();
+    ASSERT_GT(w, 0);
+    const CQZImageData* image = page->data->image.get();
+    const int step = image ? static_cast<int>(image->ScanlineSize()) / w : 4;
+    ASSERT_GE(step, 3);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image ? image->Row(y) : page->data->buffer.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + static_cast<std::size_t>(x) * step;
+            if (p[0] < 128 && p[1] < 128 && p[2] < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "the preview is blank";
+    EXPECT_TRUE(right - left > w * 8 / 10 || bottom - top > h * 8 / 10)
+        << "ink " << left << "," << top << " to " << right << "," << bottom << " of " << w << " x " << h;
 }
 
 }  // namespace
