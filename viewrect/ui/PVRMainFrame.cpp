@@ -121,9 +121,8 @@ void CPVRMainFrame::OnOutputFinished(std::shared_ptr<TViewRectOutputResult> resu
     ModalResult = kVRFrameClosed;
     EndModal = 1;
     if (result && result->type != vr_print) {
-        // The box comes once this window has gone, over the main window.
-        const HWND owner = m_owner;
-        SetUITimeout(1, [owner, result] { ShowOutputResult(owner, result); });
+        // Shown once this window has gone: a timer started now could fire inside the ending modal loop.
+        m_pendingResult = std::move(result);
     }
 }
 
@@ -136,7 +135,7 @@ void CPVRMainFrame::ShowOutputResult(HWND owner, std::shared_ptr<TViewRectOutput
                             result->title, result->message, result->files.size() == 1 ? 1 : 0);
 }
 
-void CPVRMainFrame::PlaceOverOwner() {
+void CPVRMainFrame::MoveToSkinRect() {
     const RECT& r = m_initialRect;
     ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
@@ -155,7 +154,7 @@ int CPVRMainFrame::Run(HWND owner, const std::wstring& title, ViewRectWindowCall
     window->m_owner = owner;
     window->m_title = title;
     window->m_onViewCallback = std::move(onView);
-    window->PlaceOverOwner();
+    window->MoveToSkinRect();
     if (window->m_pPage) {
         CPVRMainFrame* self = window.p;
         start(self);
@@ -175,6 +174,10 @@ int CPVRMainFrame::Run(HWND owner, const std::wstring& title, ViewRectWindowCall
     const int result = window->DoModal(modalOwner, TRUE, SW_SHOW);
     if (window->m_hWnd && ::IsWindow(window->m_hWnd)) {
         ::DestroyWindow(window->m_hWnd);
+    }
+    if (std::shared_ptr<TViewRectOutputResult> finished = std::move(window->m_pendingResult)) {
+        // The success box of a finished export, over the main window.
+        SetUITimeout(1, [owner, finished] { ShowOutputResult(owner, finished); });
     }
     return result;
 }

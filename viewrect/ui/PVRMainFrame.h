@@ -76,7 +76,8 @@ private:
     // start, then run modally.
     static int Run(HWND owner, const std::wstring& title, ViewRectWindowCallback onView,
                    const std::function<void(CPVRMainFrame*)>& start);
-    void PlaceOverOwner();
+    // The rectangle the skin gives the window (it is centred over the owner by the modal run).
+    void MoveToSkinRect();
 
     TXEventObserverObj<CPVRMainFrame> m_observer;
     HWND m_owner = nullptr;
@@ -86,4 +87,5 @@ private:
     XPtr<CXFrame> dpContent;
     XPtr<CPVRMainPage> m_pPage;
     ViewRectWindowCallback m_onViewCallback;
+    std::shared_ptr<TViewRectOutputResult> m_pendingResult;
 };

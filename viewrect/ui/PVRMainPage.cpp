@@ -32,6 +32,11 @@ void SetButtonState(CXButton* button, int state) {
     }
 }
 
+CPVRMainPage::PaneFactory& TestPaneFactory() {
+    static CPVRMainPage::PaneFactory factory;
+    return factory;
+}
+
 OdGsDCRectDouble ToDCRect(const TSelectedWindowRect& rect) {
     OdGsDCRectDouble r;
     r.m_min = OdGePoint2d(rect.first.x, rect.first.y);
@@ -102,6 +107,10 @@ HRESULT CPVRMainPage::SetParent(CXElement* parent) {
     return hr;
 }
 
+void CPVRMainPage::SetPaneFactoryForTesting(PaneFactory factory) {
+    TestPaneFactory() = std::move(factory);
+}
+
 CXFrame* CPVRMainPage::Control(const wchar_t* name) {
     CXFrame* out = nullptr;
     if (FAILED(FindChild(name, &out)) || !out) {
@@ -123,10 +132,6 @@ CPVRPane* CPVRMainPage::Pane(ViewRectOutputType type) const {
         default:
             return nullptr;
     }
-}
-
-std::unique_ptr<CPVRPane>& CPVRMainPage::PaneSlot(ViewRectOutputType type) {
-    return type == vr_topdf ? m_pdfPane : type == vr_toimg ? m_imagePane : m_printPane;
 }
 
 bool& CPVRMainPage::FilledFlag(ViewRectOutputType type) {
@@ -204,9 +209,15 @@ void CPVRMainPage::BindControls() {
     }
 
     // Each pane fills its own frame from its own skin and reports through the page's observer.
-    m_printPane = CreatePrintPane(this);
-    m_pdfPane = CreateExportPane(this, vr_topdf);
-    m_imagePane = CreateExportPane(this, vr_toimg);
+    if (const PaneFactory& factory = TestPaneFactory()) {
+        m_printPane = factory(this, vr_print);
+        m_pdfPane = factory(this, vr_topdf);
+        m_imagePane = factory(this, vr_toimg);
+    } else {
+        m_printPane = CreatePrintPane(this);
+        m_pdfPane = CreateExportPane(this, vr_topdf);
+        m_imagePane = CreateExportPane(this, vr_toimg);
+    }
     const std::pair<CPVRPane*, CXFrame*> panes[] = {
         {m_printPane.get(), dpCPPrint.p}, {m_pdfPane.get(), dpCPToPdf.p}, {m_imagePane.get(), dpCPToImage.p}};
     for (const auto& [pane, frame] : panes) {

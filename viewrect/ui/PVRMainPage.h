@@ -87,6 +87,11 @@ public:
     CXFrame* Control(const wchar_t* name);
     CPVRPane* Pane(ViewRectOutputType type) const;
 
+    // Makes the panes in place of CreatePrintPane / CreateExportPane while set (tests watch the page's
+    // dealings with its panes); empty restores them.
+    using PaneFactory = std::function<std::unique_ptr<CPVRPane>(IPVRPaneHost* host, ViewRectOutputType type)>;
+    static void SetPaneFactoryForTesting(PaneFactory factory);
+
     // The controls of the page.
     XPtr<CXFrame> dpHSep, dpBottomTool, dpCtrlRegion, dpCtrlTab, dpCtrlPanel;
     XPtr<CXStatic> stBTHint;
@@ -132,7 +137,6 @@ private:
     void ShowHint(const wchar_t* text);
     int FrameCount() const;
     std::shared_ptr<CViewRectOutput> PreviewedOutput() const;
-    std::unique_ptr<CPVRPane>& PaneSlot(ViewRectOutputType type);
     bool& FilledFlag(ViewRectOutputType type);
 
     TXEventObserverObj<CPVRMainPage> m_observer;

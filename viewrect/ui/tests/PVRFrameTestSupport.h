@@ -8,11 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/UsageEvents.h"
 #include "app/windows/FakeProgress.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellWindows.h"
@@ -34,20 +36,15 @@ namespace np::viewrect::test {
 
 namespace td = np::win::test;
 
-// Draws each frame as a landscape A3 paper fitted to the asked size, the drawing area a grey whose shade
-// tells the frame; writes one small file per frame.
-class CPagedOutput : public CViewRectOutput {
+// The outputs' fake, named by its kind, drawing each frame as a landscape A3 paper fitted to the asked
+// size (the drawing area a grey whose shade tells the page); a print leaves no file behind.
+class CPagedOutput : public CFakeFrameOutput {
 public:
     CPagedOutput(std::shared_ptr<CViewRectDiscernKernel> kernel, std::wstring path, ViewRectOutputType type,
                  std::wstring folder)
-        : CViewRectOutput(std::move(kernel), std::move(path)), type(type), folder(std::move(folder)) {}
+        : CFakeFrameOutput(std::move(kernel), std::move(path), std::move(folder)), type(type) {}
 
     std::wstring GetOutputName() const override { return type == vr_print ? L"打印" : L"转换"; }
-    bool Activate() override {
-        ++activations;
-        return true;
-    }
-    void Deactivate() override { ++deactivations; }
     VRPreviewImagePtr CreatePreview(const std::shared_ptr<TDViewRectInfo>& frame, int width, int height) override {
         ++renders;
         renderedIds.push_back(frame->id);
@@ -76,24 +73,8 @@ public:
     void Output(std::atomic<int>* cancel, int* failed, std::vector<std::wstring>* files,
                 VRProgressFn progress) override {
         ++runs;
-        const std::wstring extension = type == vr_topdf ? L"pdf" : type == vr_toimg ? L"jpg" : L"prn";
-        TPerFrameRun run{folder, extension, 4, true};
-        WriteOneFilePerFrame(
-            run,
-            [this, cancel](const TDViewRectInfo& frame, const std::wstring& path) {
-                ++written;
-                if (written == failAt) {
-                    return false;
-                }
-                std::ofstream(std::filesystem::path(path)) << std::string(frame.id.begin(), frame.id.end());
-                if (written == cancelAfter && cancel) {
-                    cancel->store(1);
-                }
-                return true;
-            },
-            cancel, failed, files, std::move(progress));
+        CFakeFrameOutput::Output(cancel, failed, files, std::move(progress));
         if (type == vr_print) {
-            // A print job leaves no file of the run's own behind.
             for (const std::wstring& f : *files) {
                 std::error_code ec;
                 std::filesystem::remove(f, ec);
@@ -103,17 +84,29 @@ public:
     }
 
     ViewRectOutputType type;
-    std::wstring folder;
-    int activations = 0;
-    int deactivations = 0;
-    int renders = 0;
-    std::vector<std::wstring> renderedIds;
     std::vector<SIZE> askedSizes;
-    bool failPreview = false;
     int runs = 0;
-    int written = 0;
-    int failAt = 0;
-    int cancelAfter = 0;
+};
+
+// The usage events of this test process, as "action status text".
+class CRecordedUsageEvents : public IUsageEventReporter {
+public:
+    static std::vector<std::wstring>& Events() {
+        static std::vector<std::wstring> events;
+        return events;
+    }
+    bool QueueEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Events().push_back(action + L" " + status + L" " + text);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        return QueueEvent(action, status, text);
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
 };
 
 class FrameWindowTest : public UiThreadTest {
@@ -126,6 +119,12 @@ protected:
         m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
         RegisterShellWindows();
         RegisterViewRectWindows();
+        // The reporter is made by the first report of the process and kept.
+        SetUsageEventReporterFactory([] { return std::make_unique<CRecordedUsageEvents>(); });
+        {
+            std::lock_guard<std::mutex> lock(CRecordedUsageEvents::Mutex());
+            CRecordedUsageEvents::Events().clear();
+        }
         // The outputs of these tests: one of each kind per manager, kept to be looked at.
         for (ViewRectOutputType type : {vr_print, vr_topdf, vr_toimg}) {
             RegisterViewRectOutputMaker(type, [this, type](const TViewRectOutputSource& source) {
@@ -221,7 +220,8 @@ protected:
         bool ran = false;
         std::wstring className;
         HWND owner = nullptr;
-        bool frameGone = false;  // no frame window existed while it ran
+        HWND frame = nullptr;    // the frame window to look for while it runs
+        bool frameGone = false;  // that window no longer existed
         bool openFile = false;
         std::wstring title;
         std::wstring text;
@@ -242,9 +242,12 @@ protected:
             seen.ran = true;
             seen.className = ClassOf(hwnd);
             seen.owner = ::GetWindow(hwnd, GW_OWNER);
-            seen.frameGone = ::FindWindowW(L"QZCadViewRect_Cls", nullptr) == nullptr;
-            CXWindow* window = WindowOf<CXWindow>(hwnd);
-            ASSERT_NE(window, nullptr);
+            seen.frameGone = !seen.frame || !::IsWindow(seen.frame);
+            // A progress window whose run ended at once may be gone already.
+            CXWindow* window = ::IsWindow(hwnd) ? WindowOf<CXWindow>(hwnd) : nullptr;
+            if (!window) {
+                return;
+            }
             CXFrame* root = window->GetRootFrame();
             seen.title = LabelText(root, L"stTitle");
             seen.text = LabelText(root, L"stText");

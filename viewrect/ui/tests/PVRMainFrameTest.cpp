@@ -41,27 +41,45 @@ protected:
     };
 };
 
-TEST_F(PVRMainFrameTest, OnlyTheCloseButtonClosesTheWindowAndTheViewHearsNothing) {
+TEST_F(PVRMainFrameTest, OnlyItsOwnButtonsCloseTheWindowAndTheViewHearsNothing) {
     TSheets sheets(2);
-    bool stayedOpen = false;
-    std::wstring className;
-    const int result = ShowForSheets(sheets, vr_print, [&](CPVRMainFrame* frame) {
-        const HWND hwnd = frame->m_hWnd;
-        className = ClassOf(hwnd);
-        // The system menu's close, Alt+F4 and a plain close message.
-        ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ::SetForegroundWindow(hwnd);
-        td::Key(VK_F4, {VK_MENU});
-        ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
-        td::PumpUntilIdle();
-        stayedOpen = ::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && frame->EndModal == 0;
-        ClickOn(frame->CloseButton());
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(className, L"QZCadViewRect_Cls");
-    EXPECT_EQ(result, kVRFrameClosed);
-    EXPECT_EQ(viewCalls, 0);
-    EXPECT_EQ(surveys.load(), 0);
+    // The window's close button, and the page's cancel after a recognition.
+    for (const bool byCancel : {false, true}) {
+        SCOPED_TRACE(byCancel ? "btnCancel" : "btnCloseWnd");
+        bool stayedOpen = false;
+        std::wstring className;
+        TBoxSeen box;
+        const int result = ShowForSheets(sheets, vr_topdf, [&](CPVRMainFrame* frame) {
+            const HWND hwnd = frame->m_hWnd;
+            className = ClassOf(hwnd);
+            // The system menu's close, Alt+F4 and a plain close message.
+            ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ::SetForegroundWindow(hwnd);
+            td::Key(VK_F4, {VK_MENU});
+            ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            td::PumpUntilIdle();
+            stayedOpen = ::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && frame->EndModal == 0;
+            if (byCancel) {
+                RecogniseAll(frame);
+                ProbeNextBox(box);
+                ClickOn(frame->Page()->btnCancel.p);
+            } else {
+                ClickOn(frame->CloseButton());
+            }
+        });
+        if (byCancel) {
+            td::PumpUntil([&] { return box.ran; }, 300);
+            UseUpProbe(box);
+        }
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(className, L"QZCadViewRect_Cls");
+        EXPECT_EQ(result, kVRFrameClosed);
+        EXPECT_NE(box.className, L"QZQJ_ExportSuccessBox_Cls");
+        EXPECT_EQ(viewCalls, 0);
+        EXPECT_EQ(surveys.load(), byCancel ? 1 : 0);
+        ASSERT_TRUE(Made(vr_topdf));
+        EXPECT_EQ(Made(vr_topdf)->runs, 0);
+    }
 }
 
 TEST_F(PVRMainFrameTest, AMinimisedMainWindowOwnsNothing) {
@@ -98,12 +116,13 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         bool box;
         bool openFile;
         const wchar_t* message;
+        const wchar_t* event;
     };
     const TCase cases[] = {
-        {vr_print, 2, false, false, L""},
-        {vr_topdf, 1, true, true, L"CAD转PDF文件成功"},
-        {vr_topdf, 3, true, false, L"CAD转PDF文件成功"},
-        {vr_toimg, 2, true, false, L"CAD转图片文件成功"},
+        {vr_print, 2, false, false, L"", L"vr_print none "},
+        {vr_topdf, 1, true, true, L"CAD转PDF文件成功", L"vr_topdf none "},
+        {vr_topdf, 3, true, false, L"CAD转PDF文件成功", L"vr_topdf none "},
+        {vr_toimg, 2, true, false, L"CAD转图片文件成功", L"vr_toimg none "},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_wstring(c.type) + L" with " + std::to_wstring(c.sheets));
@@ -111,12 +130,14 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         std::error_code ec;
         std::filesystem::remove_all(m_dir / "out", ec);
         std::filesystem::create_directories(m_dir / "out");
+        CRecordedUsageEvents::Events().clear();
         TBoxSeen progress, seen;
         // The progress window runs first; the success box after the frame window has gone.
         ProbeNextBox(progress, false);
         ProbeNextBox(seen);
         bool windowGoneFirst = false;
         const int result = ShowForSheets(sheets, c.type, [&](CPVRMainFrame* frame) {
+            seen.frame = frame->m_hWnd;
             RecogniseAll(frame);
             ClickOn(frame->Page()->btnOutput.p);
         });
@@ -126,11 +147,11 @@ TEST_F(PVRMainFrameTest, AFinishedOutputClosesTheWindowAndOnlyExportsShowTheSucc
         windowGoneFirst = windowGoneFirst && (!seen.ran || seen.frameGone);
         UseUpProbe(seen);
         EXPECT_TRUE(progress.ran);
-        EXPECT_EQ(progress.className, L"QZQJ_VROutputProgressWnd_Cls");
         EXPECT_TRUE(windowGoneFirst);
         EXPECT_EQ(seen.className == L"QZQJ_ExportSuccessBox_Cls", c.box);
         ASSERT_TRUE(Made(c.type));
         EXPECT_EQ(Made(c.type)->runs, 1);
+        EXPECT_EQ(CRecordedUsageEvents::Events(), std::vector<std::wstring>{c.event});
         if (c.box) {
             EXPECT_EQ(seen.openFile, c.openFile);
             EXPECT_EQ(seen.title, L"Pictora");

@@ -2,7 +2,17 @@
 // failures and cancels, and the preview with its paging, typed page numbers and removal of frames.
 #include "viewrect/ui/PVRMainPage.h"
 
+#include "app/PVConfigMgr.h"
+#include "kit/db/DbHostAppServices.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsModule.h"
+#include "kit/render/PlotPrinters.h"
+#include "output/CadPrinterContext.h"
+#include "output/tests/ExportTestSupport.h"
+#include "platform/print/tests/CupsFixture.h"
 #include "ui/controls/tests/ControlPictures.h"
+#include "ui/core/SkinLoader.h"
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
 #include "viewrect/ui/tests/PVRFrameTestSupport.h"
 
@@ -165,6 +175,86 @@ TEST_F(PVRMainPageTest, EachTabShowsItsTextsAndPaneAndTheSelectedTabAgainDoesNot
     EXPECT_EQ(made.size(), 3u);
 }
 
+// A pane that keeps a log of what the page asks of it; its frame holds one button of its own.
+class CRecordingPane : public CPVRPane {
+public:
+    CRecordingPane(ViewRectOutputType type, std::vector<std::string>* log) : type(type), log(log) {}
+    bool Bind(CXElement* paneFrame, IEventObserver* observer) override {
+        frame = dynamic_cast<CXFrame*>(paneFrame);
+        LoadSkinElementFromText(
+            "<Skin><CXDockPanel Name=\"pane\" DockType=\"4\"><Children><CXButton Name=\"btnPaneOwn\" DockType=\"1\" "
+            "Rect=\"0,0,0,28\" Text=\"x\"/></Children></CXDockPanel></Skin>",
+            "pane", paneFrame);
+        CXFrame* out = nullptr;
+        if (frame && SUCCEEDED(frame->FindChild(L"btnPaneOwn", &out)) && out) {
+            button.Attach(out);
+            button->AddEventObserver(0, observer);
+        }
+        Log("bind");
+        return button;
+    }
+    bool OnEvent(int id, CXElement* sender, INT_PTR) override {
+        const bool mine = id == 0 && button && sender == static_cast<CXElement*>(button.p);
+        Log(mine ? "own click" : "other event");
+        return mine;
+    }
+    void Fill(const std::shared_ptr<CViewRectOutput>& output) override {
+        filledWith = output.get();
+        Log("fill");
+    }
+    void Reapply(const std::shared_ptr<CViewRectOutput>& output) override {
+        reappliedWith = output.get();
+        Log("reapply");
+    }
+    void Log(const char* what) { log->push_back(std::to_string(type) + " " + what); }
+
+    ViewRectOutputType type;
+    std::vector<std::string>* log;
+    CXFrame* frame = nullptr;
+    XPtr<CXFrame> button;
+    CViewRectOutput* filledWith = nullptr;
+    CViewRectOutput* reappliedWith = nullptr;
+};
+
+TEST_F(PVRMainPageTest, EachPaneIsBoundToItsFrameFilledOnItsFirstVisitAndReappliedLater) {
+    std::vector<std::string> log;
+    std::map<ViewRectOutputType, CRecordingPane*> panes;
+    CPVRMainPage::SetPaneFactoryForTesting([&](IPVRPaneHost*, ViewRectOutputType type) {
+        auto pane = std::make_unique<CRecordingPane>(type, &log);
+        panes[type] = pane.get();
+        return std::unique_ptr<CPVRPane>(std::move(pane));
+    });
+    TSheets sheets(2);
+    auto manager = Manager(sheets);
+    std::vector<std::string> afterStart, afterVisits, afterOwnClick;
+    RunPage(manager, vr_print, [&](CPVRMainPage* page) {
+        ASSERT_EQ(panes.size(), 3u);
+        EXPECT_EQ(panes[vr_print]->frame, page->dpCPPrint.p);
+        EXPECT_EQ(panes[vr_topdf]->frame, page->dpCPToPdf.p);
+        EXPECT_EQ(panes[vr_toimg]->frame, page->dpCPToImage.p);
+        afterStart = log;
+        log.clear();
+        RecogniseAll(page);
+        for (const wchar_t* tab : {L"btnCTToPdf", L"btnCTPrint", L"btnCTToImage", L"btnCTToPdf"}) {
+            ClickOn(page->Control(tab));
+        }
+        afterVisits = log;
+        log.clear();
+        EXPECT_EQ(panes[vr_print]->reappliedWith, Made(vr_print));
+        EXPECT_EQ(panes[vr_topdf]->filledWith, Made(vr_topdf));
+        EXPECT_EQ(panes[vr_topdf]->reappliedWith, Made(vr_topdf));
+        EXPECT_EQ(panes[vr_toimg]->filledWith, Made(vr_toimg));
+        // A control of the shown pane: the panes are asked in order until one takes it.
+        ClickOn(panes[vr_topdf]->button.p);
+        afterOwnClick = log;
+    });
+    CPVRMainPage::SetPaneFactoryForTesting(nullptr);
+    EXPECT_EQ(afterStart, (std::vector<std::string>{"1 bind", "2 bind", "3 bind", "1 fill"}));
+    // The page's own controls never reach a pane.
+    EXPECT_EQ(afterVisits, (std::vector<std::string>{"2 fill", "1 reapply", "3 fill", "2 reapply"}));
+    EXPECT_EQ(afterOwnClick, (std::vector<std::string>{"1 other event", "2 own click"}));
+}
+
 TEST_F(PVRMainPageTest, ATabWhoseOutputCannotBeMadeStillSwitchesAndKeepsTheCurrentOutput) {
     TSheets sheets(2);
     auto manager = Manager(sheets);
@@ -306,6 +396,7 @@ TEST_F(PVRMainPageTest, TheOutputButtonDoesNothingWithoutAPreview) {
         EXPECT_EQ(Made(vr_topdf)->runs, 0);
     });
     EXPECT_TRUE(OutFiles().empty());
+    EXPECT_TRUE(CRecordedUsageEvents::Events().empty());
 }
 
 TEST_F(PVRMainPageTest, AFailedOrCancelledOutputDeletesEveryFileAndOnlyAFailureSaysSo) {
@@ -565,6 +656,96 @@ TEST_F(PVRMainPageTest, APreviewTimerOfAGonePageOrAReplacedContextDoesNothing) {
     Made(vr_print)->NotifyParamChanged();
     td::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(Made(vr_print)->renders, rendersAtClose);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace np::viewrect::test;
+namespace fs = std::filesystem;
+
+// The window with the program's own outputs over the view of the sheets, printing to a private CUPS
+// queue, so that every pane shows what it was filled with.
+class PVRMainPageLookTest : public PVRMainPageTest {
+protected:
+    static void SetUpTestSuite() {
+        if (fs::exists("/usr/sbin/cupsd") && fs::exists("/usr/sbin/ippeveprinter")) {
+            s_server = new np::print::testing::CupsServer();
+            s_server->AddEverywhereQueue();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override {
+        if (!s_server) {
+            GTEST_SKIP() << "cupsd or ippeveprinter is not installed";
+        }
+        PVRMainPageTest::SetUp();
+        RegisterViewRectOutputs();
+        ExportTestKit();
+        odRenderRegisterModules();
+        odDbSetPlotDeviceSource(odPlotPrinterSource());
+        if (!odrxIsClassRegistered(L"CCPContextForDbDatabase")) {
+            CCPContextForDbDatabase::rxInit();
+        }
+        CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+        config->lastusedprintname = L"Office";
+        config->lastusedppapersize.clear();
+        config->isportraitofpaper = 0;
+        config->isfittopaper = 1;
+    }
+    // The screen of a drawing view over the sheets: what the outputs print and export.
+    OdGsLayoutHelperPtr ViewOf(const TSheets& s) {
+        s.db->setAppServices(&m_services);
+        m_screen = OdGsBitmapDevice::createObject();
+        OdGiContextForDbDatabasePtr context = OdGiContextForDbDatabase::createObject();
+        context->setDatabase(s.db.get());
+        OdGsLayoutHelperPtr helper = OdDbGsManager::setupActiveLayoutViews(m_screen.get(), context.get());
+        helper->onSize(OdGsDCRect(0, 1280, 0, 800));
+        if (OdGsView* view = helper->activeView()) {
+            view->zoomExtents(s.extents.minPoint(), s.extents.maxPoint());
+        }
+        return helper;
+    }
+
+    static np::print::testing::CupsServer* s_server;
+    OdDbHostAppServices m_services;
+    OdGsBitmapDevicePtr m_screen;
+};
+np::print::testing::CupsServer* PVRMainPageLookTest::s_server = nullptr;
+
+TEST_F(PVRMainPageLookTest, TheWindowsThreeTabsLookAsKeptAtEachScale) {
+    const std::pair<const wchar_t*, const char*> tabs[] = {
+        {L"btnCTPrint", "print"}, {L"btnCTToPdf", "pdf"}, {L"btnCTToImage", "image"}};
+    for (const int percent : {100, 150}) {
+        SetScale(percent);
+        TSheets sheets(3);
+        auto manager = std::make_shared<CViewRectManager>(sheets.db, ViewOf(sheets), sheets.extents, drawingPath,
+                                                          std::wstring(), std::wstring());
+        RunPage(manager, vr_print, [&](CPVRMainPage* page) {
+            const auto keep = [&](const std::string& picture) {
+                // Nothing under the mouse: no hover look in the picture.
+                td::MoveMouse(0, 0);
+                td::PumpUntilIdle();
+                const HWND hwnd = page->GetPaneHostWindow();
+                ::UpdateWindow(hwnd);
+                np::ui::testing::ExpectWindowGoldenPicture(
+                    hwnd, fs::path(NP_SOURCE_DIR) / "viewrect" / "ui" / "tests" / "golden" / (picture + ".png"),
+                    picture);
+            };
+            keep("frame-window-start-" + std::to_string(percent));
+            RecogniseAll(page);
+            for (const auto& [button, name] : tabs) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(percent));
+                ClickOn(page->Control(button));
+                ASSERT_TRUE(WaitForPreview(page));
+                keep("frame-window-" + std::string(name) + "-" + std::to_string(percent));
+            }
+        });
+    }
 }
 
 }  // namespace
