@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/Path.h"
+#include "platform/core/Utf8.h"
 #include "platform/gdi/GdiSurface.h"
 #include "platform/gdi/EnhMetaFile.h"
 #include "platform/gdi/ImageCodec.h"
@@ -25,7 +27,10 @@ std::string outputPath(const OdGsDevice* device) {
     if (!v)
         return {};
     try {
-        return v->getString().toUtf8();
+        // The program names files the Windows way (backslashes, drive letters): mapped as every file
+        // open of the program is.
+        const std::string given = v->getString().toUtf8();
+        return given.empty() ? given : np::ResolvePath(np::WideFromUtf8(given));
     } catch (const OdError&) {
         return {};
     }

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cwchar>
 
 #include "app/PVConfigMgr.h"
 #include "app/windows/ShellHelpers.h"
 #include "controls/XComboBox.h"
 #include "kithost/KitDebugLog.h"
-#include "output/CadPrintField.h"
 #include "output/ExportImgCfgWnd.h"
 #include "output/ExportPdfCfgWnd.h"
 #include "platform/core/CrtString.h"
 #include "platform/core/Path.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
-#include "ui/controls/XCheckBox.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
 #include "ui/core/SkinLoader.h"
@@ -88,6 +85,7 @@ bool CPVRExportPane::Bind(CXElement* paneFrame, IEventObserver* observer) {
     const wchar_t* skin = IsPdf() ? L"\\ViewRect\\pdfpane.xml" : L"\\ViewRect\\imagepane.xml";
     if (FAILED(LoadSkinElement(skin, IsPdf() ? "pdfpane" : "imagepane", root.p))) {
         LogDebug(L"Frame page: the pane skin %s cannot be read", skin);
+        frame->RemoveChild(root.p);
         return false;
     }
     CXFrame* r = root.p;
@@ -129,7 +127,9 @@ bool CPVRExportPane::Bind(CXElement* paneFrame, IEventObserver* observer) {
         complete = complete && f;
     }
     if (!complete) {
+        // Half a pane whose handlers would miss their controls is worse than an empty frame.
         LogDebug(L"Frame page: the pane skin %s lacks a control", skin);
+        frame->RemoveChild(root.p);
         return false;
     }
     if (observer) {

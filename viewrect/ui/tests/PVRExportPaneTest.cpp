@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "app/PVConfigMgr.h"
@@ -22,6 +24,7 @@
 #include "ui/controls/tests/ControlPictures.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/core/XDockPanel.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/windows/UiModule.h"
 #include "ui/windows/XWindow.h"
@@ -907,6 +910,100 @@ TEST_F(PVRExportPaneTest, BothPanesFitTheirFrameAndLookAsKept) {
                 fs::path(NP_SOURCE_DIR) / "viewrect" / "ui" / "tests" / "golden" / (name + ".png"), name);
         }
     }
+}
+
+TEST_F(PVRExportPaneTest, WhatThePanesSetIsWhatTheOutputsWrite) {
+    // Plot settings come from the drawing's host services, as for a drawing the program opened.
+    static OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
+    sheets->db->setAppServices(services.get());
+    bool recognised = false;
+    host.manager = std::make_shared<CViewRectManager>(sheets->db, OdGsLayoutHelperPtr(), sheets->extents,
+                                                      drawingPath, L"", L"");
+    host.manager->StartDiscern([&] { recognised = true; });
+    ASSERT_TRUE(td::PumpUntil([&] { return recognised; }, 120000));
+    struct TRun {
+        ViewRectOutputType type;
+        std::vector<std::wstring> clicks;
+        const wchar_t* pick;
+        std::size_t files;
+        const char* extension;
+    };
+    const TRun runs[] = {
+        {vr_topdf, {L"ckCPTPVertical", L"ckCPTPOneFile", L"ckCPTPCustomPath"}, L"A3", 1, ".pdf"},
+        {vr_toimg, {L"ckCPTICustomPath"}, L"PNG格式(*.png)", 2, ".png"},
+    };
+    for (const TRun& r : runs) {
+        SCOPED_TRACE(r.extension);
+        Open(r.type);
+        Known();
+        Fill();
+        for (const std::wstring& box : r.clicks) {
+            Click(box);
+        }
+        Pick(r.pick);
+        // A folder picked in the browser, given without its last separator.
+        const fs::path out = home->Dir() / (std::string("written") + r.extension);
+        fs::create_directories(out);
+        np::win::PushScriptedFileDialogAnswer({true, out.wstring(), {}, 1});
+        Click(r.type == vr_topdf ? L"btnCPTPCustomPath" : L"btnCPTICustomPath");
+        TViewRectOutputParam param;
+        output->Output(&param.cancel, &param.failed, &param.files, nullptr);
+        EXPECT_EQ(param.failed, 0);
+        ASSERT_EQ(param.files.size(), r.files);
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            found.push_back(entry.path());
+        }
+        ASSERT_EQ(found.size(), r.files) << "every file lands in the picked folder";
+        for (const fs::path& f : found) {
+            EXPECT_EQ(f.extension().string(), r.extension);
+            if (r.type == vr_topdf) {
+                EXPECT_EQ(PdfInfoField(PdfInfo(f), "Pages"), "2");
+                const auto size = PdfPageSize(f);
+                // A3 upright: 297 x 420 mm.
+                EXPECT_NEAR(size[0], 297 / 25.4 * 72, 2);
+                EXPECT_NEAR(size[1], 420 / 25.4 * 72, 2);
+            } else {
+                EXPECT_EQ(PilFormatAndSize(f).rfind("PNG ", 0), 0u) << PilFormatAndSize(f);
+            }
+        }
+    }
+}
+
+TEST_F(PVRExportPaneTest, ASkinWithoutOneOfThePanesControlsIsRefusedAndLeavesTheFrameEmpty) {
+    Open(vr_topdf);
+    std::ifstream in(fs::path(NP_SOURCE_DIR) / "skins" / "ViewRect" / "pdfpane.xml", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct TCase {
+        const char* name;
+        std::string skin;
+    };
+    const std::string renamed = [&] {
+        std::string t = text;
+        const std::string name = "Name=\"ckCPTPOneFile\"";
+        t.replace(t.find(name), name.size(), "Name=\"ckCPTPOneFil\"");
+        return t;
+    }();
+    const TCase cases[] = {
+        {"a box renamed", renamed},
+        {"no pane element",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><Skin><CXDockPanel Name=\"other\"/></Skin>"},
+        {"a damaged file", text.substr(0, text.size() / 2)},
+    };
+    np::ui::testing::TempSkinFolder skins;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        skins.WriteText("ViewRect/pdfpane.xml", c.skin);
+        XPtr<CXFrame> frame(new CXDockPanel());
+        std::unique_ptr<CPVRPane> refused = CreateExportPane(&host, vr_topdf);
+        EXPECT_FALSE(refused->Bind(frame.p, &router));
+        EXPECT_EQ(frame->GetChildCount(), 0);
+        // Nothing of it answers events or fills.
+        EXPECT_FALSE(refused->OnEvent(kAsyncChangeEvent, Control(L"ckCPTPBCBlack"), 0));
+        refused->Fill(output);
+        EXPECT_EQ(redraws, 0);
+    }
+    EXPECT_EQ(CreateExportPane(&host, vr_print), nullptr);
 }
 
 }  // namespace
