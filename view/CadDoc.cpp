@@ -17,6 +17,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
 #include "ui/services/UITask.h"
+#include "viewrect/output/ViewRectOutput.h"
 
 #include "platform/core/CrtString.h"
 
@@ -593,7 +594,7 @@ void CCadDoc::OnLoadSettled() {
         case 0:
             break;
         case 1:
-            LogDebugLine(L"open action frame output: not part of this build");
+            m_view->FrameRecognitionCommand(vr_print);
             break;
         case 2:
             if (m_view) {

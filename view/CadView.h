@@ -34,6 +34,8 @@ class CQZDatabaseReactor;
 class CCadViewContextMenu;
 class CAFExtractTable;
 class OdGeLineSeg3d;
+class CViewRectManager;
+enum ViewRectOutputType : int;
 
 inline constexpr IID IID_CCadView = np::MakeGuid("E14CBCD6-1EF0-42C1-8143-B03E7DC6360B");
 
@@ -192,8 +194,19 @@ public:
     void OnPickPrintWindowArea(std::shared_ptr<CCadPrinter> printer);
     // The print job's name: the drawing's file name without folder and extension.
     static std::wstring PrintJobName(const std::wstring& path);
-    // Recognises the drawing's frames on a kit thread and lists them in the debug log.
+    // The frame window over the main window for the drawing shown, its output tab by kind (1 print,
+    // 2 PDF, 3 images; others do nothing). Its request for a window rectangle is served by the view's
+    // own pick, after which a new frame window takes the same manager and the picked rectangle
+    // (FrameRecognition.cpp).
     void FrameRecognitionCommand(int kind);
+    void OnViewRectAreaRequest(std::shared_ptr<CViewRectManager> manager, ViewRectOutputType kind);
+    void StartViewRectAreaPick(std::shared_ptr<CViewRectManager> manager, ViewRectOutputType kind);
+    void OnViewRectAreaPicked(std::shared_ptr<CViewRectManager> manager, ViewRectOutputType kind,
+                              std::shared_ptr<TSelectedWindowRect> picked);
+    void ApplyViewRectArea(std::shared_ptr<CViewRectManager> manager, ViewRectOutputType kind,
+                           std::shared_ptr<TSelectedWindowRect> picked);
+    void ShowViewRectWindow(std::shared_ptr<CViewRectManager> manager, std::shared_ptr<TSelectedWindowRect> rect,
+                            ViewRectOutputType kind);
     // 0 all copied, 1 written with some entities skipped, -1 nothing written.
     int WriteLayoutAsModel(const std::wstring& path);
     // The distance pick of the settings window: reopen 1 shows the settings again on page 3.
@@ -356,6 +369,9 @@ private:
     void StartExport(bool currentView, bool wholeDrawing,
                      const std::function<void(OdDbDatabase*, OdGsLayoutHelper*)>& run, SelectWindowRectCallback pick);
     bool AskExportTarget(const std::wstring& title, const std::wstring& extension, std::wstring& path);
+    // The frame window's request for a rectangle, bound to this view while it lives; the window's owner.
+    std::function<void(std::shared_ptr<CViewRectManager>, ViewRectOutputType)> ViewRectAreaRequestCallback();
+    HWND ViewRectOwner();
     std::shared_ptr<OdGsDCRectDouble> PickedExportArea(const std::shared_ptr<TSelectedWindowRect>& picked,
                                                        bool imageOrder);
 

@@ -22,14 +22,11 @@
 #include "view/CadView.h"
 #include "view/ViewTasks.h"
 #include "view/tools/WindowPickContext.h"
+#include "viewrect/output/ViewRectOutput.h"
 
 namespace {
 
 constexpr int kTableImageLimit = 4096;
-
-// The view's frame output kinds that the settings windows hand over to.
-constexpr int kFrameOutputPdf = 2;
-constexpr int kFrameOutputImage = 3;
 
 }  // namespace
 
@@ -136,7 +133,7 @@ void CCadView::ExportImage(OdDbDatabase* db, OdGsLayoutHelper* helper, std::shar
             ShowMessageBox(L"保存失败", L"保存文件失败，请更换保存目录然后重试。", false);
         }
     } else if (result == CExportCfgWndBase::kFrameOutputResult) {
-        PostToView([](CCadView* view) { view->FrameRecognitionCommand(kFrameOutputImage); });
+        PostToView([](CCadView* view) { view->FrameRecognitionCommand(vr_toimg); });
     }
 }
 
@@ -158,7 +155,7 @@ void CCadView::ExportPdf(OdDbDatabase* db, OdGsLayoutHelper* helper, std::shared
             ShowMessageBox(L"保存失败", L"保存文件失败，请更换保存目录然后重试。", false);
         }
     } else if (result == CExportCfgWndBase::kFrameOutputResult) {
-        PostToView([](CCadView* view) { view->FrameRecognitionCommand(kFrameOutputPdf); });
+        PostToView([](CCadView* view) { view->FrameRecognitionCommand(vr_topdf); });
     }
 }
 

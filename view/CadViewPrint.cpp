@@ -9,6 +9,7 @@
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
 #include "view/CadView.h"
+#include "viewrect/output/ViewRectOutput.h"
 
 std::wstring CCadView::PrintJobName(const std::wstring& path) {
     std::wstring name = path;
@@ -53,9 +54,8 @@ void CCadView::RunPrintDialog(std::shared_ptr<CCadPrinter> printer) {
     if (result == 1) {
         CCadPrintProgressWnd::Start(owner, PrintJobName(GetFilePath()), printer);
     } else if (result == -1) {
-        PostToView([](CCadView*) {
-            LogDebugLine(L"CadView: the frame recognition window is not part of this build");
-        });
+        // The frame window once the dialog's own run has ended.
+        PostToView([](CCadView* view) { view->FrameRecognitionCommand(vr_print); });
     }
     if (host) {
         ::SetFocus(host);

@@ -40,6 +40,7 @@ protected:
         if (!odrxIsClassRegistered(L"CC2IContextForDbDatabase"))
             CC2IContextForDbDatabase::rxInit();
         m_services = CQZDbHostAppServices::CreateObject();
+        RegisterFrameWindowClasses();
     }
     void TearDown() override {
         np::win::ClearScriptedFileDialogAnswers();
@@ -191,12 +192,19 @@ TEST_F(CadViewExportsTest, CancelPermissionFailureAndFrameOutput) {
     Pump();
     EXPECT_TRUE(np::win::TakeAnsweredFileDialogRequests().empty());
     AnswerSettings<CExportImgCfgWnd>(nullptr, CExportCfgWndBase::kFrameOutputResult);
-    np_test::ForceDebugDataState(true);
     m_view->ExportImageCommand(1, 0);
+    HWND frameWindow = nullptr;
+    np::app::testing::RunInLoop([&frameWindow] {
+        frameWindow = np::app::testing::FindShellWindow(L"QZCadViewRect_Cls");
+        CXWindow* window = np::app::testing::WindowObject(frameWindow);
+        if (window && np::app::testing::FindElement(frameWindow, L"btnCloseWnd"))
+            np::app::testing::ClickElement(frameWindow, L"btnCloseWnd");
+        else if (window)
+            window->EndModal = 1;
+    });
     Pump();
-    np_test::ResetDebugDataState();
     EXPECT_TRUE(np::win::TakeAnsweredFileDialogRequests().empty());
-    EXPECT_NE(std::string::npos, LogText().find("ViewRect: recognition started (3)")) << LogText();
+    EXPECT_NE(nullptr, frameWindow);
 
     // A folder nobody can write into (root included, unlike a folder without write permission):
     // the permission box, no file.

@@ -13,6 +13,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/UiModule.h"
+#include "viewrect/ui/VROutputProgressWnd.h"
 
 namespace np::view::testing {
 
@@ -36,6 +37,14 @@ OdDbDatabasePtr NewDrawing() {
 
 std::filesystem::path DrawingsFolder() {
     return std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
+}
+
+void RegisterFrameWindowClasses() {
+    static const bool registered = [] {
+        RegisterViewRectWindows();
+        return true;
+    }();
+    (void)registered;
 }
 
 void ViewTest::SetUp() {

@@ -53,8 +53,9 @@ public:
     OdGsView* GetActiveView() override { return nullptr; }
     OdGsView* GetHelperView() override { return nullptr; }
     CQZBackgroundGrip* GetBackgroundGrid() override { return nullptr; }
-    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback) override {
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) override {
         ++calls["StartSelectWindowRect"];
+        pickCallback = std::move(callback);
         return 42;
     }
     void StartSelectShape(std::function<void()>) override { ++calls["StartSelectShape"]; }
@@ -75,6 +76,8 @@ public:
     std::uint64_t toolSerial = 0;
     bool pending = false;
     HCURSOR cursor = nullptr;
+    // The last pick's callback, for a test to finish the pick with.
+    SelectWindowRectCallback pickCallback;
 
 private:
     bool Count(const char* name, bool answer) {
@@ -171,6 +174,8 @@ public:
 OdDbDatabasePtr NewDrawing();
 // The shared drawings folder.
 std::filesystem::path DrawingsFolder();
+// The frame window's element classes and outputs, registered once per test program.
+void RegisterFrameWindowClasses();
 
 class ViewTest : public ::testing::Test {
 protected:

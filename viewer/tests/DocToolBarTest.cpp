@@ -251,6 +251,11 @@ TEST_F(DocToolBarTest, EveryBoundNameSendsItsCommandAndParameter) {
     EXPECT_TRUE(m_bar->FindButton(L"btnCadLayer")->OwnEnabled());
     EXPECT_TRUE(m_bar->FindButton(L"btnLTFrozenAllLayer")->OwnEnabled());
     EXPECT_TRUE(m_bar->FindButton(L"btnFTPanView")->OwnEnabled());
+    // The frame window has landed: its three entries are enabled.
+    EXPECT_TRUE(IsDocToolCommandAvailable(dtc_frame_output));
+    for (const wchar_t* frame : {L"btnFTViewRectDiscern", L"btnCTViewRectDiscern", L"btnTlTVRDiscern"}) {
+        EXPECT_TRUE(m_bar->FindButton(frame)->OwnEnabled()) << std::string(frame, frame + wcslen(frame));
+    }
 }
 
 TEST_F(DocToolBarTest, EveryMenuEntrySendsItsCommandAndParameter) {

@@ -23,6 +23,18 @@ std::shared_ptr<OdGsDCRectDouble> DeviceRect(const CVRFrameMapper& mapper, const
     return mapper.ToDeviceRect(frame, *rect) ? rect : nullptr;
 }
 
+// Every frame's area before the first file is written: an export moves the view it draws through, so
+// areas taken from that view later would no longer be where the frames are. Null where one has none.
+std::vector<std::shared_ptr<OdGsDCRectDouble>> DeviceRects(const CVRFrameMapper& mapper,
+                                                           const CViewRectDiscernKernel& kernel) {
+    std::vector<std::shared_ptr<OdGsDCRectDouble>> rects;
+    for (unsigned i = 0; i < kernel.GetViewRectCount(); ++i) {
+        const std::shared_ptr<TDViewRectInfo> frame = kernel.GetViewRectInfo(i);
+        rects.push_back(frame ? DeviceRect(mapper, *frame) : nullptr);
+    }
+    return rects;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -116,10 +128,13 @@ void CViewRectToPdfExporter::Output(std::atomic<int>* cancel, int* failed, std::
         }
         return;
     }
+    const std::vector<std::shared_ptr<OdGsDCRectDouble>> rects = DeviceRects(mapper, *m_pKernel);
+    std::size_t next = 0;  // the files are written frame after frame, in the kernel's order
     WriteOneFilePerFrame(
         TPerFrameRun{m_outFolder, L"pdf", 500, false, true},
-        [&](const TDViewRectInfo& frame, const std::wstring& path) {
-            std::shared_ptr<OdGsDCRectDouble> rect = DeviceRect(mapper, frame);
+        [&](const TDViewRectInfo&, const std::wstring& path) {
+            std::shared_ptr<OdGsDCRectDouble> rect = next < rects.size() ? rects[next] : nullptr;
+            ++next;
             if (!rect) {
                 return false;
             }
@@ -168,10 +183,13 @@ void CViewRectToImageExporter::Output(std::atomic<int>* cancel, int* failed, std
         *failed = 1;
         return;
     }
+    const std::vector<std::shared_ptr<OdGsDCRectDouble>> rects = DeviceRects(mapper, *m_pKernel);
+    std::size_t next = 0;  // the files are written frame after frame, in the kernel's order
     WriteOneFilePerFrame(
         TPerFrameRun{m_outFolder, m_pImgParam->m_fileExt, 300, true, false},
-        [&](const TDViewRectInfo& frame, const std::wstring& path) {
-            std::shared_ptr<OdGsDCRectDouble> rect = DeviceRect(mapper, frame);
+        [&](const TDViewRectInfo&, const std::wstring& path) {
+            std::shared_ptr<OdGsDCRectDouble> rect = next < rects.size() ? rects[next] : nullptr;
+            ++next;
             std::shared_ptr<CCadToImgExporter> exporter =
                 rect ? CCadToImgExporter::Create(m_pDatabase.get(), m_pDevice.get(), rect, m_pImgParam) : nullptr;
             return exporter && exporter->ExportToFile(path, -1.0, -1) != 0;

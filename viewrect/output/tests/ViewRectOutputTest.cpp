@@ -176,6 +176,21 @@ TEST_F(ViewRectOutputTest, FramesMapThroughTheDevicesViewOrTheCurrentLayoutsView
     OdGsDCRectDouble rect;
     EXPECT_FALSE(none.IsValid());
     EXPECT_FALSE(none.ToDeviceRect(frame, rect));
+    EXPECT_FALSE(none.ToPlotWindow(frame, rect));
+
+    // The print engine plots around the shown view's target with no view offset (as the print dialog's
+    // picked window): the frame as a plot window is the frame seen from that target, wherever the
+    // view's centre lies, and so not the device rectangle of a view whose centre is off its target.
+    OdGsView* view = helper->activeView();
+    ASSERT_NE(view, nullptr);
+    view->setView(OdGePoint3d(30, -4, 1), OdGePoint3d(30, -4, 0), OdGeVector3d::kYAxis, 50, 50);
+    CVRFrameMapper shown(helper.get(), db.get());
+    OdGsDCRectDouble window;
+    ASSERT_TRUE(shown.ToPlotWindow(frame, window));
+    EXPECT_NEAR(window.m_min.x, -18, 1e-9);
+    EXPECT_NEAR(window.m_min.y, 7, 1e-9);
+    EXPECT_NEAR(window.m_max.x, -10, 1e-9);
+    EXPECT_NEAR(window.m_max.y, 13, 1e-9);
 }
 
 // ---------------------------------------------------------------------------------------------------
