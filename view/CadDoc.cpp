@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "app/DebugLog.h"
@@ -12,6 +14,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
@@ -586,6 +589,13 @@ void CCadDoc::OnLoadSettled() {
             }
         });
         return;
+    }
+    // The read's buffers and the first pictures' build lists are free by now but stay with the
+    // allocator (some 60 MB on a million entities): handed back to the system beside the window.
+    try {
+        std::thread([] { HeapCompact(GetProcessHeap(), 0); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the memory stays with the allocator.
     }
     if (OfferT3Conversion()) {
         return;

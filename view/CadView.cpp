@@ -2,8 +2,6 @@
 
 #include "kithost/CadEntityHighlightMge.h"
 
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "app/PVConfigMgr.h"
@@ -24,7 +22,6 @@
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/CrtString.h"
-#include "platform/core/GlobalMemory.h"
 #include "platform/core/Rect.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinUser.h"
@@ -627,13 +624,6 @@ void CCadView::RenderFrame() {
     }
     if (m_firstRenderPending && result == 0) {
         m_firstRenderPending = 0;
-        // The read's buffers and the first picture's build lists are free now but stay with the
-        // allocator (some 45 MB on a million entities): handed back to the system beside the window.
-        try {
-            std::thread([] { HeapCompact(GetProcessHeap(), 0); }).detach();
-        } catch (const std::system_error&) {
-            // No thread to spare: the memory stays with the allocator.
-        }
         ShowXRefLoadFailHint();
         if (m_viewEvent) {
             m_viewEvent(kDocViewFirstRender);
