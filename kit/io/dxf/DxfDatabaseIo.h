@@ -28,9 +28,13 @@ bool DxfFromDwgVersion(OdDb::DwgVersion version, EDxfVersion& dxfVersion);
 
 // How a read may use the kept worker threads (DxfWorkers.h) to read records into objects side by side.
 enum class EDxfReadThreads {
-    kAuto,     // when the file is large enough to gain from it
-    kInOrder,  // every record on the calling thread, one after the other
+    kAuto,        // when the file is large enough to gain from it (kDxfMinGroupsSideBySide groups)
+    kInOrder,     // every record on the calling thread, one after the other
+    kSideBySide,  // on the threads whatever the file's size (its sections still need some records)
 };
+// Below it, waking the threads and the page-table work of memory touched on several processors cost
+// more than they save: a file of 20,000 groups reads in order in about two thirds of the time.
+inline constexpr std::size_t kDxfMinGroupsSideBySide = 24000;
 
 // What a read did beyond filling the database.
 struct TDxfReadStats {

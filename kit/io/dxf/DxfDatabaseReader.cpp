@@ -308,13 +308,18 @@ public:
           m_doc(doc),
           m_version(DxfToDwgVersion(doc.Version())),
           m_filer(db, m_version),
-          m_threads(threads),
+          m_threads(ThreadsFor(doc, threads)),
           m_release(release) {}
 
     OdResult Run(std::string& message);
     const TDxfReadStats& Stats() const { return m_stats; }
 
 private:
+    static EDxfReadThreads ThreadsFor(const CDxfFlatDocument& doc, EDxfReadThreads asked) {
+        return asked == EDxfReadThreads::kAuto && doc.GroupCount() < kDxfMinGroupsSideBySide
+                   ? EDxfReadThreads::kInOrder
+                   : asked;
+    }
     void ScanHandles();
     void ReadTables(const TDxfSectionView& section);
     void EnsureTables();
@@ -1579,7 +1584,8 @@ OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& m
                          const TDxfFetch& fetch) {
     CDxfFlatDocument flat;
     TDxfError error;
-    if (!flat.Read(data, error, threads == EDxfReadThreads::kInOrder ? 1 : 0, true, fetch, release)) {
+    if (!flat.Read(data, error, threads == EDxfReadThreads::kInOrder ? 1 : 0, EDxfDeferEntities::kWhenLarge, fetch,
+                   release)) {
         message = error.message;
         return DxfResultOf(error.status);
     }

@@ -71,6 +71,8 @@ void CDxfFlatDocument::Clear() {
     m_types.clear();
     m_deferredAt = 0;
     m_stores.clear();
+    m_partGroups.clear();
+    m_joinedGroups.clear();
     m_loadedRecords.clear();
     m_loaded.clear();
     m_loadedFirst = m_loadedEnd = 0;
@@ -158,7 +160,7 @@ namespace {
 //
 // The parts keep only what the sections and records are found by; the records' groups are read
 // again from where each record starts, once its section is known (see ReadGroups).
-constexpr std::size_t kOnePartBytes = 128 * 1024;  // below it, waking a thread costs more than it saves
+constexpr std::size_t kOnePartBytes = 256 * 1024;  // below it, waking a thread costs more than it saves
 constexpr std::size_t kPartBytes = 48 * 1024;
 constexpr std::size_t kPartsPerThread = 3;
 constexpr std::size_t kMaxParts = 24;
@@ -177,6 +179,10 @@ constexpr std::size_t kWindows = 8;
 constexpr std::size_t kMinWindowBytes = 2u << 20;
 constexpr std::size_t kWindowTail = 256 * 1024;
 constexpr std::size_t kGuessBytes = 16 * 1024;
+// Files up to this size, when all their bytes are at hand, are tokenised once: their parts keep every
+// group, some three times the file's size, for the records to take. Larger ones read their records'
+// groups again a stretch at a time, so that a large drawing's groups are never all held at once.
+constexpr std::size_t kOnePassBytes = 8u << 20;
 
 // A group with code 0 (where a record starts): what the reader of the whole file needs of it, kept
 // together so that it need not look at the group itself, which another thread read.
@@ -216,6 +222,10 @@ struct TPart {
     std::uint64_t maxHandle = 0;       // the largest handle its groups name
     std::uint64_t maxHandleToEnd = 0;  // the same up to its first EOF
     bool sawEnd = false;
+    // Whether the part keeps all its groups: a file read whole whose groups the records then take
+    // from here instead of from a second reading.
+    bool keepAll = false;
+    std::vector<TDxfGroupView> groups;  // then, all of them but comments
     TDxfError error;
     bool read = false;
 };
@@ -231,6 +241,11 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
     part.maxHandle = 0;
     part.maxHandleToEnd = 0;
     part.sawEnd = false;
+    part.groups.clear();
+    if (part.keepAll) {
+        // About one group in fourteen bytes in the files of CAD programs.
+        part.groups.reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + 16);
+    }
     const bool binary = tokenizer.IsBinary();
     TDxfGroupView g;
     int follow = 0;  // groups still to keep after a section's start or end
@@ -260,12 +275,14 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
                 part.maxHandleToEnd = part.maxHandle;
             }
         }
+        if ((keep || part.keepAll) && g.type == EDxfValueType::kBinary && !binary) {
+            g.text = part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
+        }
         if (keep) {
-            if (g.type == EDxfValueType::kBinary && !binary) {
-                g.text =
-                    part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
-            }
             part.kept.push_back(TKept{index, where, start, g});
+        }
+        if (part.keepAll) {
+            part.groups.push_back(g);
         }
         // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
         if (std::uint64_t h = 0;
@@ -398,9 +415,11 @@ void RunJobs(std::vector<std::function<void()>>& jobs) {
 // read and checked against each other, what the walk over them needs copied out, and its bytes handed
 // back (`release`). A window whose reading may have looked past what was fetched (a part that failed,
 // a group running on into the next window) is read again with the rest of the file fetched, as a
-// reading of the whole file at once. `unfetched` tells a fetch that failed (the parts are then empty).
+// reading of the whole file at once. With `mayKeepAll`, the parts of a file read whole and small
+// enough keep all their groups (TPart::keepAll). `unfetched` tells a fetch that failed (the parts are
+// then empty); `whole`, that all of the file was fetched at the start and none of it handed back.
 std::vector<TPart> ReadParts(std::string_view data, std::size_t requested, const TDxfFetch& fetch,
-                             const TDxfRelease& release, bool& unfetched) {
+                             const TDxfRelease& release, bool mayKeepAll, bool& unfetched, bool& whole) {
     std::atomic<bool> failed{false};
     auto get = [&](std::size_t from, std::size_t to) {
         std::vector<std::function<void()>> jobs;
@@ -418,6 +437,8 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested, const
     if (fetch && !windowed && !get(0, data.size())) {
         return {};
     }
+    whole = !windowed;
+    const bool keepAll = mayKeepAll && whole && data.size() <= kOnePassBytes;
     std::vector<TPart> parts(1);
     CDxfTokenizer first(data);
     std::size_t count = requested;
@@ -454,6 +475,7 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested, const
     for (std::size_t k = 0; k < parts.size(); ++k) {
         parts[k].begin = starts[k];
         parts[k].limit = k + 1 < starts.size() ? starts[k + 1] : SIZE_MAX;
+        parts[k].keepAll = keepAll;
     }
     // The window after part `a`'s: its first part.
     auto windowAfter = [&](std::size_t a) {
@@ -567,13 +589,20 @@ std::size_t OffsetOfLine(std::string_view data, std::size_t line) {
 }  // namespace
 
 bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t partCount,
-                            bool deferEntities, const TDxfFetch& fetch, const TDxfRelease& release) {
+                            EDxfDeferEntities deferEntities, const TDxfFetch& fetch, const TDxfRelease& release) {
     Clear();
     error = TDxfError();
     m_data = data;
     m_fetch = fetch;
     bool unfetched = false;
-    std::vector<TPart> parts = ReadParts(data, partCount, fetch, release, unfetched);
+    bool fetchedWhole = false;
+    std::vector<TPart> parts = ReadParts(data, partCount, fetch, release, deferEntities != EDxfDeferEntities::kAlways,
+                                         unfetched, fetchedWhole);
+    if (fetchedWhole) {
+        // Every byte is here and stays until the records are read: fetching them again would read
+        // the file a second time.
+        m_fetch = nullptr;
+    }
     auto failUnfetched = [&] {
         Clear();
         error.status = EDxfStatus::kIoError;
@@ -612,6 +641,16 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     std::uint32_t lastType = 0;
     std::vector<std::uint32_t> sectionFirst;
     std::vector<bool> namePlain;  // of each section
+    // Whether the parts hold every group (a file read whole and small enough): the records then take
+    // theirs from them, as ranges of (part, index) from one record's start to the next's.
+    const bool oneRead = !live.empty() && live.front()->keepAll;
+    struct TRange {
+        std::size_t fromPart, from, toPart, to;
+    };
+    std::vector<TRange> ranges;
+    if (oneRead) {
+        ranges.reserve(zeroCount + 16);
+    }
 
     // A position in the stream of groups; past the end when `part` reaches live.size(). `zero` is the
     // first of the part's zeros at or after `index`.
@@ -736,8 +775,8 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         }
         std::string_view sectionName = name.text;
         // The first ENTITIES section's records are held compact (see TDeferred).
-        const bool deferHere = deferEntities && m_deferredSection == SIZE_MAX && sectionName == "ENTITIES" &&
-                               data.size() <= UINT32_MAX;
+        const bool deferHere = deferEntities != EDxfDeferEntities::kNo && !oneRead && m_deferredSection == SIZE_MAX &&
+                               sectionName == "ENTITIES" && data.size() <= UINT32_MAX;
         if (deferHere) {
             m_deferredSection = m_sections.size();
             m_deferredAt = m_records.size();
@@ -793,9 +832,17 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                     m_records.push_back(TDxfRecordView{{}, true, {}, where});
                 }
             }
+            if (oneRead) {
+                // A record's groups follow its 0-group; a headless record's start where it is.
+                ranges.push_back(TRange{c.part, zeroAt(c) ? c.index + 1 : c.index, 0, 0});
+            }
             nextZero(c);
             const TZero* next = atEnd(c) ? nullptr : zeroAt(c);
             const std::size_t end = next ? next->start : data.size();
+            if (oneRead) {
+                ranges.back().toPart = c.part;
+                ranges.back().to = atEnd(c) ? 0 : c.index;
+            }
             if (deferHere) {
                 const std::size_t last = m_deferredCount - 1;
                 m_deferredBlocks[last / kDeferredBlock][last % kDeferredBlock].end = static_cast<std::uint32_t>(end);
@@ -831,6 +878,35 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             m_keptTexts.push_back(std::move(p.bytes));
         }
     }
+    if (oneRead) {
+        // The records' groups: a part's own where the record lies in one part, else joined.
+        m_partGroups.reserve(live.size());
+        for (TPart* p : live) {
+            m_partGroups.push_back(std::move(p->groups));
+        }
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const TRange& r = ranges[i];
+            auto& groups = m_records[i].groups;
+            if (r.fromPart >= m_partGroups.size()) {
+                continue;
+            }
+            const auto& first = m_partGroups[r.fromPart];
+            const std::size_t from = std::min(r.from, first.size());
+            if (r.fromPart == r.toPart) {
+                groups = std::span<const TDxfGroupView>(first.data() + from, r.to - from);
+                continue;
+            }
+            auto& joined = m_joinedGroups.emplace_back(first.begin() + static_cast<std::ptrdiff_t>(from), first.end());
+            for (std::size_t k = r.fromPart + 1; k < std::min(r.toPart, m_partGroups.size()); ++k) {
+                joined.insert(joined.end(), m_partGroups[k].begin(), m_partGroups[k].end());
+            }
+            if (r.toPart < m_partGroups.size()) {
+                const auto& last = m_partGroups[r.toPart];
+                joined.insert(joined.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(r.to));
+            }
+            groups = joined;
+        }
+    }
     parts.clear();
 
     // The header first: it tells how text is encoded. A file without a version in its header tells
@@ -840,15 +916,6 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         const auto first = static_cast<std::size_t>(s.records.data() - m_records.data());
         ReadGroups(m_records.data() + first, m_bytes.data() + first, s.records.size(), decode, m_stores);
     };
-    try {
-        if (header) {
-            readSection(*header, false);
-        }
-    const bool versioned = HasVersion();
-    if (!versioned) {
-        Undefer(sectionFirst, typesToDecode);
-        header = FindSection("HEADER");
-    }
     auto readOthers = [&](bool decode) {
         for (std::size_t i = 0; i < m_sections.size(); ++i) {
             if (&m_sections[i] != header && i != m_deferredSection) {
@@ -856,14 +923,26 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             }
         }
     };
-    if (!versioned) {
-        readOthers(false);
-    }
-    DetectVersionAndCodePage();
-    Decode(m_stores);
-    if (versioned) {
-        readOthers(true);
-    }
+    try {
+        if (oneRead) {
+            DetectVersionAndCodePage();
+            DecodePartGroups();
+        } else {
+            if (header) {
+                readSection(*header, false);
+            }
+            const bool versioned = HasVersion();
+            if (!versioned) {
+                Undefer(sectionFirst, typesToDecode);
+                header = FindSection("HEADER");
+                readOthers(false);
+            }
+            DetectVersionAndCodePage();
+            Decode(m_stores);
+            if (versioned) {
+                readOthers(true);
+            }
+        }
     } catch (const OdError& e) {
         if (e.code() != eFileAccessErr) {
             throw;
@@ -1043,6 +1122,23 @@ void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
                 g.text = store.texts.emplace_back(codec.Decode(g.text));
             }
         }
+    }
+}
+
+void CDxfFlatDocument::DecodePartGroups() {
+    CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
+    auto decode = [&](std::vector<TDxfGroupView>& groups) {
+        for (TDxfGroupView& g : groups) {
+            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
+                g.text = Keep(codec.Decode(g.text));
+            }
+        }
+    };
+    for (auto& groups : m_partGroups) {
+        decode(groups);
+    }
+    for (auto& groups : m_joinedGroups) {
+        decode(groups);
     }
 }
 

@@ -24,6 +24,14 @@
 
 namespace dxf {
 
+// Whether the records of a file's ENTITIES section get their groups only as the caller asks for them
+// (CDxfFlatDocument::Read).
+enum class EDxfDeferEntities {
+    kNo,
+    kWhenLarge,  // where the file is too large to hold all its groups at once, or is fetched in windows
+    kAlways,
+};
+
 // The groups that follow one 0-group (see TDxfRecord).
 struct TDxfRecordView {
     std::string_view type;
@@ -55,15 +63,19 @@ public:
     // that needed decoding is kept by the document). On failure `error` names the line (or byte
     // offset) and the document is left empty. Large ASCII files are read in parts side by side;
     // `parts` fixes their number (1: in one pass), 0 leaves it to the size of the file.
-    // With `deferEntities`, the records of the ENTITIES section, most of a large drawing, are held
-    // compact and get their groups only from LoadGroups, so that the groups of the whole file are never
-    // held at once (not in a file whose header does not tell its version, nor in data over 4 GB).
+    // A file of some megabytes, all of whose bytes are at hand, is tokenised once, its records taking
+    // their groups from that reading; others are read twice, first for their sections and records,
+    // then for the records' groups. With `deferEntities`, the records of the ENTITIES section, most of
+    // a large drawing, are held compact and get their groups only from LoadGroups, so that the groups
+    // of the whole file are never held at once (not in a file whose header does not tell its version,
+    // nor in data over 4 GB); kWhenLarge does so only for a file not tokenised once.
     // With `fetch`, the data is filled in as the read goes (see TDxfFetch): the first pass reads the
     // file a window at a time and hands each window back (`release`) once its records are found, and
     // the groups of records are fetched again as they are read. A failed fetch fails Read with
     // kIoError, and LoadGroups and LoadGroupsAhead's waiting with OdError(eFileAccessErr).
-    bool Read(std::string_view data, TDxfError& error, std::size_t parts = 0, bool deferEntities = false,
-              const TDxfFetch& fetch = TDxfFetch(), const TDxfRelease& release = TDxfRelease());
+    bool Read(std::string_view data, TDxfError& error, std::size_t parts = 0,
+              EDxfDeferEntities deferEntities = EDxfDeferEntities::kNo, const TDxfFetch& fetch = TDxfFetch(),
+              const TDxfRelease& release = TDxfRelease());
     // Whether `section` is the one whose records are deferred: its span of records is empty, and its
     // records are the deferred ones, made record views with groups only by LoadGroups.
     bool IsDeferred(const TDxfSectionView& section) const;
@@ -157,6 +169,8 @@ private:
     // Waits for the groups read ahead, and drops them unless they are to be kept.
     void FinishAhead(bool keep);
     void Decode(std::deque<TGroupStore>& stores);
+    // Decodes the text of the groups of a file read in one pass (m_partGroups, m_joinedGroups).
+    void DecodePartGroups();
     // The first value of a header variable, or null.
     const TDxfGroupView* HeaderValue(std::string_view name) const;
     bool HasVersion() const;
@@ -186,6 +200,10 @@ private:
     std::vector<std::string_view> m_types;  // of the deferred records
     std::size_t m_deferredAt = 0;           // the record the deferred ones would be among the others
     std::deque<TGroupStore> m_stores;  // the groups of the records read with the document
+    // Of a file read in one pass: the groups of each part of the first reading, which the records
+    // point into, and copies of those of records that span parts.
+    std::vector<std::vector<TDxfGroupView>> m_partGroups;
+    std::deque<std::vector<TDxfGroupView>> m_joinedGroups;
     // The deferred records LoadGroups gave last, [m_loadedFirst, m_loadedEnd), with their groups.
     std::vector<TDxfRecordView> m_loadedRecords;
     std::deque<TGroupStore> m_loaded;

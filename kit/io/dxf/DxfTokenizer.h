@@ -48,6 +48,7 @@ public:
 
     // Where the next group starts, and how many lines lie before it.
     std::size_t Position() const { return m_pos; }
+    std::size_t Size() const { return m_data.size(); }
     std::size_t LinesRead() const { return m_line; }
 
     // Position of the group last returned: its code line (ASCII, 1-based) or its byte offset (binary).

@@ -123,7 +123,7 @@ void DxfFuzzOne(std::string_view data) {
     // The load straight from the file's bytes comes to the same end.
     OdDbDatabasePtr direct = odDbCreateDatabase(false);
     std::string directMessage;
-    if (DxfReadDatabase(direct.get(), data, directMessage) != res ||
+    if (DxfReadDatabase(direct.get(), data, directMessage, EDxfReadThreads::kSideBySide) != res ||
         (res == eOk && direct->numObjects() != db->numObjects())) {
         std::fprintf(stderr, "loading from the bytes differs from loading the document: %s / %s\n",
                      message.c_str(), directMessage.c_str());

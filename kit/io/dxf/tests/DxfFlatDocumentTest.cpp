@@ -6,6 +6,8 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfGroupWriter.h"
@@ -193,10 +195,74 @@ TEST(DxfFlatDocument, GroupsDenserThanAnyTextFileComeBackWhole) {
         expectWhole(all.FindSection("ENTITIES")->records, how + ", all at once");
 
         CDxfFlatDocument deferred;
-        ASSERT_TRUE(deferred.Read(data, error, parts, true)) << error.message;
+        ASSERT_TRUE(deferred.Read(data, error, parts, EDxfDeferEntities::kAlways)) << error.message;
         ASSERT_TRUE(deferred.IsDeferred(*deferred.FindSection("ENTITIES")));
         expectWhole(deferred.LoadGroups(0, deferred.DeferredCount()), how + ", deferred");
     }
+}
+
+// The records of `onePass`, tokenised once, against those of `twoPasses`, whose groups were read
+// again from the data (those of its entities through LoadGroups).
+void ExpectSameRecords(const CDxfFlatDocument& onePass, CDxfFlatDocument& twoPasses, const std::string& what) {
+    ASSERT_EQ(onePass.Sections().size(), twoPasses.Sections().size()) << what;
+    EXPECT_EQ(onePass.GroupCount(), twoPasses.GroupCount()) << what;
+    EXPECT_EQ(onePass.MaxHandle(), twoPasses.MaxHandle()) << what;
+    EXPECT_EQ(onePass.Version(), twoPasses.Version()) << what;
+    EXPECT_EQ(onePass.CodePage(), twoPasses.CodePage()) << what;
+    for (std::size_t s = 0; s < onePass.Sections().size(); ++s) {
+        const TDxfSectionView& section = twoPasses.Sections()[s];
+        const std::span<const TDxfRecordView> a = onePass.Sections()[s].records;
+        const std::span<const TDxfRecordView> b =
+            twoPasses.IsDeferred(section) ? twoPasses.LoadGroups(0, twoPasses.DeferredCount()) : section.records;
+        EXPECT_FALSE(onePass.IsDeferred(onePass.Sections()[s])) << what;
+        ASSERT_EQ(a.size(), b.size()) << what << " section " << section.name;
+        for (std::size_t r = 0; r < a.size(); ++r) {
+            ASSERT_TRUE(a[r].type == b[r].type && a[r].headless == b[r].headless && a[r].line == b[r].line)
+                << what << " section " << section.name << " record " << r;
+            ASSERT_EQ(a[r].groups.size(), b[r].groups.size()) << what << " record " << r << " " << a[r].type;
+            for (std::size_t i = 0; i < a[r].groups.size(); ++i) {
+                const auto& ga = a[r].groups[i];
+                const auto& gb = b[r].groups[i];
+                ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
+                            std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
+                    << what << " record " << r << " group " << i << ": " << ga.text << " / " << gb.text;
+            }
+        }
+    }
+}
+
+// A file small enough is tokenised once, its records taking their groups from that reading; in parts
+// (records then run from one part into the next), with text in the file's code page and escapes,
+// binary groups in hexadecimal and comments, it gives the groups a second reading gives.
+TEST(DxfFlatDocument, OnePassGivesTheGroupsOfASecondReading) {
+    std::string data = BigDrawing(4000);
+    std::string text = "  0\r\nTEXT\r\n  8\r\ncaf\xE9\r\n  1\r\n\\U+4E2D caf\xE9 \\M+18140\r\n";
+    data.insert(data.find("ENTITIES\r\n") + 10, text);
+    auto files = test::RealDxfFiles();
+    std::vector<std::pair<std::string, std::string>> cases{{"generated", data}};
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        cases.emplace_back(path.filename().string(),
+                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    for (const auto& [name, bytes] : cases) {
+        for (std::size_t parts : {1u, 5u}) {
+            const std::string what = name + ", " + std::to_string(parts) + " part(s)";
+            CDxfFlatDocument once;
+            CDxfFlatDocument twice;
+            TDxfError error;
+            ASSERT_TRUE(once.Read(bytes, error, parts)) << what << ": " << error.message;
+            ASSERT_TRUE(twice.Read(bytes, error, parts, EDxfDeferEntities::kAlways)) << what << ": " << error.message;
+            ExpectSameRecords(once, twice, what);
+        }
+    }
+    // The decoded text is the records'.
+    CDxfFlatDocument doc;
+    TDxfError error;
+    ASSERT_TRUE(doc.Read(data, error, 5)) << error.message;
+    const TDxfRecordView& first = doc.FindSection("ENTITIES")->records.front();
+    EXPECT_EQ(first.Text(8), "caf\xC3\xA9");
+    EXPECT_EQ(first.Text(1).substr(0, 3), "\xE4\xB8\xAD");
 }
 
 TEST(DxfFlatDocument, RealDrawingsReadTheSameInParts) {

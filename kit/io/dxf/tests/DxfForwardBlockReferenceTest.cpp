@@ -36,7 +36,7 @@ std::string R12WithForwardInsert() {
 
 TEST(DxfForwardBlockReference, AnInsertFindsABlockDefinedAfterIt) {
     odDbInitializeClasses();
-    for (EDxfReadThreads threads : {EDxfReadThreads::kInOrder, EDxfReadThreads::kAuto}) {
+    for (EDxfReadThreads threads : {EDxfReadThreads::kInOrder, EDxfReadThreads::kSideBySide}) {
         OdDbDatabasePtr db = odDbCreateDatabase(false);
         std::string message;
         ASSERT_EQ(DxfReadDatabase(db.get(), R12WithForwardInsert(), message, threads), eOk) << message;

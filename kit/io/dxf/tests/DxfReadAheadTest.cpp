@@ -18,6 +18,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLine.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/DxfWorkers.h"
 #include "kit/io/dxf/tests/DxfTestFiles.h"
 
@@ -102,11 +103,22 @@ TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {
         // Twice: a fault between threads need not show on every run.
         for (int run = 0; run < 2; ++run) {
             TDxfReadStats stats;
-            std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kAuto, &stats);
+            std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats);
             EXPECT_TRUE(sideBySide == inOrder) << path.filename() << " differs (run " << run << ")";
             if (HasWorkers() && data.size() > 200000) {
                 EXPECT_GT(stats.readAhead, 0u) << path.filename();
             }
+        }
+        // Left to itself, the read goes side by side only where the file is large enough to gain.
+        TDxfReadStats autoStats;
+        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kAuto, &autoStats) == inOrder) << path.filename();
+        CDxfFlatDocument flat;
+        TDxfError error;
+        ASSERT_TRUE(flat.Read(data, error)) << error.message;
+        if (flat.GroupCount() < kDxfMinGroupsSideBySide) {
+            EXPECT_EQ(autoStats.readAhead, 0u) << path.filename();
+        } else if (HasWorkers()) {
+            EXPECT_GT(autoStats.readAhead, 0u) << path.filename();
         }
     }
 }
@@ -137,7 +149,7 @@ TEST_F(DxfReadAhead, AwkwardRecordsGiveTheSameDrawingAsAnInOrderRead) {
 
     std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
     TDxfReadStats stats;
-    std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kAuto, &stats);
+    std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats);
     EXPECT_TRUE(sideBySide == inOrder);
     if (HasWorkers()) {
         EXPECT_GT(stats.readAhead, 1000u);
@@ -198,7 +210,7 @@ TEST_F(DxfReadAhead, EntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
 
         const std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
         TDxfReadStats stats;
-        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kAuto, &stats) == inOrder);
+        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats) == inOrder);
         if (HasWorkers()) {
             EXPECT_GT(stats.addedAhead, 1000u);
         }
