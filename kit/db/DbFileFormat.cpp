@@ -121,6 +121,9 @@ namespace {
 constexpr std::uintmax_t kMaxDrawingFileBytes = kOdDbMaxDrawingFileBytes;
 // The head that must already show a known format before the rest of the file is read.
 constexpr std::size_t kFormatProbeBytes = 64 * 1024;
+// Files up to this size are read whole into one buffer (readWhole), larger ones into pages given back
+// as the format is done with them (readIntoPages).
+constexpr std::size_t kPagedReadBytes = 4u << 20;
 
 bool recognised(const std::uint8_t* head, std::size_t size, bool recover) {
     if (odDbFindFileFormat(head, size))
@@ -331,8 +334,9 @@ private:
 bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, OdResult& result) {
     const std::string native = nativePath(path);
     std::uintmax_t size = 0;
-    // A file no larger than its head is read at once: there is nothing after the head to read in parts.
-    if (readableSize(native, size) != eOk || size <= kFormatProbeBytes)
+    // A file of a few megabytes is read at once, into the heap: pages of its own, mapped, faulted in
+    // and unmapped for each read, cost more than holding it whole for the read saves.
+    if (readableSize(native, size) != eOk || size <= kPagedReadBytes)
         return false;
     std::ifstream in(native, std::ios::binary);
     if (!in)

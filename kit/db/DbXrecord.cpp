@@ -66,17 +66,18 @@ namespace {
 // DXF gives a point as a run of coordinate groups (10, 20, 30); the data holds it as one item, as
 // DWG does, so it goes out whole to either format.
 void foldPoints(OdResBuf* rb) {
-    for (; rb; rb = rb->next().get()) {
-        int c = rb->restype();
-        OdResBufPtr y = rb->next();
-        if (OdDxfCode::_getType(c) != OdDxfCode::Point || rb->holdsPoint() || y.isNull() ||
-            y->restype() != c + 10)
+    for (; rb; rb = rb->nextItem()) {
+        const int c = rb->restype();
+        const OdResBuf* y = rb->nextItem();
+        if (!y || y->restype() != c + 10 || OdDxfCode::_getType(c) != OdDxfCode::Point || rb->holdsPoint())
             continue;
-        OdResBufPtr z = y->next();
-        bool hasZ = !z.isNull() && z->restype() == c + 20;
+        const OdResBuf* z = y->nextItem();
+        const bool hasZ = z && z->restype() == c + 20;
         OdGePoint3d p(rb->getDouble(), y->getDouble(), hasZ ? z->getDouble() : 0.0);
         rb->setPoint3d(p);
-        rb->setNext(hasZ ? z->next().get() : y->next().get());
+        // The item after the point's last coordinate takes this one's reference before the
+        // coordinates go.
+        rb->setNext(hasZ ? z->nextItem() : y->nextItem());
     }
 }
 

@@ -94,6 +94,8 @@ class OdResBuf final : public OdRxObject {
     void setObjectId(const OdDbObjectId& v) { m_value = v; }
 
     OdResBufPtr next() const { return m_next; }
+    // The item after this one without taking a reference: for walks over long chains.
+    OdResBuf* nextItem() const { return m_next.get(); }
     OdResBufPtr last() const;
     // Links rb after this item and answers rb, so chains are built with rb = rb->setNext(...).
     OdResBufPtr setNext(OdResBuf* rb);

@@ -109,22 +109,24 @@ bool AppendUtf8(std::string& out, std::wstring_view text, LoneSurrogates lone) {
 
 bool AppendWideFromUtf8(std::wstring& out, std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    out.reserve(out.size() + bytes.size());
+    // Never more characters than bytes: written in place, the string cut to what was written. (An
+    // append of a range of bytes would build a temporary string first; readers convert every text of a
+    // file here.)
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size());
+    wchar_t* to = out.data() + start;
     bool wellFormed = true;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Runs of ASCII are widened in one go; readers convert every text of a file here.
-        std::size_t end = i;
-        while (end < bytes.size() && s[end] < 0x80)
-            ++end;
-        out.append(s + i, s + end);
-        i = end;
-        if (i < bytes.size()) {
-            bool ok = true;
-            out.push_back(static_cast<wchar_t>(NextUtf8(bytes, i, &ok)));
-            wellFormed = wellFormed && ok;
+        if (s[i] < 0x80) {
+            *to++ = static_cast<wchar_t>(s[i++]);
+            continue;
         }
+        bool ok = true;
+        *to++ = static_cast<wchar_t>(NextUtf8(bytes, i, &ok));
+        wellFormed = wellFormed && ok;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return wellFormed;
 }
 
