@@ -48,6 +48,11 @@ KIT_ONLY = ("one-entity move at extents", "one-entity move zoomed x100")
 # clicks start another tool and the step times that instead (NP_PROBE_TRACE=1 lists every change).
 ZOOM_ARROW = (75, 95)
 ZOOM_WINDOW_ENTRY = (88, 161)
+# The edit tab, its move tool (whose entity pick lights the entity under the pointer: the idle view's
+# pan tool lights nothing) and the home tab, in the window.
+EDIT_TAB = (294, 58)
+MOVE_TOOL = (1365, 96)
+HOME_TAB = (69, 58)
 
 
 class Probe:
@@ -164,9 +169,18 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         for i in range(runs):
             step("pan step (50 px) at extents", f"move {cx + (50 if i % 2 == 0 else 0)} {cy}", 1)
         probe.ask("release 1")
+        # Hover highlight, in the move tool's entity pick; the home tab back afterwards.
+        probe.ask(f"click {x + EDIT_TAB[0]} {y + EDIT_TAB[1]} 1")
+        probe.ask(f"click {x + MOVE_TOOL[0]} {y + MOVE_TOOL[1]} 1")
+        probe.ask(f"move {cx} {cy}")
+        probe.ask("settle 1000 20000")
         step("hover highlight", lambda: f"move {cx + 3} {cy + 3}", 1)
         for i in range(runs):
             step("hover highlight", f"move {cx + 7 * (i % 2)} {cy + 5 * (i % 2)}", 1)
+        probe.ask("key Escape")
+        probe.ask(f"click {x + HOME_TAB[0]} {y + HOME_TAB[1]} 1")
+        probe.ask(f"move {cx} {cy}")
+        probe.ask("settle 1000 20000")
         for i in range(runs):
             step("click select", f"click {cx + 7 * (i % 2)} {cy} 1", 1)
             probe.ask("key Escape")
