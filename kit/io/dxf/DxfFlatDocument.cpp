@@ -1114,31 +1114,33 @@ void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
     stores.clear();
 }
 
+namespace {
+
+// Text in the file's code page, or with escapes, to UTF-8 kept in `texts`.
+void DecodeGroups(std::span<TDxfGroupView> groups, const CDxfTextCodec& codec, std::deque<std::string>& texts) {
+    for (TDxfGroupView& g : groups) {
+        if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
+            g.text = texts.emplace_back(codec.Decode(g.text));
+        }
+    }
+}
+
+}  // namespace
+
 void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
     for (auto& store : stores) {
-        for (TDxfGroupView& g : std::span<TDxfGroupView>(store.Groups(), store.count)) {
-            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
-                g.text = store.texts.emplace_back(codec.Decode(g.text));
-            }
-        }
+        DecodeGroups(std::span<TDxfGroupView>(store.Groups(), store.count), codec, store.texts);
     }
 }
 
 void CDxfFlatDocument::DecodePartGroups() {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
-    auto decode = [&](std::vector<TDxfGroupView>& groups) {
-        for (TDxfGroupView& g : groups) {
-            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
-                g.text = Keep(codec.Decode(g.text));
-            }
-        }
-    };
     for (auto& groups : m_partGroups) {
-        decode(groups);
+        DecodeGroups(groups, codec, m_texts);
     }
     for (auto& groups : m_joinedGroups) {
-        decode(groups);
+        DecodeGroups(groups, codec, m_texts);
     }
 }
 

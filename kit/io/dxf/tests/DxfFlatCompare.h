@@ -10,13 +10,24 @@
 
 namespace dxf::test {
 
-inline void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
-    ASSERT_EQ(a.Records().size(), b.Records().size()) << what;
-    ASSERT_EQ(a.Sections().size(), b.Sections().size()) << what;
+// Two groups alike: code, type, text, and values bit for bit.
+inline bool SameGroup(const TDxfGroupView& a, const TDxfGroupView& b) {
+    return a.code == b.code && a.type == b.type && a.text == b.text &&
+           std::memcmp(&a.real, &b.real, sizeof a.real) == 0 && a.integer == b.integer;
+}
+
+// What the two documents tell of the file as a whole.
+inline void ExpectSameFileFacts(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
     EXPECT_EQ(a.GroupCount(), b.GroupCount()) << what;
     EXPECT_EQ(a.MaxHandle(), b.MaxHandle()) << what;
     EXPECT_EQ(a.Version(), b.Version()) << what;
     EXPECT_EQ(a.CodePage(), b.CodePage()) << what;
+}
+
+inline void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
+    ASSERT_EQ(a.Records().size(), b.Records().size()) << what;
+    ASSERT_EQ(a.Sections().size(), b.Sections().size()) << what;
+    ExpectSameFileFacts(a, b, what);
     for (std::size_t s = 0; s < a.Sections().size(); ++s) {
         EXPECT_EQ(a.Sections()[s].name, b.Sections()[s].name) << what;
         EXPECT_EQ(a.Sections()[s].line, b.Sections()[s].line) << what;
@@ -33,11 +44,7 @@ inline void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, con
         ASSERT_EQ(ra.line, rb.line) << what << " record " << r;
         ASSERT_EQ(ra.groups.size(), rb.groups.size()) << what << " record " << r;
         for (std::size_t i = 0; i < ra.groups.size(); ++i) {
-            const auto& ga = ra.groups[i];
-            const auto& gb = rb.groups[i];
-            ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
-                        std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
-                << what << " record " << r << " group " << i;
+            ASSERT_TRUE(SameGroup(ra.groups[i], rb.groups[i])) << what << " record " << r << " group " << i;
         }
     }
 }

@@ -205,10 +205,7 @@ TEST(DxfFlatDocument, GroupsDenserThanAnyTextFileComeBackWhole) {
 // again from the data (those of its entities through LoadGroups).
 void ExpectSameRecords(const CDxfFlatDocument& onePass, CDxfFlatDocument& twoPasses, const std::string& what) {
     ASSERT_EQ(onePass.Sections().size(), twoPasses.Sections().size()) << what;
-    EXPECT_EQ(onePass.GroupCount(), twoPasses.GroupCount()) << what;
-    EXPECT_EQ(onePass.MaxHandle(), twoPasses.MaxHandle()) << what;
-    EXPECT_EQ(onePass.Version(), twoPasses.Version()) << what;
-    EXPECT_EQ(onePass.CodePage(), twoPasses.CodePage()) << what;
+    test::ExpectSameFileFacts(onePass, twoPasses, what);
     for (std::size_t s = 0; s < onePass.Sections().size(); ++s) {
         const TDxfSectionView& section = twoPasses.Sections()[s];
         const std::span<const TDxfRecordView> a = onePass.Sections()[s].records;
@@ -221,11 +218,9 @@ void ExpectSameRecords(const CDxfFlatDocument& onePass, CDxfFlatDocument& twoPas
                 << what << " section " << section.name << " record " << r;
             ASSERT_EQ(a[r].groups.size(), b[r].groups.size()) << what << " record " << r << " " << a[r].type;
             for (std::size_t i = 0; i < a[r].groups.size(); ++i) {
-                const auto& ga = a[r].groups[i];
-                const auto& gb = b[r].groups[i];
-                ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
-                            std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
-                    << what << " record " << r << " group " << i << ": " << ga.text << " / " << gb.text;
+                ASSERT_TRUE(test::SameGroup(a[r].groups[i], b[r].groups[i]))
+                    << what << " record " << r << " group " << i << ": " << a[r].groups[i].text << " / "
+                    << b[r].groups[i].text;
             }
         }
     }
