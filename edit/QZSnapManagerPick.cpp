@@ -93,43 +93,56 @@ std::shared_ptr<CQZSMSnapEntry> CQZSnapManager::PickNewestEntity(
     // What the person sees on top is what the click means: of entities of one block the one drawn last
     // (the block's sort table decides), else the larger handle. A text picked inside a block counts as
     // its outermost container, the entity that block's drawing places.
-    std::unordered_map<OdDbObjectId, std::unordered_map<OdDbObjectId, std::size_t>> ranks;
-    auto placeOf = [&ranks](const CQZSMSnapEntry& r) -> std::pair<OdDbObjectId, std::size_t> {
-        const OdDbEntityPtr& top = r.containers.empty() ? r.entity : r.containers.front();
-        if (!top) {
-            return {};
-        }
-        const OdDbObjectId owner = top->ownerId();
-        auto it = ranks.find(owner);
-        if (it == ranks.end()) {
-            std::unordered_map<OdDbObjectId, std::size_t> order;
-            if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(owner.openObject())) {
-                OdDbObjectIdArray sorted;
-                const OdDbObjectIdArray& drawn = odGiDrawOrder(block.get(), sorted);
-                for (std::size_t i = 0; i < drawn.size(); ++i) {
-                    order.emplace(drawn[i], i);
-                }
-            }
-            it = ranks.emplace(owner, std::move(order)).first;
-        }
-        auto at = it->second.find(top->objectId());
-        return at == it->second.end() ? std::pair<OdDbObjectId, std::size_t>{} : std::pair{owner, at->second};
+    // The candidates are few; their ranks are looked up once per block, not by ordering the whole block.
+    struct TPlace {
+        OdDbObjectId owner;
+        OdGiDrawRank rank;
     };
+    std::vector<TPlace> places(records.size());
+    std::unordered_map<OdDbObjectId, std::vector<std::size_t>> byOwner;
+    std::vector<OdDbObjectId> tops(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!records[i]) {
+            continue;
+        }
+        const OdDbEntityPtr& top = records[i]->containers.empty() ? records[i]->entity : records[i]->containers.front();
+        if (top) {
+            tops[i] = top->objectId();
+            byOwner[top->ownerId()].push_back(i);
+        }
+    }
+    for (const auto& [owner, at] : byOwner) {
+        if (at.size() < 2) {
+            continue;  // alone in its block: compared by handle with the others either way
+        }
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(owner.openObject());
+        std::vector<OdDbObjectId> ids;
+        for (std::size_t i : at) {
+            ids.push_back(tops[i]);
+        }
+        const std::vector<OdGiDrawRank> ranks = odGiDrawRanks(block.get(), ids);
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            if (ranks[k].found) {
+                places[at[k]] = TPlace{owner, ranks[k]};
+            }
+        }
+    }
     std::shared_ptr<CQZSMSnapEntry> best;
-    std::pair<OdDbObjectId, std::size_t> bestPlace;
-    for (const auto& r : records) {
+    const TPlace* bestPlace = nullptr;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
         if (!r) {
             continue;
         }
-        const auto place = placeOf(*r);
+        const TPlace& place = places[i];
         bool above = !best;
         if (best) {
-            const bool sameBlock = !place.first.isNull() && place.first == bestPlace.first;
-            above = sameBlock ? place.second > bestPlace.second : r->handle > best->handle;
+            const bool sameBlock = !place.owner.isNull() && place.owner == bestPlace->owner;
+            above = sameBlock ? bestPlace->rank < place.rank : r->handle > best->handle;
         }
         if (above) {
             best = r;
-            bestPlace = place;
+            bestPlace = &place;
         }
     }
     return best;

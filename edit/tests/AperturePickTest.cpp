@@ -2,12 +2,14 @@
 // drawing unit is a pixel (so distances below are pixels).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/ResBuf.h"
+#include "kit/gi/GiDrawOrder.h"
 #include "kithost/KitViewHelpers.h"
 
 namespace {
@@ -232,6 +234,51 @@ TEST_F(AperturePickTest, TheClickAnswersTheEntityDrawnOnTop) {
     const OdDbObjectId picked =
         top->containers.empty() ? IdOf(top) : top->containers.front()->objectId();
     EXPECT_EQ(picked, first);
+}
+
+// The ranks of a few entities, found without ordering the whole block, order them as the block's
+// drawing order does: without a table, with one that names some entities (sort handles reversed, two
+// equal, one past every handle), for ids asked twice, and for ids the block does not hold.
+TEST_F(AperturePickTest, DrawRanksOrderEntitiesAsTheDrawingOrderDoes) {
+    for (bool table : {false, true}) {
+        SCOPED_TRACE(table ? "with a sort table" : "without a table");
+        m_db = odDbCreateDatabase(true);
+        m_wnd.database = m_db;
+        Bind();
+        std::vector<OdDbObjectId> lines;
+        for (int i = 0; i < 40; ++i) {
+            lines.push_back(AddLine(i, 0, i, 10));
+        }
+        const OdDbObjectId elsewhere = AddLine(0, 0, 5, 5, OdDbObjectId(), AddBlock(L"ELSEWHERE"));
+        if (table) {
+            std::vector<std::pair<OdDbObjectId, std::uint64_t>> sorts;
+            for (int i = 0; i < 10; ++i) {
+                sorts.emplace_back(lines[i], lines[19 - i].getHandle().value());
+            }
+            sorts.emplace_back(lines[30], lines[31].getHandle().value());  // equal to 31's own
+            sorts.emplace_back(lines[5 + 30], 0xFFFFFF);                    // after everything
+            SetDrawOrder(m_db->getModelSpaceId(), sorts);
+        }
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(m_db->getModelSpaceId().openObject());
+        OdDbObjectIdArray sorted;
+        const OdDbObjectIdArray& order = odGiDrawOrder(ms.get(), sorted);
+        std::vector<OdDbObjectId> asked = {lines[3], lines[35], lines[30], lines[31], lines[12], lines[0],
+                                           elsewhere, lines[3], OdDbObjectId(), lines[39], lines[16]};
+        const std::vector<OdGiDrawRank> ranks = odGiDrawRanks(ms.get(), asked);
+        ASSERT_EQ(ranks.size(), asked.size());
+        const auto placeIn = [&order](const OdDbObjectId& id) {
+            return std::size_t(std::find(order.begin(), order.end(), id) - order.begin());
+        };
+        for (std::size_t a = 0; a < asked.size(); ++a) {
+            const bool held = placeIn(asked[a]) < order.size();
+            EXPECT_EQ(ranks[a].found, held) << a;
+            for (std::size_t b = 0; held && b < asked.size(); ++b) {
+                if (ranks[b].found) {
+                    EXPECT_EQ(ranks[a] < ranks[b], placeIn(asked[a]) < placeIn(asked[b])) << a << " " << b;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(AperturePickTest, NewestOfEqualHandlesIsTheFirst) {

@@ -665,7 +665,13 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             continue;
         if (OdGsBlockCache* cache = blockCache(item)) {
             std::vector<std::uint32_t> near;
-            for (const auto& c : cache->chunks) {
+            // The block's grid names the chunks with primitives about the pick: each chunk's entities
+            // may lie anywhere, and asking all of a large drawing's chunks is most of a small pick.
+            std::vector<std::uint32_t> nearChunks;
+            const bool someChunks = cache->chunksIn(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack, nearChunks);
+            const std::size_t chunkCount = someChunks ? nearChunks.size() : cache->chunks.size();
+            for (std::size_t ck = 0; ck < chunkCount; ++ck) {
+                const auto& c = cache->chunks[someChunks ? nearChunks[ck] : ck];
                 if (!c->primBox.isEmpty() && !c->primBox.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack))
                     continue;
                 // An entity none of whose primitives meets the pick is neither hit nor wholly inside it:
@@ -673,15 +679,39 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                 const bool gridded = c->query(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack, near);
                 std::size_t nextNear = 0;
                 for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
+                    const OdGsBox* own = nullptr;
                     if (gridded) {
-                        while (nextNear < near.size() && near[nextNear] < c->firstPrim[sIdx])
-                            ++nextNear;
                         if (nextNear == near.size())
                             break;
+                        // On to the entity of the next primitive named (a chunk holds hundreds).
                         if (near[nextNear] >= c->firstPrim[sIdx + 1])
+                            sIdx = std::size_t(std::upper_bound(c->firstPrim.begin() + std::ptrdiff_t(sIdx),
+                                                                c->firstPrim.end(), near[nextNear]) -
+                                               c->firstPrim.begin()) - 1;
+                        if (sIdx >= c->ids.size())
+                            break;
+                        while (nextNear < near.size() && near[nextNear] < c->firstPrim[sIdx])
+                            ++nextNear;
+                        if (nextNear == near.size() || near[nextNear] >= c->firstPrim[sIdx + 1])
                             continue;
+                        // An entity whose box is its primitives' meets the pick only if one of its
+                        // primitives the grid names does (the others lie in cells the pick misses):
+                        // their boxes alone are looked at, not all of a text's strokes.
+                        own = c->ownBoxOf(sIdx);
+                        if (!own) {
+                            bool meets = false;
+                            for (std::size_t k = nextNear; !meets && k < near.size() && near[k] < c->firstPrim[sIdx + 1]; ++k) {
+                                double pb[4];
+                                meets = !c->list.primBox(near[k], pb) ||
+                                        OdGsBox{pb[0], pb[1], pb[2], pb[3]}.intersects(lx0 - slack, ly0 - slack,
+                                                                                      lx1 + slack, ly1 + slack);
+                            }
+                            if (!meets)
+                                continue;
+                        }
+                    } else {
+                        own = c->ownBoxOf(sIdx);
                     }
-                    const OdGsBox* own = c->ownBoxOf(sIdx);
                     const OdGsBox b = own ? *own : c->extentsOf(sIdx);
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))

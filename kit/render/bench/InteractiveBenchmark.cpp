@@ -225,6 +225,19 @@ void BM_SelectByWindowOf100000Entities(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectByWindowOf100000Entities)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What lies under the pointer, as an entity pick asks while the pointer moves: the paths crossing a
+// 10-pixel box in the middle of the view, at extents (a tool's hover highlight starts with this).
+void BM_PickUnderPointerAtExtents(benchmark::State& state) {
+    Scene& s = scene();
+    s.atExtents();
+    OdGsDCPoint pts[2] = {OdGsDCPoint(kWidth / 2 - 5, kHeight / 2 - 5), OdGsDCPoint(kWidth / 2 + 5, kHeight / 2 + 5)};
+    std::size_t n = 0;
+    for (auto _ : state)
+        n = s.view()->selectPaths(pts, 2, OdGsView::kCrossing).size();
+    state.counters["picked"] = double(n);
+}
+BENCHMARK(BM_PickUnderPointerAtExtents)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // ezdxf's full picture of the same drawing, written as DXF first (R12 DXF: ezdxf does not load the
 // visual-style objects our later DXF versions carry).
 void ezdxfReference() {
