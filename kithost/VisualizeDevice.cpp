@@ -301,10 +301,10 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
     ApplyPalette(background, true);
     device->onSize(OdGsDCRect(0, m_width, m_height, 0));
 
+    // The screen is painted again in the new colours. The layout's model is new and its cache holds
+    // no colour (the palette is applied as it is painted), so what the views' set-up vectorised is kept:
+    // on a large drawing that is a whole second vectorisation before the first picture.
     device->invalidate();
-    if (OdGsModel* model = m_layoutDevice->gsModel()) {
-        model->invalidate(OdGsModel::kInvalidateAll);
-    }
     if (m_editor) {
         m_editor->InvalidateModel();
     }

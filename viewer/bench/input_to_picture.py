@@ -40,6 +40,7 @@ KIT_FIGURES = {  # the kit benchmark's name for the same step
     "redraw unchanged at extents (Esc)": "BM_RedrawUnchangedAtExtents",
     "one-entity move at extents": "BM_ModifyOneEntityAndRepaintAtExtents",
     "one-entity move zoomed x100": "BM_ModifyOneEntityAndRepaintZoomedTo1Percent",
+    "hover highlight": "BM_PickUnderPointerAtExtents",  # the pick under the pointer alone
 }
 # Steps the window cannot be driven to yet, shown with the kit's figure alone.
 KIT_ONLY = ("one-entity move at extents", "one-entity move zoomed x100")
