@@ -597,19 +597,41 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         }
     }
 
-    // Extended data names registered applications only: the missing registrations are made.
+    // Three looks at every object, made in one walk side by side (each walk opens a million objects on a
+    // large drawing): the applications extended data names, the dictionaries with a dead entry, and the
+    // objects whose own audit finds something (read only, without fixing, into a count of its own).
+    // What they found is then reported and mended one step after the other, in the drawing's order; an
+    // object's own audit runs for real after the registrations and dictionary repairs, as before.
     OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(getRegAppTableId().openObject());
-    std::set<OdString> unregistered;
-    if (apps) {
-        // The names found side by side, looked up in the table afterwards.
-        std::vector<std::set<OdString>> named(std::max(1u, std::thread::hardware_concurrency()));
-        lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId&, const OdDbObject* obj) {
+    const unsigned width = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::set<OdString>> named(width);
+    std::vector<std::vector<OdDbObjectId>> deadNamed(width);
+    std::vector<std::vector<OdDbObjectId>> flagged(width);
+    lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
+        if (apps) {
             for (const auto& chain : obj->xDataChains()) {
                 OdString app = chain ? chain->getString() : OdString();
                 if (!app.isEmpty())
                     named[part].insert(app);
             }
-        });
+        }
+        if (OdDbDictionaryPtr dict = OdDbDictionary::cast(obj)) {
+            for (auto it = dict->newIterator(); !it->done(); it->next()) {
+                if (!it->objectId().isNull() && !usable(it->objectId())) {
+                    deadNamed[part].push_back(id);
+                    break;
+                }
+            }
+        }
+        CountingAudit probe;
+        const_cast<OdDbObject*>(obj)->audit(&probe);
+        if (probe.numErrors() > 0)
+            flagged[part].push_back(id);
+    });
+
+    // Extended data names registered applications only: the missing registrations are made.
+    std::set<OdString> unregistered;
+    if (apps) {
         for (const auto& part : named)
             for (const OdString& app : part)
                 if (!apps->has(app))
@@ -627,20 +649,7 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         }
     }
 
-    // Dictionaries name only live objects. Looked for side by side; the few with a dead entry are
-    // mended one by one in the drawing's order.
-    std::vector<std::vector<OdDbObjectId>> deadNamed(std::max(1u, std::thread::hardware_concurrency()));
-    lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
-        OdDbDictionaryPtr dict = OdDbDictionary::cast(obj);
-        if (!dict)
-            return;
-        for (auto it = dict->newIterator(); !it->done(); it->next()) {
-            if (!it->objectId().isNull() && !usable(it->objectId())) {
-                deadNamed[part].push_back(id);
-                return;
-            }
-        }
-    });
+    // Dictionaries name only live objects: the few with a dead entry are mended one by one.
     for (const auto& part : deadNamed)
         for (const OdDbObjectId& id : part) {
             OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
@@ -663,16 +672,8 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             }
         }
 
-    // Each object checks itself: first side by side, read only and without fixing, into a count of
-    // its own; only the objects that found something are audited for real, one by one in the drawing's
-    // order (a million objects opened for write one after the other took a fifth of a second at open).
-    std::vector<std::vector<OdDbObjectId>> flagged(std::max(1u, std::thread::hardware_concurrency()));
-    lookAtObjectsSideBySide(this, [&](unsigned part, const OdDbObjectId& id, const OdDbObject* obj) {
-        CountingAudit probe;
-        const_cast<OdDbObject*>(obj)->audit(&probe);
-        if (probe.numErrors() > 0)
-            flagged[part].push_back(id);
-    });
+    // Only the objects whose own audit found something are audited for real, one by one in the
+    // drawing's order (a million objects opened for write one after the other took a fifth of a second).
     for (const auto& part : flagged)
         for (const OdDbObjectId& id : part)
             if (OdDbObjectPtr obj = id.openObject(fix ? OdDb::kForWrite : OdDb::kForRead))
