@@ -1,5 +1,6 @@
 #include "view/CadDrawingLoader.h"
 
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
@@ -198,19 +199,158 @@ void ResolveLoadedReferences(TLoadCADThreadData& load) {
 
 }  // namespace
 
+namespace {
+
+// The one read started ahead of its open: who took it (a loader's serial) and whether it is done.
+struct TReadAhead {
+    std::mutex lock;
+    std::shared_ptr<TLoadCADThreadData> load;
+    std::shared_ptr<CODAThreadHelper> thread;
+    bool done = false;
+    bool closed = false;  // given up: finishes unseen
+    std::uint64_t adopter = 0;
+};
+
+TReadAhead& ReadAheadSlot() {
+    static auto* slot = new TReadAhead;
+    return *slot;
+}
+
+bool SameDrawingPath(const std::wstring& a, const std::wstring& b) {
+    return a == b || np::ResolvePath(a) == np::ResolvePath(b);
+}
+
+}  // namespace
+
+void CCadDrawingLoader::ReadAhead(const std::wstring& path) {
+    TReadAhead& slot = ReadAheadSlot();
+    std::lock_guard lock(slot.lock);
+    if (slot.load) {
+        return;
+    }
+    // A plain file only: a pipe or a device could keep the read (and the end of the program) waiting.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(np::ResolvePath(path), error)) {
+        return;
+    }
+    auto load = std::make_shared<TLoadCADThreadData>();
+    load->path = path;
+    try {
+        load->services = CQZDbHostAppServices::CreateObject();
+        load->reactor = CQZDatabaseReactor::CreateObject();
+    } catch (const OdError& error) {
+        LogDebug(L"Read ahead error:%s", error.description().c_str());
+        return;
+    }
+    slot.done = slot.closed = false;
+    slot.adopter = 0;
+    slot.load = load;
+    slot.thread = CODAThreadHelper::Create(
+        [load] {
+            ReadDrawingFile(*load, {});
+            AuditLoadedDrawing(*load);
+            ResolveLoadedReferences(*load);
+            TReadAhead& done = ReadAheadSlot();
+            std::lock_guard finished(done.lock);
+            if (done.load != load) {
+                return;
+            }
+            done.done = true;
+            if (done.adopter) {
+                const std::uint64_t serial = done.adopter;
+                PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
+            }
+            if (done.adopter || done.closed) {
+                // Taken or given up: the slot lets it go (a drawing nobody took is freed here).
+                done.load.reset();
+                done.thread.reset();
+            }
+        },
+        1);
+    if (!slot.thread || !slot.thread->GetData() || !slot.thread->GetData()->thread) {
+        slot.load.reset();
+        slot.thread.reset();
+    }
+}
+
+void CCadDrawingLoader::DropReadAhead() {
+    TReadAhead& slot = ReadAheadSlot();
+    std::shared_ptr<CODAThreadHelper> thread;
+    {
+        std::lock_guard lock(slot.lock);
+        slot.closed = true;
+        thread = slot.thread;
+    }
+    // The read uses the kit, which ends after this: it is waited for, however long it takes.
+    if (thread && thread->GetData() && thread->GetData()->thread) {
+        WaitForSingleObject(thread->GetData()->thread, INFINITE);
+    }
+    std::lock_guard lock(slot.lock);
+    slot.load.reset();
+    slot.thread.reset();
+}
+
+bool CCadDrawingLoader::AdoptReadAhead(const std::wstring& path, std::function<void(int)>& completion) {
+    TReadAhead& slot = ReadAheadSlot();
+    std::lock_guard lock(slot.lock);
+    if (!slot.load || slot.closed || slot.adopter) {
+        return false;
+    }
+    if (!SameDrawingPath(slot.load->path, path)) {
+        // Only the first open may take it: a later one could be of a file changed since.
+        slot.closed = true;
+        if (slot.done) {
+            slot.load.reset();
+            slot.thread.reset();
+        }
+        return false;
+    }
+    std::shared_ptr<TLoadCADThreadData> load = slot.load;
+    load->completion = std::move(completion);
+    m_current = load;
+    m_thread = slot.thread;
+    const std::uint64_t serial = m_serial;
+    if (load->reactor) {
+        // Safe while the read runs: the reactor joins the drawing only when it is applied.
+        load->reactor->SetCallback([serial](const OdRxObject* object, QZDatabaseReactorType type) {
+            if (CCadDrawingLoader* self = FindLive(serial); self && self->m_target) {
+                self->m_target->OnDatabaseEvent(object, type);
+            }
+        });
+    }
+    if (slot.done) {
+        PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
+        slot.load.reset();
+        slot.thread.reset();
+    } else {
+        slot.adopter = serial;
+    }
+    return true;
+}
+
 void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCache,
                               const std::vector<std::wstring>& extraFolders, std::function<void(int)> completion,
                               int importKind) {
     CancelLoad();
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy && importKind == kImportNone) {
+        records->AddBrowseRecord(path);
+    }
+    // Read while the window was made: taken over as it is (its progress is not shown, the read having
+    // begun before there was a popup to show it in).
+    if (!t3Copy && !fromCache && extraFolders.empty() && importKind == kImportNone && AdoptReadAhead(path, completion)) {
+        CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
+        m_current->popup = host ? CreateCadProgressPopup(host) : nullptr;
+        TLoadCADThreadData* raw = m_current.get();
+        const std::uint64_t serial = m_serial;
+        m_current->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
+        return;
+    }
     auto load = std::make_shared<TLoadCADThreadData>();
     load->path = path;
     load->t3Copy = t3Copy;
     load->fromCache = fromCache;
     load->imported = importKind;
     load->completion = std::move(completion);
-    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy && importKind == kImportNone) {
-        records->AddBrowseRecord(path);
-    }
     CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
     load->popup = host ? CreateCadProgressPopup(host) : nullptr;
     m_current = load;

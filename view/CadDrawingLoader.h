@@ -83,6 +83,13 @@ public:
     // The box shown when a file could not be read; replaceable for tests.
     static void SetFailureBox(std::function<void(HWND owner, const std::wstring& path)> box);
 
+    // Starts reading the drawing at path at once, while the window is still being made; the first
+    // plain open (no copy, no import, no extra folders) of the same path takes that read over, and
+    // any other first open gives it up. One read ahead at a time.
+    static void ReadAhead(const std::wstring& path);
+    // Waits for a read ahead that nobody took and drops its drawing (at the end of the program).
+    static void DropReadAhead();
+
 private:
     static void ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr<TLoadCADThreadData> load);
     static void ShowOpeningPopup(std::uint64_t serial, TLoadCADThreadData* load);
@@ -92,6 +99,8 @@ private:
                std::function<void(int)> completion, int importKind);
     static CCadDrawingLoader* FindLive(std::uint64_t serial);
     void ReleaseThread();
+    // Takes over the read ahead of path if it is one (true); a read ahead of another file is given up.
+    bool AdoptReadAhead(const std::wstring& path, std::function<void(int)>& completion);
 
     ICadLoadTarget* m_target;
     // Never reused, so a late task of a destroyed loader never reaches a new one at the same address.

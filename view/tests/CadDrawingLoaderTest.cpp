@@ -52,6 +52,7 @@ public:
     OdResult read(OdDbDatabase*, const OdBinaryData&, const OdString&, OdDbAuditInfo*) override {
         std::unique_lock lock(s_mutex);
         s_reading = true;
+        ++s_reads;
         s_changed.notify_all();
         s_changed.wait(lock, [] { return s_released; });
         s_reading = false;
@@ -84,6 +85,15 @@ private:
     static inline std::condition_variable s_changed;
     static inline bool s_reading = false;
     static inline bool s_released = true;
+
+public:
+    static int Reads() {
+        std::lock_guard lock(s_mutex);
+        return s_reads;
+    }
+
+private:
+    static inline int s_reads = 0;
 };
 
 class FakePopup : public ICadProgressPopup {
@@ -189,7 +199,29 @@ protected:
     }
     // Waits (at most 10 s) until the loader is reading the file, then lets the read find no drawing.
     bool Unblock() { return SlowFormat::Release(); }
-
+    // Opens path with a loader of its own and waits for the outcome (1 applied, 0 not, -1 none in
+    // time); a blocking file's read is let go first. The target keeps what arrived.
+    int OpenAndWait(FakeTarget& target, const std::wstring& path, bool blocking) {
+        CCadDrawingLoader loader(&target);
+        target.loader = &loader;
+        int completion = -1;
+        loader.OpenDrawing(path, 0, 0, {}, [&](int ok) { completion = ok; });
+        if (blocking) {
+            EXPECT_TRUE(Unblock());
+        }
+        EXPECT_TRUE(WaitReal([&] { return completion != -1; }));
+        target.loader = nullptr;
+        return completion;
+    }
+    // How often one plain open reads the blocking file (a failed read is tried again as a recovery).
+    int ReadsOfOneOpen(const std::wstring& slow) {
+        const int before = SlowFormat::Reads();
+        FakeTarget target;
+        OpenAndWait(target, slow, true);
+        SlowFormat::Arm();
+        m_failures.clear();
+        return SlowFormat::Reads() - before;
+    }
     fs::path m_dir;
     std::vector<std::shared_ptr<FakePopup>> m_popups;
     std::vector<std::wstring> m_failures;
@@ -299,6 +331,62 @@ TEST_F(DrawingLoaderTest, ALoaderDestroyedDuringTheReadIsNeverCalledBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     td::PumpUntilIdle();
     EXPECT_EQ(completion, -1);
+}
+
+// A drawing read ahead (named on the command line, read while the window is made) is taken over by
+// the first plain open of its path: one read in all, and the open's completion and failure box as for
+// a read of its own; the drawing itself arrives the same way.
+TEST_F(DrawingLoaderTest, TheFirstOpenOfAPathReadAheadTakesTheReadOver) {
+    const std::wstring slow = BlockingFile();
+    const int perOpen = ReadsOfOneOpen(slow);
+    ASSERT_GE(perOpen, 1);
+    const int before = SlowFormat::Reads();
+    CCadDrawingLoader::ReadAhead(slow);
+    FakeTarget target;
+    EXPECT_EQ(OpenAndWait(target, slow, true), 0);
+    EXPECT_EQ(SlowFormat::Reads(), before + perOpen) << "the open read the file again";
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], slow);
+
+    CCadDrawingLoader::ReadAhead(Sample());
+    td::PumpUntilIdle();
+    FakeTarget second;
+    EXPECT_EQ(OpenAndWait(second, Sample(), false), 1);
+    EXPECT_EQ(second.applied, 1);
+    ASSERT_TRUE(second.database);
+    OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(second.database->getRegAppTableId().openObject().get());
+    EXPECT_TRUE(apps->has(OdString(kProgramRegApp)));
+    CCadDrawingLoader::DropReadAhead();
+}
+
+// A first open of another file gives the read ahead up: a later open of its path reads the file anew.
+// An untaken read is waited for and dropped at the end.
+TEST_F(DrawingLoaderTest, AReadAheadNobodyTakesIsGivenUpAndDroppedAtTheEnd) {
+    const std::wstring slow = BlockingFile();
+    const int perOpen = ReadsOfOneOpen(slow);
+    const int before = SlowFormat::Reads();
+    CCadDrawingLoader::ReadAhead(slow);
+    {
+        FakeTarget other;
+        EXPECT_EQ(OpenAndWait(other, Sample(), false), 1);
+    }
+    ASSERT_TRUE(Unblock());
+    SlowFormat::Arm();
+    FakeTarget target;
+    OpenAndWait(target, slow, true);
+    EXPECT_EQ(SlowFormat::Reads(), before + 2 * perOpen);
+
+    // Never opened: the end of the program waits for the read and frees what it read.
+    SlowFormat::Arm();
+    CCadDrawingLoader::ReadAhead(slow);
+    std::thread later([] { SlowFormat::Release(); });
+    CCadDrawingLoader::DropReadAhead();
+    later.join();
+    EXPECT_EQ(SlowFormat::Reads(), before + 3 * perOpen);
+    // The slot is free again for the next program start.
+    CCadDrawingLoader::ReadAhead(Sample());
+    CCadDrawingLoader::DropReadAhead();
+    td::PumpUntilIdle();
 }
 
 TEST(StyleFontCheck, KnownSingleByteBigFontsAreReplaced) {

@@ -34,6 +34,7 @@
 #include "ui/services/UITask.h"
 #include "ui/windows/UiModule.h"
 #include "view/CadDocHosts.h"
+#include "view/CadDrawingLoader.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/CursorManager.h"
@@ -47,6 +48,7 @@
 #include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/ExportSuccessHost.h"
+#include "viewer/mainframe/OpenRouting.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/backup/CadDocBackupMge.h"
@@ -219,6 +221,15 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
             return kWorkModeStartFailed;
         }
     }
+    // A drawing named on the command line is read while the window is made (the open takes the read
+    // over): on a large drawing the window's making is a tenth of the wait for the first picture.
+    if (std::shared_ptr<TProjectCmdLine> early = ParseProjectCmdLine(cmdLine); early && early->inputFiles.size() == 1) {
+        OpenRoad road;
+        if (RoadOfPath(early->inputFiles.front(), road) && road == OpenRoad::Drawing) {
+            CCadDrawingLoader::ReadAhead(early->inputFiles.front());
+            Step(L"read ahead");
+        }
+    }
     CThumnailImageMge::GetInstance()->Start();
     Step(L"thumbnail worker");
     // The backup timers are UI timers: their service exists before backups start.
@@ -253,6 +264,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
         }
     }
     Step(L"message loop");
+    CCadDrawingLoader::DropReadAhead();
 
     if (CPVMainFrame* frame = CPVMainFrame::PeekInstance(); frame && frame->m_hWnd) {
         ::ShowWindow(frame->m_hWnd, SW_HIDE);
