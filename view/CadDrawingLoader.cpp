@@ -197,9 +197,12 @@ void ResolveLoadedReferences(TLoadCADThreadData& load) {
     }
 }
 
-}  // namespace
-
-namespace {
+// What the loading thread does: the read, the audit and the external references.
+void ReadAndCheckDrawing(TLoadCADThreadData& load, const std::function<void(float)>& importProgress) {
+    ReadDrawingFile(load, importProgress);
+    AuditLoadedDrawing(load);
+    ResolveLoadedReferences(load);
+}
 
 // The one read started ahead of its open: who took it (a loader's serial) and whether it is done.
 struct TReadAhead {
@@ -247,9 +250,7 @@ void CCadDrawingLoader::ReadAhead(const std::wstring& path) {
     slot.load = load;
     slot.thread = CODAThreadHelper::Create(
         [load] {
-            ReadDrawingFile(*load, {});
-            AuditLoadedDrawing(*load);
-            ResolveLoadedReferences(*load);
+            ReadAndCheckDrawing(*load, {});
             TReadAhead& done = ReadAheadSlot();
             std::lock_guard finished(done.lock);
             if (done.load != load) {
@@ -309,15 +310,9 @@ bool CCadDrawingLoader::AdoptReadAhead(const std::wstring& path, std::function<v
     load->completion = std::move(completion);
     m_current = load;
     m_thread = slot.thread;
+    // Safe while the read runs: the reactor joins the drawing only when it is applied.
+    ConnectReactor(*load);
     const std::uint64_t serial = m_serial;
-    if (load->reactor) {
-        // Safe while the read runs: the reactor joins the drawing only when it is applied.
-        load->reactor->SetCallback([serial](const OdRxObject* object, QZDatabaseReactorType type) {
-            if (CCadDrawingLoader* self = FindLive(serial); self && self->m_target) {
-                self->m_target->OnDatabaseEvent(object, type);
-            }
-        });
-    }
     if (slot.done) {
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
         slot.load.reset();
@@ -326,6 +321,26 @@ bool CCadDrawingLoader::AdoptReadAhead(const std::wstring& path, std::function<v
         slot.adopter = serial;
     }
     return true;
+}
+
+void CCadDrawingLoader::ConnectReactor(TLoadCADThreadData& load) const {
+    if (!load.reactor) {
+        return;
+    }
+    const std::uint64_t serial = m_serial;
+    load.reactor->SetCallback([serial](const OdRxObject* object, QZDatabaseReactorType type) {
+        if (CCadDrawingLoader* self = FindLive(serial); self && self->m_target) {
+            self->m_target->OnDatabaseEvent(object, type);
+        }
+    });
+}
+
+void CCadDrawingLoader::StartPopup(TLoadCADThreadData& load) const {
+    CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
+    load.popup = host ? CreateCadProgressPopup(host) : nullptr;
+    TLoadCADThreadData* raw = &load;
+    const std::uint64_t serial = m_serial;
+    load.popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
 }
 
 void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCache,
@@ -338,11 +353,7 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
     // Read while the window was made: taken over as it is (its progress is not shown, the read having
     // begun before there was a popup to show it in).
     if (!t3Copy && !fromCache && extraFolders.empty() && importKind == kImportNone && AdoptReadAhead(path, completion)) {
-        CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
-        m_current->popup = host ? CreateCadProgressPopup(host) : nullptr;
-        TLoadCADThreadData* raw = m_current.get();
-        const std::uint64_t serial = m_serial;
-        m_current->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
+        StartPopup(*m_current);
         return;
     }
     auto load = std::make_shared<TLoadCADThreadData>();
@@ -351,8 +362,7 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
     load->fromCache = fromCache;
     load->imported = importKind;
     load->completion = std::move(completion);
-    CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
-    load->popup = host ? CreateCadProgressPopup(host) : nullptr;
+    StartPopup(*load);
     m_current = load;
 
     try {
@@ -363,12 +373,8 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
         }
         load->services->AddSearchFolders(folders);
         load->reactor = CQZDatabaseReactor::CreateObject();
+        ConnectReactor(*load);
         const std::uint64_t serial = m_serial;
-        load->reactor->SetCallback([serial](const OdRxObject* object, QZDatabaseReactorType type) {
-            if (CCadDrawingLoader* self = FindLive(serial); self && self->m_target) {
-                self->m_target->OnDatabaseEvent(object, type);
-            }
-        });
         TLoadCADThreadData* raw = load.get();
         if (importKind == kImportNone) {
             load->services->SetProgressCallback([serial, raw](int phase, int percent) {
@@ -386,11 +392,9 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
     auto work = [serial, load] {
         if (load->services) {
             TLoadCADThreadData* raw = load.get();
-            ReadDrawingFile(*load, [serial, raw](float fraction) {
+            ReadAndCheckDrawing(*load, [serial, raw](float fraction) {
                 PostUITask([serial, raw, fraction] { ShowImportProgress(serial, raw, fraction); });
             });
-            AuditLoadedDrawing(*load);
-            ResolveLoadedReferences(*load);
         }
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
     };
@@ -401,8 +405,6 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
         m_thread.reset();
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
     }
-    TLoadCADThreadData* raw = load.get();
-    load->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
 }
 
 void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase,

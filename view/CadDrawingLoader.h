@@ -101,6 +101,10 @@ private:
     void ReleaseThread();
     // Takes over the read ahead of path if it is one (true); a read ahead of another file is given up.
     bool AdoptReadAhead(const std::wstring& path, std::function<void(int)>& completion);
+    // The database's events go to this loader's target (through its serial: the loader may be gone).
+    void ConnectReactor(TLoadCADThreadData& load) const;
+    // The opening popup, shown if the read is still going after a moment.
+    void StartPopup(TLoadCADThreadData& load) const;
 
     ICadLoadTarget* m_target;
     // Never reused, so a late task of a destroyed loader never reaches a new one at the same address.

@@ -40,6 +40,12 @@ std::unordered_map<OdDbObjectId, std::uint64_t> sortHandles(const OdDbObjectId& 
     return out;
 }
 
+// What an entity is drawn by under a sort table: its sort handle, its own handle when the table names none.
+std::uint64_t sortKeyOf(const std::unordered_map<OdDbObjectId, std::uint64_t>& sortOf, const OdDbObjectId& id) {
+    auto it = sortOf.find(id);
+    return it != sortOf.end() ? it->second : std::uint64_t(id.getHandle());
+}
+
 }  // namespace
 
 const OdDbObjectIdArray& odGiDrawOrder(const OdDbBlockTableRecord* block, OdDbObjectIdArray& sorted) {
@@ -52,8 +58,7 @@ const OdDbObjectIdArray& odGiDrawOrder(const OdDbBlockTableRecord* block, OdDbOb
         return own;
     std::vector<std::uint64_t> keys(own.size());
     for (std::size_t i = 0; i < own.size(); ++i) {
-        auto it = sortOf.find(own[i]);
-        keys[i] = it != sortOf.end() ? it->second : std::uint64_t(own[i].getHandle());
+        keys[i] = sortKeyOf(sortOf, own[i]);
     }
     std::vector<std::size_t> at(own.size());
     std::iota(at.begin(), at.end(), std::size_t{0});
@@ -120,7 +125,7 @@ std::vector<OdGiDrawRank> odGiDrawRanks(const OdDbBlockTableRecord* block, const
         if (table[at].found)
             out[k] = OdGiDrawRank{true, 0, table[at].position};
     }
-    // With a sort table every entity is drawn by its sort handle, its own handle when the table names none.
+    // With a sort table the sort key decides first.
     const OdDbObjectId tableId = odGiSortTableOf(block);
     const std::unordered_map<OdDbObjectId, std::uint64_t> sortOf =
         tableId.isNull() ? std::unordered_map<OdDbObjectId, std::uint64_t>{} : sortHandles(tableId);
@@ -129,8 +134,7 @@ std::vector<OdGiDrawRank> odGiDrawRanks(const OdDbBlockTableRecord* block, const
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (!out[k].found)
             continue;
-        auto it = sortOf.find(ids[k]);
-        out[k].sortKey = it != sortOf.end() ? it->second : std::uint64_t(ids[k].getHandle());
+        out[k].sortKey = sortKeyOf(sortOf, ids[k]);
     }
     return out;
 }
