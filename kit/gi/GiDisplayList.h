@@ -92,6 +92,79 @@ struct OdGiDisplayList;
 // coordinates, mapped by m into the list's. Its primitives belong to the entity and clip of the
 // kInstance primitive; their chains are the chain of path (the entities that hold the reference,
 // outermost first) followed by their own chains in the picture less its first entry.
+// The top-level entities of a list's primitives. The list of a cached chunk of a block most often
+// names just the chunk's own entities in the chunk's order: it then refers to the chunk's ids rather
+// than holding a copy (a million entities' ids are megabytes). The owner of the ids it refers to
+// calls own() before changing them; a change through the list, and a copy of it, holds its own ids.
+class OdGiEntityIds {
+public:
+    OdGiEntityIds() = default;
+    OdGiEntityIds(const OdGiEntityIds& other) : m_own(other.begin(), other.end()) {}
+    OdGiEntityIds(OdGiEntityIds&& other) noexcept
+        : m_own(std::move(other.m_own)), m_ref(other.m_ref), m_refCount(other.m_refCount) {
+        other.m_ref = nullptr;
+        other.m_refCount = 0;
+    }
+    OdGiEntityIds& operator=(const OdGiEntityIds& other) {
+        if (this != &other) {
+            std::vector<OdDbObjectId> copy(other.begin(), other.end());
+            m_own = std::move(copy);
+            m_ref = nullptr;
+            m_refCount = 0;
+        }
+        return *this;
+    }
+    OdGiEntityIds& operator=(OdGiEntityIds&& other) noexcept {
+        if (this != &other) {
+            m_own = std::move(other.m_own);
+            m_ref = other.m_ref;
+            m_refCount = other.m_refCount;
+            other.m_ref = nullptr;
+            other.m_refCount = 0;
+        }
+        return *this;
+    }
+
+    std::size_t size() const { return m_ref ? m_refCount : m_own.size(); }
+    bool empty() const { return size() == 0; }
+    const OdDbObjectId& operator[](std::size_t i) const { return m_ref ? m_ref[i] : m_own[i]; }
+    const OdDbObjectId* begin() const { return m_ref ? m_ref : m_own.data(); }
+    const OdDbObjectId* end() const { return begin() + size(); }
+    bool refers() const { return m_ref != nullptr; }
+
+    void push_back(const OdDbObjectId& id) {
+        own();
+        m_own.push_back(id);
+    }
+    void append(const OdDbObjectId* from, const OdDbObjectId* to) {
+        own();
+        m_own.insert(m_own.end(), from, to);
+    }
+    // Refers to ids (which must hold what this list holds) instead of a copy of them.
+    void referTo(const std::vector<OdDbObjectId>& ids) {
+        m_ref = ids.data();
+        m_refCount = ids.size();
+        m_own = std::vector<OdDbObjectId>();
+    }
+    // Holds its own copy again, of the ids it referred to.
+    void own() {
+        if (!m_ref)
+            return;
+        m_own.assign(m_ref, m_ref + m_refCount);
+        m_ref = nullptr;
+        m_refCount = 0;
+    }
+    void shrinkToFit() {
+        if (!m_ref && m_own.capacity() - m_own.size() > m_own.size() / 8 + 4)
+            m_own.shrink_to_fit();
+    }
+
+private:
+    std::vector<OdDbObjectId> m_own;
+    const OdDbObjectId* m_ref = nullptr;
+    std::size_t m_refCount = 0;
+};
+
 struct OdGiInstance {
     std::shared_ptr<const OdGiDisplayList> picture;
     double m[6] = {1, 0, 0, 1, 0, 0};
@@ -105,7 +178,7 @@ struct OdGiDisplayList {
     std::vector<OdGePoint2d> points;
     std::vector<OdGiPrimitive> prims;
     std::vector<OdGiPrimitiveLinks> links;
-    std::vector<OdDbObjectId> entities;
+    OdGiEntityIds entities;
     std::vector<OdGiTextPlacement> texts;
     std::vector<OdGiClipRect> clips;
     // For polygons with holes: at the primitive's index, the number of rings, then each ring's size.

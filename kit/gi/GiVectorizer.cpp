@@ -165,7 +165,7 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
     points.insert(points.end(), other.points.begin(), other.points.end());
-    entities.insert(entities.end(), other.entities.begin(), other.entities.end());
+    entities.append(other.entities.begin(), other.entities.end());
     clips.insert(clips.end(), other.clips.begin(), other.clips.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
     std::int32_t linkBase = std::int32_t(links.size());
@@ -214,7 +214,7 @@ void shrinkVector(std::vector<T>& v) {
 void OdGiDisplayList::shrinkToFit() {
     shrinkVector(points);
     shrinkVector(prims);
-    shrinkVector(entities);
+    entities.shrinkToFit();
     shrinkVector(texts);
     shrinkVector(clips);
     shrinkVector(ringSizes);

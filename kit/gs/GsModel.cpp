@@ -644,6 +644,7 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
         chunk = slot = 0;
     }
     OdGsCacheChunk& c = *cache.chunks[chunk];
+    c.list.entities.own();  // its entities may be these ids, about to move
     c.ids.insert(c.ids.begin() + slot, id);
     // The new entity has no primitives yet: it starts where the next one starts.
     if (c.firstPrim.empty())
@@ -1002,6 +1003,9 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
     }
     first[c.ids.size()] = std::uint32_t(fresh.prims.size());
     fresh.shrinkToFit();
+    // Where every entity drew something, the list's entities are the chunk's, one for one.
+    if (std::equal(fresh.entities.begin(), fresh.entities.end(), c.ids.begin(), c.ids.end()))
+        fresh.entities.referTo(c.ids);
     c.list = std::move(fresh);
     c.firstPrim = std::move(first);
     c.ownBoxes = std::move(own);
