@@ -1,4 +1,5 @@
 // The aperture pick of the snap manager: which one entity (or polyline segment) lies under a point.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -114,6 +115,14 @@ std::shared_ptr<CQZSMSnapEntry> CQZSnapManager::PickNewestEntity(
     for (const auto& [owner, at] : byOwner) {
         if (at.size() < 2) {
             continue;  // alone in its block: compared by handle with the others either way
+        }
+        // Found by one pick of the view's cache, they carry where they are drawn: the block (a million
+        // entities, perhaps) need not be looked through.
+        if (std::all_of(at.begin(), at.end(), [&](std::size_t i) { return records[i]->drawn != 0; })) {
+            for (std::size_t i : at) {
+                places[i] = TPlace{owner, OdGiDrawRank{true, 0, records[i]->drawn}};
+            }
+            continue;
         }
         OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(owner.openObject());
         std::vector<OdDbObjectId> ids;
@@ -378,6 +387,11 @@ std::shared_ptr<CQZSMSnapEntry> CQZSnapManager::PickEntitiesInAperture(OdGsViewP
             const OdGeMatrix3d matrix = throughViewport ? undoPlacement * path.transform : path.transform;
             std::shared_ptr<CQZSMSnapEntry> record = BuildPickedEntity(request, entity, path, matrix);
             if (record && keys.insert(record->key).second) {
+                // The path's drawing place is the record's when the path's top entity is the record's.
+                const OdDbEntityPtr& top = record->containers.empty() ? record->entity : record->containers.front();
+                if (top && !path.ids.empty() && top->objectId() == path.ids.front()) {
+                    record->drawn = path.drawn;
+                }
                 results.push_back(record);
             }
         }

@@ -50,6 +50,9 @@ struct CQZSMSnapEntry {
     std::shared_ptr<CCadEntityHighlightAuto> highlight;  // present while the entry is highlighted
     OdGeCircArc3d arcSegment;   // kind 32, in world coordinates
     OdGeLineSeg3d lineSegment;  // kind 16, in world coordinates
+    // Where its top entity (first container, else the entity) is drawn, from the pick that found it
+    // (drawn later, larger); 0 when not known. Comparable only between records of one pick.
+    std::uint64_t drawn = 0;
 
     // On: the first container (else the entity) is highlighted once through the manager; off lets go.
     // An entity placed by a transform without containers is not highlighted: the manager lights only

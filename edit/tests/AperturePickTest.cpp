@@ -216,7 +216,10 @@ TEST_F(AperturePickTest, TheClickAnswersTheEntityDrawnOnTop) {
             SetDrawOrder(m_db->getModelSpaceId(), c.reverse ? std::vector<std::pair<OdDbObjectId, std::uint64_t>>{{a, hb}, {b, ha}}
                                                             : std::vector<std::pair<OdDbObjectId, std::uint64_t>>{{a, ha}, {b, hb}});
         }
-        EXPECT_EQ(IdOf(Pick(200, 150, c.mask)), c.reverse ? a : b);
+        const auto picked = Pick(200, 150, c.mask);
+        EXPECT_EQ(IdOf(picked), c.reverse ? a : b);
+        ASSERT_TRUE(picked);
+        EXPECT_NE(picked->drawn, 0u);  // ranked by the pick itself
     }
     // What lies inside two references counts as its reference: the one drawn on top wins.
     m_db = odDbCreateDatabase(true);
@@ -276,6 +279,18 @@ TEST_F(AperturePickTest, DrawRanksOrderEntitiesAsTheDrawingOrderDoes) {
                 if (ranks[b].found) {
                     EXPECT_EQ(ranks[a] < ranks[b], placeIn(asked[a]) < placeIn(asked[b])) << a << " " << b;
                 }
+            }
+        }
+        // A pick's paths tell the same order by where the view's cache draws each line, which the
+        // choice of the one on top uses instead of looking through the block.
+        const OdGePoint3d lo = WorldToDevice(View(), World(-1, -1)), hi = WorldToDevice(View(), World(41, 11));
+        const OdGsDCPoint box[2] = {OdGsDCPoint(int(lo.x), int(lo.y)), OdGsDCPoint(int(hi.x), int(hi.y))};
+        const std::vector<OdGsPickPath> paths = View()->selectPaths(box, 2, OdGsView::kCrossing);
+        ASSERT_EQ(paths.size(), lines.size());
+        for (const OdGsPickPath& p : paths) {
+            ASSERT_NE(p.drawn, 0u);
+            for (const OdGsPickPath& q : paths) {
+                EXPECT_EQ(p.drawn < q.drawn, placeIn(p.entity()) < placeIn(q.entity()));
             }
         }
     }

@@ -535,11 +535,13 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         bool chained = false;           // false for a whole entity
         std::vector<OdDbObjectId> ids;  // the chain's entities
         double m[6] = {1, 0, 0, 1, 0, 0};  // the innermost entity's coordinates to the layout's
+        std::uint64_t drawn = 0;           // see OdGsPickPath::drawn
     };
     // States in the order their entities were met; whole entities found by id, chains by chain.
     std::vector<State> states;
     std::unordered_map<OdDbObjectId, std::size_t> byEntity;
     std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
+    std::uint64_t drawnNow = 0;  // where the entity whose primitives are tested is drawn
     // ids and map: the primitive's chain, null for a whole entity.
     auto stateOf = [&](const OdDbObjectId& top, const std::vector<OdDbObjectId>* ids, const double* map) -> State& {
         std::size_t index = states.size();
@@ -547,6 +549,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         if (found == index) {
             states.emplace_back();
             states.back().top = top;
+            states.back().drawn = drawnNow;
             if (ids) {
                 states.back().chained = true;
                 states.back().ids = *ids;
@@ -660,9 +663,11 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         }
     };
     std::vector<Item> items = m_drawables;
-    for (const auto& item : items) {
+    for (std::size_t itemIndex = 0; itemIndex < items.size(); ++itemIndex) {
+        const Item& item = items[itemIndex];
         if (item.model && item.model->renderType() != OdGsModel::kMain)
             continue;
+        drawnNow = 0;
         if (OdGsBlockCache* cache = blockCache(item)) {
             std::vector<std::uint32_t> near;
             // The block's grid names the chunks with primitives about the pick: each chunk's entities
@@ -671,7 +676,8 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             const bool someChunks = cache->chunksIn(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack, nearChunks);
             const std::size_t chunkCount = someChunks ? nearChunks.size() : cache->chunks.size();
             for (std::size_t ck = 0; ck < chunkCount; ++ck) {
-                const auto& c = cache->chunks[someChunks ? nearChunks[ck] : ck];
+                const std::size_t chunkIndex = someChunks ? nearChunks[ck] : ck;
+                const auto& c = cache->chunks[chunkIndex];
                 if (!c->primBox.isEmpty() && !c->primBox.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack))
                     continue;
                 // An entity none of whose primitives meets the pick is neither hit nor wholly inside it:
@@ -713,6 +719,9 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                         own = c->ownBoxOf(sIdx);
                     }
                     const OdGsBox b = own ? *own : c->extentsOf(sIdx);
+                    // A cache's chunks and their entities are in the order they are drawn.
+                    drawnNow = (std::uint64_t(itemIndex + 1) << 52) | (std::uint64_t(chunkIndex) << 20) |
+                               std::uint64_t(sIdx + 1);
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
                         continue;
@@ -786,6 +795,8 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         pick.transform(0, 3) = a[4];
         pick.transform(1, 3) = a[5];
         pick.marker = st.marker;
+        // Through a viewport the top entity drawn is the viewport, not the model entity of the path.
+        pick.drawn = pick.viewport.isNull() ? st.drawn : 0;
         result.push_back(pick);
     }
     return result;

@@ -31,6 +31,9 @@ struct OdGsPickPath {
     // The sub-entity: for a pick by point on a polyline-like shape, the 1-based segment nearest the
     // point; 0 when none.
     std::int32_t marker = 0;
+    // Where the top entity is drawn among what the view draws, as the pick met it in the view's cache
+    // (drawn later, larger): comparable between paths of one pick of one view. 0 when not known.
+    std::uint64_t drawn = 0;
     OdDbObjectId entity() const { return ids.empty() ? OdDbObjectId() : ids.back(); }
     OdDbObjectId topEntity() const { return viewport.isNull() ? (ids.empty() ? OdDbObjectId() : ids.front()) : viewport; }
     bool operator==(const OdGsPickPath& o) const { return ids == o.ids && viewport == o.viewport && marker == o.marker; }
