@@ -230,9 +230,15 @@ OdGePoint3d OdDbText::anchor() const {
 }
 
 void OdDbText::getBoundingPoints(OdGePoint3dArray& points) const {
+    OdGePoint3d corners[4];
+    boxCorners(corners);
+    points.insert(points.end(), corners, corners + 4);
+}
+
+void OdDbText::boxCorners(OdGePoint3d out[4]) const {
     double h = height();
     double w = 0;
-    const OdString text = textString();
+    const OdString& text = textString();
     for (wchar_t c : text.str())
         w += (c < 0x80 ? 0.6 : 1.0) * h;
     w *= widthFactor();
@@ -280,15 +286,15 @@ void OdDbText::getBoundingPoints(OdGePoint3dArray& points) const {
     OdGeVector3d ydir = n.crossProduct(xdir);
     double slant = std::tan(oblique());
     const double corners[4][2] = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}};
-    for (const auto& c : corners)
-        points.push_back(origin + xdir * (c[0] + slant * (c[1])) + ydir * c[1]);
+    for (int k = 0; k < 4; ++k)
+        out[k] = origin + xdir * (corners[k][0] + slant * (corners[k][1])) + ydir * corners[k][1];
 }
 
 OdResult OdDbText::getGeomExtents(OdGeExtents3d& extents) const {
-    OdGePoint3dArray pts;
-    getBoundingPoints(pts);
+    OdGePoint3d corners[4];
+    boxCorners(corners);
     extents = OdGeExtents3d();
-    for (const auto& p : pts)
+    for (const auto& p : corners)
         extents.addPoint(p);
     return eOk;
 }

@@ -32,7 +32,7 @@ class OdDbText : public OdDbEntity {
     void setPosition(const OdGePoint3d& p);
     OdGePoint3d alignmentPoint() const;
     void setAlignmentPoint(const OdGePoint3d& p);
-    OdString textString() const { return fieldString(kTextString); }
+    const OdString& textString() const { return fieldString(kTextString); }
     void setTextString(const OdString& s) { setFieldString(kTextString, s); }
     double height() const { return fieldDouble(kHeight); }
     void setHeight(double h);
@@ -71,6 +71,7 @@ class OdDbText : public OdDbEntity {
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     // Corners of the estimated box in world coordinates, counter-clockwise from the lower left.
     void getBoundingPoints(OdGePoint3dArray& points) const;
+
     // Fills the alignment point for left/baseline text, which the files leave out.
     OdResult dxfInEnd(OdDbDxfFiler* filer) override;
 
@@ -80,6 +81,10 @@ class OdDbText : public OdDbEntity {
 protected:
     // The point that anchors the text: the position for left/baseline, else the alignment point.
     OdGePoint3d anchor() const;
+
+private:
+    // getBoundingPoints' corners, into a caller's room (the extents of a hundred thousand texts ask).
+    void boxCorners(OdGePoint3d corners[4]) const;
 };
 using OdDbTextPtr = OdSmartPtr<OdDbText>;
 

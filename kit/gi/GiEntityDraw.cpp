@@ -159,7 +159,7 @@ void drawPlanePolyline(OdGiDbVectorizer* v, const std::vector<PlineVertex>& vert
 }
 
 void drawText(OdGiDbVectorizer* v, const OdDbText* t) {
-    OdString msg = t->textString();
+    const OdString& msg = t->textString();
     if (msg.isEmpty())
         return;
     double h = t->height();

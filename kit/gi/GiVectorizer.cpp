@@ -951,8 +951,16 @@ const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& id) {
         .first->second;
 }
 
+std::wstring_view OdGiDbVectorizer::decodedText(const OdString& msg) {
+    const std::wstring& text = msg.str();
+    if (text.find(L"%%") == std::wstring::npos)
+        return text;
+    m_decoded = odTextDecodeSpecials(text);
+    return m_decoded;
+}
+
 double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& msg) {
-    return layoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+    return sharedLayout(fontsOf(styleId), decodedText(msg)).layout.width;
 }
 
 OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
@@ -961,14 +969,14 @@ OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring
 
 const OdGiDbVectorizer::SharedLayout& OdGiDbVectorizer::sharedLayout(const OdTextFonts& fonts,
                                                                       std::wstring_view text) {
-    LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
-    auto it = m_layouts.find(key);
+    auto it = m_layouts.find(LayoutKeyView{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), text});
     if (it != m_layouts.end())
         return it->second;
     if (m_layouts.size() > 20000)
         m_layouts.clear();
     SharedLayout made{fonts, odLayoutText(fonts, text), {}};
     made.runs = sharedRuns(made.layout);
+    LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
     return m_layouts.emplace(std::move(key), std::move(made)).first->second;
 }
 
@@ -1009,7 +1017,7 @@ double OdGiDbVectorizer::charAdvance(const OdTextFonts& fonts, wchar_t c) {
 void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObjectId& styleId,
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
-    std::wstring decoded = odTextDecodeSpecials(msg.str());
+    const std::wstring_view decoded = decodedText(msg);
     const SharedLayout& laid = sharedLayout(fonts, decoded);
     if (layoutWidth)
         *layoutWidth = laid.layout.width;
@@ -1019,8 +1027,8 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
     emitTextLayout(m, laid.layout, laid.runs, r);
     // %%u, %%o and %%k lines under, over and through the stretches they enclose.
     for (const OdTextDecoration& d : odTextDecorations(msg.str())) {
-        double x0 = odLayoutText(fonts, std::wstring_view(decoded).substr(0, d.from)).width;
-        double x1 = odLayoutText(fonts, std::wstring_view(decoded).substr(0, d.to)).width;
+        double x0 = odLayoutText(fonts, decoded.substr(0, d.from)).width;
+        double x1 = odLayoutText(fonts, decoded.substr(0, d.to)).width;
         double y = d.kind == OdTextDecoration::kUnderline  ? -0.2
                    : d.kind == OdTextDecoration::kOverline ? 1.2
                                                            : 0.5;

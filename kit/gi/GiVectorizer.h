@@ -288,11 +288,28 @@ private:
         const void* bigFont;
         const void* ttf;
         std::wstring text;
-        bool operator<(const LayoutKey& o) const {
-            return std::tie(shx, bigFont, ttf, text) < std::tie(o.shx, o.bigFont, o.ttf, o.text);
+    };
+    // Looked up by the text as it stands: a drawing's hundred thousand texts make no key to find theirs.
+    struct LayoutKeyView {
+        const void* shx;
+        const void* bigFont;
+        const void* ttf;
+        std::wstring_view text;
+    };
+    struct LayoutLess {
+        using is_transparent = void;
+        static LayoutKeyView view(const LayoutKey& k) { return {k.shx, k.bigFont, k.ttf, k.text}; }
+        static const LayoutKeyView& view(const LayoutKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const LayoutKeyView x = view(a), y = view(b);
+            return std::tie(x.shx, x.bigFont, x.ttf, x.text) < std::tie(y.shx, y.bigFont, y.ttf, y.text);
         }
     };
-    std::map<LayoutKey, SharedLayout> m_layouts;
+    std::map<LayoutKey, SharedLayout, LayoutLess> m_layouts;
+    // The text of a message with its %% codes decoded: the message itself when it has none.
+    std::wstring_view decodedText(const OdString& msg);
+    std::wstring m_decoded;
     const OdGiGradient* m_gradient = nullptr;
     bool m_instancing = true;
     bool m_instanceRecords = false;
