@@ -244,6 +244,13 @@ void OdDbFieldLayout::store(std::byte* block, unsigned row, const OdDbFieldValue
     putAt(writable(block, s) + s.offset, s.type, v);
 }
 
+bool OdDbFieldLayout::storeString(std::byte* block, unsigned row, OdString&& text) const {
+    if (row >= m_slots.size() || m_slots[row].type != kString)
+        return false;
+    at<OdString>(block, m_slots[row]) = std::move(text);  // strings never sit in the second block
+    return true;
+}
+
 bool OdDbFieldLayout::getBool(const std::byte* block, unsigned row) const {
     if (row >= m_slots.size())
         return false;

@@ -34,6 +34,9 @@ public:
     OdDbFieldValue value(const std::byte* block, unsigned row) const;
     // Stores a value of the row's own kind (as the coercion of a set gives it).
     void store(std::byte* block, unsigned row, const OdDbFieldValue& v) const;
+    // Stores a text into a string row without making a value of it first (readers set texts by the
+    // hundred thousand); false for a row of another kind.
+    bool storeString(std::byte* block, unsigned row, OdString&& text) const;
 
     // Typed reads with the conversions the generic ones make (an integer row read as a double, ...).
     bool getBool(const std::byte* block, unsigned row) const;

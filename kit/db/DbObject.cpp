@@ -381,6 +381,17 @@ OdResult OdDbObject::setField(unsigned row, const OdDbFieldValue& value) {
     return eOk;
 }
 
+void OdDbObject::setFieldString(unsigned row, OdString&& v) {
+    // What setField does for a string row, the text moved in rather than copied thrice.
+    const OdDbFieldLayout* l = row < numFields() && fieldDef(row).type == OdDbField::kString ? layout() : nullptr;
+    if (!l) {
+        setChecked(row, OdDbFieldValue(std::move(v)));
+        return;
+    }
+    assertWriteEnabled();
+    l->storeString(m_values.write(*l), row, std::move(v));
+}
+
 void OdDbObject::setChecked(unsigned row, const OdDbFieldValue& v) {
     OdResult res = setField(row, v);
     if (res != eOk)

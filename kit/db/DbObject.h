@@ -175,7 +175,8 @@ class OdDbObject : public OdRxObject {
     void setFieldBool(unsigned row, bool v) { setChecked(row, OdDbFieldValue(v)); }
     void setFieldInt(unsigned row, std::int64_t v) { setChecked(row, OdDbFieldValue(v)); }
     void setFieldDouble(unsigned row, double v) { setChecked(row, OdDbFieldValue(v)); }
-    void setFieldString(unsigned row, const OdString& v) { setChecked(row, OdDbFieldValue(v)); }
+    void setFieldString(unsigned row, const OdString& v) { setFieldString(row, OdString(v)); }
+    void setFieldString(unsigned row, OdString&& v);
     void setFieldPoint(unsigned row, const OdGePoint3d& v) { setChecked(row, OdDbFieldValue(v)); }
     void setFieldVector(unsigned row, const OdGeVector3d& v) {
         setChecked(row, OdDbFieldValue(OdGePoint3d(v.x, v.y, v.z)));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "kit/io/dwg/DwgCodePage.h"
@@ -349,12 +350,21 @@ std::wstring DwgBitReader::readTU() {
         return {};
     if (!need(static_cast<size_t>(n) * 16))
         return {};
-    std::u16string units(n, u'\0');
+    // Most texts are short: their units go on the stack (a drawing's texts come by the hundred thousand,
+    // read on threads that would wait on each other for the heap).
+    char16_t small[256];
+    std::u16string large;
+    char16_t* units = small;
+    if (n > std::size(small)) {
+        large.resize(n);
+        units = large.data();
+    }
     for (uint16_t i = 0; i < n; ++i)
         units[i] = static_cast<char16_t>(readRS());
-    while (!units.empty() && units.back() == u'\0')
-        units.pop_back();
-    return dwgDecodeUtf16(units.data(), units.size());
+    std::size_t count = n;
+    while (count > 0 && units[count - 1] == u'\0')
+        --count;
+    return dwgDecodeUtf16(units, count);
 }
 
 std::wstring DwgBitReader::readT() {
