@@ -1,5 +1,12 @@
 #include "kit/db/DbXrecord.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
@@ -61,29 +68,289 @@ void writeRll(OdDbDwgFiler* f, std::uint64_t v) {
 
 }  // namespace
 
-namespace {
+// The items one after the other, each with its code and what it holds as a chain item would hold it,
+// texts and binary chunks as runs of storage shared by the record. A chain is made only when asked
+// for; the formats are read into and written from this form directly.
+struct OdDbXrecord::Data {
+    struct TItem {
+        struct TRun {
+            std::size_t at;
+            std::size_t size;
+        };
+        int code;
+        OdResBuf::ValueKind kind;
+        union {
+            std::int64_t integer;
+            double real;
+            double point[3];
+            std::uint64_t handle;
+            OdDbStub* id;
+            TRun run;  // in texts or bytes
+        };
+    };
 
-// DXF gives a point as a run of coordinate groups (10, 20, 30); the data holds it as one item, as
-// DWG does, so it goes out whole to either format.
-void foldPoints(OdResBuf* rb) {
-    for (; rb; rb = rb->nextItem()) {
-        const int c = rb->restype();
-        const OdResBuf* y = rb->nextItem();
-        if (!y || y->restype() != c + 10 || OdDxfCode::_getType(c) != OdDxfCode::Point || rb->holdsPoint())
-            continue;
-        const OdResBuf* z = y->nextItem();
-        const bool hasZ = z && z->restype() == c + 20;
-        OdGePoint3d p(rb->getDouble(), y->getDouble(), hasZ ? z->getDouble() : 0.0);
-        rb->setPoint3d(p);
-        // The item after the point's last coordinate takes this one's reference before the
-        // coordinates go.
-        rb->setNext(hasZ ? z->nextItem() : y->nextItem());
+    std::vector<TItem> items;
+    std::wstring texts;
+    std::vector<unsigned char> bytes;
+
+    TItem& add(int code, OdResBuf::ValueKind kind) {
+        TItem& it = items.emplace_back();
+        it.code = code;
+        it.kind = kind;
+        it.handle = 0;
+        return it;
     }
-}
+    void addInt64(int code, std::int64_t v) { add(code, OdResBuf::kInt64Value).integer = v; }
+    void addDouble(int code, double v) { add(code, OdResBuf::kDoubleValue).real = v; }
+    void addPoint(int code, const OdGePoint3d& p) {
+        TItem& it = add(code, OdResBuf::kPointValue);
+        it.point[0] = p.x;
+        it.point[1] = p.y;
+        it.point[2] = p.z;
+    }
+    void addHandle(int code, const OdDbHandle& h) { add(code, OdResBuf::kHandleValue).handle = h.value(); }
+    void addObjectId(int code, const OdDbObjectId& id) { add(code, OdResBuf::kObjectIdValue).id = id.stub(); }
+    void addString(int code, std::wstring_view s) {
+        add(code, OdResBuf::kStringValue).run = {texts.size(), s.size()};
+        texts.append(s);
+    }
+    void addBinary(int code, const unsigned char* b, std::size_t n) {
+        add(code, OdResBuf::kBinaryValue).run = {bytes.size(), n};
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    void addItem(const OdResBuf* rb) {
+        const int c = rb->restype();
+        switch (rb->valueKind()) {
+            case OdResBuf::kNoValue:
+                add(c, OdResBuf::kNoValue);
+                break;
+            case OdResBuf::kInt64Value:
+                addInt64(c, rb->getInt64());
+                break;
+            case OdResBuf::kDoubleValue:
+                addDouble(c, rb->getDouble());
+                break;
+            case OdResBuf::kStringValue:
+                addString(c, rb->getString().str());
+                break;
+            case OdResBuf::kPointValue:
+                addPoint(c, rb->getPoint3d());
+                break;
+            case OdResBuf::kHandleValue:
+                addHandle(c, rb->getHandle());
+                break;
+            case OdResBuf::kObjectIdValue:
+                addObjectId(c, rb->getObjectId());
+                break;
+            case OdResBuf::kBinaryValue:
+                addBinary(c, rb->getBinaryChunk().data(), rb->getBinaryChunk().size());
+                break;
+        }
+    }
 
-}  // namespace
+    // An item's value as OdResBuf's getters give it, conversions between kinds included.
+    std::wstring_view string(const TItem& it) const {
+        if (it.kind != OdResBuf::kStringValue)
+            return {};
+        return std::wstring_view(texts).substr(it.run.at, it.run.size);
+    }
+    std::int64_t int64(const TItem& it) const {
+        if (it.kind == OdResBuf::kInt64Value)
+            return it.integer;
+        if (it.kind == OdResBuf::kDoubleValue)
+            return std::int64_t(it.real);
+        return 0;
+    }
+    double real(const TItem& it) const {
+        if (it.kind == OdResBuf::kDoubleValue)
+            return it.real;
+        if (it.kind == OdResBuf::kInt64Value)
+            return double(it.integer);
+        return 0.0;
+    }
+    OdGePoint3d point(const TItem& it) const {
+        if (it.kind != OdResBuf::kPointValue)
+            return OdGePoint3d();
+        return OdGePoint3d(it.point[0], it.point[1], it.point[2]);
+    }
+    OdDbObjectId objectId(const TItem& it) const {
+        return it.kind == OdResBuf::kObjectIdValue ? OdDbObjectId(it.id) : OdDbObjectId();
+    }
+    OdDbHandle handle(const TItem& it) const {
+        switch (it.kind) {
+            case OdResBuf::kHandleValue:
+                return OdDbHandle(it.handle);
+            case OdResBuf::kObjectIdValue:
+                return OdDbObjectId(it.id).getHandle();
+            case OdResBuf::kStringValue:
+                return OdDbHandle(OdString(string(it)));
+            default:
+                return OdDbHandle();
+        }
+    }
+    OdBinaryData binary(const TItem& it) const {
+        if (it.kind != OdResBuf::kBinaryValue)
+            return OdBinaryData();
+        const auto from = bytes.begin() + std::ptrdiff_t(it.run.at);
+        return OdBinaryData(from, from + std::ptrdiff_t(it.run.size));
+    }
+
+    OdResBufPtr chain() const {
+        OdResBufPtr head;
+        OdResBuf* tail = nullptr;
+        for (const TItem& it : items) {
+            OdResBufPtr rb = OdResBuf::newRb(it.code);
+            switch (it.kind) {
+                case OdResBuf::kNoValue:
+                    break;
+                case OdResBuf::kInt64Value:
+                    rb->setValue(it.integer);
+                    break;
+                case OdResBuf::kDoubleValue:
+                    rb->setDouble(it.real);
+                    break;
+                case OdResBuf::kStringValue:
+                    rb->setString(OdString(string(it)));
+                    break;
+                case OdResBuf::kPointValue:
+                    rb->setPoint3d(point(it));
+                    break;
+                case OdResBuf::kHandleValue:
+                    rb->setHandle(OdDbHandle(it.handle));
+                    break;
+                case OdResBuf::kObjectIdValue:
+                    rb->setObjectId(OdDbObjectId(it.id));
+                    break;
+                case OdResBuf::kBinaryValue:
+                    rb->setValue(binary(it));
+                    break;
+            }
+            if (tail)
+                tail = odResBufLink(tail, std::move(rb));
+            else
+                tail = (head = std::move(rb)).get();
+        }
+        return head;
+    }
+
+    // DXF gives a point as a run of coordinate groups (10, 20, 30); the data holds it as one item, as
+    // DWG does, so it goes out whole to either format. The folded coordinates' texts, which no group
+    // of a point carries but a z of an odd code may, stay unused in the storage.
+    void foldPoints() {
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < items.size(); ++to) {
+            TItem it = items[i];
+            const int c = it.code;
+            if (i + 1 < items.size() && items[i + 1].code == c + 10 &&
+                OdDxfCode::_getType(c) == OdDxfCode::Point && it.kind != OdResBuf::kPointValue) {
+                const bool hasZ = i + 2 < items.size() && items[i + 2].code == c + 20;
+                const OdGePoint3d p(real(it), real(items[i + 1]), hasZ ? real(items[i + 2]) : 0.0);
+                it.kind = OdResBuf::kPointValue;
+                it.point[0] = p.x;
+                it.point[1] = p.y;
+                it.point[2] = p.z;
+                i += hasZ ? 3 : 2;
+            } else {
+                ++i;
+            }
+            items[to] = it;
+        }
+        items.resize(to);
+    }
+
+    // One group read as odDbReadDxfItem reads it for a chain.
+    void readDxfItem(OdDbDxfFiler* filer, int code) {
+        switch (OdDxfCode::_getType(code)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                addDouble(code, filer->rdDouble());
+                break;
+            case OdDxfCode::Bool:
+            case OdDxfCode::Integer8:
+            case OdDxfCode::Integer16:
+            case OdDxfCode::Integer32:
+            case OdDxfCode::Integer64:
+                addInt64(code, filer->rdInt64());
+                break;
+            case OdDxfCode::BinaryChunk: {
+                const OdBinaryData b = filer->rdBinaryChunk();
+                addBinary(code, b.data(), b.size());
+                break;
+            }
+            case OdDxfCode::SoftPointerId:
+            case OdDxfCode::HardPointerId:
+            case OdDxfCode::SoftOwnershipId:
+            case OdDxfCode::HardOwnershipId:
+                addObjectId(code, filer->rdObjectId());
+                break;
+            default:
+                addString(code, filer->rdString().str());
+                break;
+        }
+    }
+
+    // The groups up to the end of the record, as odDbReadDxfGroups reads them; null when there are none.
+    static std::unique_ptr<Data> readDxf(OdDbDxfFiler* filer) {
+        auto d = std::make_unique<Data>();
+        for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
+            d->readDxfItem(filer, code);
+        filer->pushBackItem();
+        if (d->items.empty())
+            return nullptr;
+        d->foldPoints();
+        return d;
+    }
+
+    // The items as odDbWriteDxfGroups writes a chain.
+    void writeDxf(OdDbDxfFiler* filer) const {
+        for (const TItem& it : items) {
+            const int c = it.code;
+            switch (OdDxfCode::_getType(c)) {
+                case OdDxfCode::Double:
+                case OdDxfCode::Angle:
+                case OdDxfCode::Point:
+                    if (it.kind == OdResBuf::kPointValue)
+                        filer->wrPoint3d(c, point(it));
+                    else
+                        filer->wrDouble(c, real(it));
+                    break;
+                case OdDxfCode::Bool:
+                    filer->wrBool(c, int64(it) != 0);
+                    break;
+                case OdDxfCode::Integer8:
+                    filer->wrInt8(c, std::int8_t(int64(it)));
+                    break;
+                case OdDxfCode::Integer16:
+                    filer->wrInt16(c, std::int16_t(int64(it)));
+                    break;
+                case OdDxfCode::Integer32:
+                    filer->wrInt32(c, std::int32_t(int64(it)));
+                    break;
+                case OdDxfCode::Integer64:
+                    filer->wrInt64(c, int64(it));
+                    break;
+                case OdDxfCode::BinaryChunk:
+                    filer->wrBinaryChunk(c, binary(it));
+                    break;
+                case OdDxfCode::SoftPointerId:
+                case OdDxfCode::HardPointerId:
+                case OdDxfCode::SoftOwnershipId:
+                case OdDxfCode::HardOwnershipId:
+                    filer->wrObjectId(c, objectId(it));
+                    break;
+                default:
+                    filer->wrString(c, OdString(string(it)));
+                    break;
+            }
+        }
+    }
+};
 
 struct OdDbXrecordIo {
+    using Data = OdDbXrecord::Data;
+    using TItem = Data::TItem;
+
     // DWG: a byte count, then (RS code, value) pairs with byte-sized encodings, counted until the bytes
     // are used up.
     static OdResult dwgIn(OdDbObject* o, OdDbDwgFiler* f) {
@@ -92,25 +359,23 @@ struct OdDbXrecordIo {
         if (left < 0 || left > 100000000)
             return eDwgObjectImproperlyRead;
         bool wide = f->dwgVersion() >= OdDb::vAC21;
-        OdResBufPtr head, tail;
+        auto d = std::make_unique<Data>();
         OdDbDatabase* db = f->database();
         while (left > 0 && !f->isError()) {
             int code = f->rdRS();
             left -= 2;
-            OdResBufPtr rb = OdResBuf::newRb(code);
             switch (classOf(code)) {
                 case ValueClass::kString: {
                     int len = std::uint16_t(f->rdRS());
                     left -= 2;
                     if (wide) {
-                        std::wstring s;
+                        d->add(code, OdResBuf::kStringValue).run = {d->texts.size(), std::size_t(len)};
                         for (int i = 0; i < len; ++i)
-                            s += wchar_t(std::uint16_t(f->rdRS()));
+                            d->texts += wchar_t(std::uint16_t(f->rdRS()));
                         left -= 2 * len;
-                        rb->setString(OdString(s));
                     } else {
                         f->rdRC();  // code page
-                        rb->setString(f->decodeAnsi(f->rdBytes(std::uint32_t(len))));
+                        d->addString(code, f->decodeAnsi(f->rdBytes(std::uint32_t(len))).str());
                         left -= 1 + len;
                     }
                     break;
@@ -119,63 +384,64 @@ struct OdDbXrecordIo {
                     OdDbHandle h(readRll(f));
                     left -= 8;
                     if (db && !h.isNull() && code >= 330)
-                        rb->setObjectId(db->getOdDbObjectId(h, true));
+                        d->addObjectId(code, db->getOdDbObjectId(h, true));
                     else
-                        rb->setHandle(h);
+                        d->addHandle(code, h);
                     break;
                 }
                 case ValueClass::kPoint: {
                     double x = f->rdRD(), y = f->rdRD(), z = f->rdRD();
-                    rb->setPoint3d(OdGePoint3d(x, y, z));
+                    d->addPoint(code, OdGePoint3d(x, y, z));
                     left -= 24;
                     break;
                 }
                 case ValueClass::kReal:
-                    rb->setDouble(f->rdRD());
+                    d->addDouble(code, f->rdRD());
                     left -= 8;
                     break;
                 case ValueClass::kInt16:
-                    rb->setValue(std::int64_t(f->rdRS()));
+                    d->addInt64(code, std::int64_t(f->rdRS()));
                     left -= 2;
                     break;
                 case ValueClass::kInt32:
-                    rb->setValue(std::int64_t(f->rdRL()));
+                    d->addInt64(code, std::int64_t(f->rdRL()));
                     left -= 4;
                     break;
                 case ValueClass::kInt64:
-                    rb->setValue(std::int64_t(readRll(f)));
+                    d->addInt64(code, std::int64_t(readRll(f)));
                     left -= 8;
                     break;
                 case ValueClass::kInt8:
                 case ValueClass::kBool:
-                    rb->setValue(std::int64_t(f->rdRC()));
+                    d->addInt64(code, std::int64_t(f->rdRC()));
                     left -= 1;
                     break;
                 case ValueClass::kBinary: {
                     int len = f->rdRC();
-                    rb->setValue(f->rdBytes(std::uint32_t(len)));
+                    const OdBinaryData b = f->rdBytes(std::uint32_t(len));
+                    d->addBinary(code, b.data(), b.size());
                     left -= 1 + len;
                     break;
                 }
                 case ValueClass::kInvalid:
                     return eDwgObjectImproperlyRead;
             }
-            if (!head)
-                head = tail = rb;
-            else
-                tail = tail->setNext(rb);
         }
         if (left != 0 || f->isError())
             return eDwgObjectImproperlyRead;
-        x->m_data = head;
+        if (d->items.empty())
+            d.reset();
+        x->m_data = std::move(d);
         return eOk;
     }
 
-    static std::int32_t byteSize(const OdResBuf* rb, bool wide) {
-        switch (classOf(rb->restype())) {
-            case ValueClass::kString:
+    static std::int32_t byteSize(const Data& d, const TItem& it, bool wide) {
+        switch (classOf(it.code)) {
+            case ValueClass::kString: {
                 // The group code, the length word, then the characters (after a code-page byte in 8 bits).
-                return 2 + 2 + (wide ? 2 * rb->getString().getLength() : 1 + rb->getString().getLength());
+                const auto n = std::int32_t(d.string(it).size());
+                return 2 + 2 + (wide ? 2 * n : 1 + n);
+            }
             case ValueClass::kHandle:
                 return 2 + 8;
             case ValueClass::kPoint:
@@ -191,8 +457,10 @@ struct OdDbXrecordIo {
             case ValueClass::kInt8:
             case ValueClass::kBool:
                 return 2 + 1;
-            case ValueClass::kBinary:
-                return 2 + 1 + std::int32_t(std::min<std::size_t>(255, rb->getBinaryChunk().size()));
+            case ValueClass::kBinary: {
+                const std::size_t n = it.kind == OdResBuf::kBinaryValue ? it.run.size : 0;
+                return 2 + 1 + std::int32_t(std::min<std::size_t>(255, n));
+            }
             case ValueClass::kInvalid:
                 return 0;
         }
@@ -201,26 +469,32 @@ struct OdDbXrecordIo {
 
     static void dwgOut(const OdDbObject* o, OdDbDwgFiler* f) {
         auto* x = static_cast<const OdDbXrecord*>(o);
+        if (!x->m_data) {
+            f->wrBL(0);
+            return;
+        }
+        const Data& d = *x->m_data;
         bool wide = f->dwgVersion() >= OdDb::vAC21;
         std::vector<OdBinaryData> ansi;
         std::int32_t total = 0;
-        for (const OdResBuf* rb = x->m_data.get(); rb; rb = rb->next().get()) {
-            if (!wide && classOf(rb->restype()) == ValueClass::kString) {
-                ansi.push_back(f->encodeAnsi(rb->getString()));
+        for (const TItem& it : d.items) {
+            if (!wide && classOf(it.code) == ValueClass::kString) {
+                ansi.push_back(f->encodeAnsi(OdString(d.string(it))));
                 total += 2 + 2 + 1 + std::int32_t(ansi.back().size());
             } else {
-                total += byteSize(rb, wide);
+                total += byteSize(d, it, wide);
             }
         }
         f->wrBL(total);
         std::size_t nextAnsi = 0;
-        for (const OdResBuf* rb = x->m_data.get(); rb; rb = rb->next().get()) {
-            f->wrRS(std::int16_t(rb->restype()));
-            switch (classOf(rb->restype())) {
+        for (const TItem& it : d.items) {
+            f->wrRS(std::int16_t(it.code));
+            switch (classOf(it.code)) {
                 case ValueClass::kString:
                     if (wide) {
-                        f->wrRS(std::int16_t(rb->getString().getLength()));
-                        for (wchar_t c : rb->getString().str())
+                        const std::wstring_view s = d.string(it);
+                        f->wrRS(std::int16_t(s.size()));
+                        for (wchar_t c : s)
                             f->wrRS(std::int16_t(c));
                     } else {
                         const OdBinaryData& bytes = ansi[nextAnsi++];
@@ -230,33 +504,33 @@ struct OdDbXrecordIo {
                     }
                     break;
                 case ValueClass::kHandle:
-                    writeRll(f, rb->getHandle().value());
+                    writeRll(f, d.handle(it).value());
                     break;
                 case ValueClass::kPoint: {
-                    OdGePoint3d p = rb->getPoint3d();
+                    OdGePoint3d p = d.point(it);
                     f->wrRD(p.x);
                     f->wrRD(p.y);
                     f->wrRD(p.z);
                     break;
                 }
                 case ValueClass::kReal:
-                    f->wrRD(rb->getDouble());
+                    f->wrRD(d.real(it));
                     break;
                 case ValueClass::kInt16:
-                    f->wrRS(rb->getInt16());
+                    f->wrRS(std::int16_t(d.int64(it)));
                     break;
                 case ValueClass::kInt32:
-                    f->wrRL(rb->getInt32());
+                    f->wrRL(std::int32_t(d.int64(it)));
                     break;
                 case ValueClass::kInt64:
-                    writeRll(f, std::uint64_t(rb->getInt64()));
+                    writeRll(f, std::uint64_t(d.int64(it)));
                     break;
                 case ValueClass::kInt8:
                 case ValueClass::kBool:
-                    f->wrRC(std::uint8_t(rb->getInt64()));
+                    f->wrRC(std::uint8_t(d.int64(it)));
                     break;
                 case ValueClass::kBinary: {
-                    OdBinaryData b = rb->getBinaryChunk();
+                    OdBinaryData b = d.binary(it);
                     if (b.size() > 255)
                         b.resize(255);
                     f->wrRC(std::uint8_t(b.size()));
@@ -273,12 +547,12 @@ struct OdDbXrecordIo {
     static OdResult dxfIn(OdDbObject* o, OdDbDxfFiler* f) {
         auto* x = static_cast<OdDbXrecord*>(o);
         f->pushBackItem();
-        x->m_data = odDbReadDxfGroups(f, OdResBufPtr());
-        foldPoints(x->m_data.get());
+        x->m_data = Data::readDxf(f);
         return eOk;
     }
     static void dxfOut(const OdDbObject* o, OdDbDxfFiler* f) {
-        odDbWriteDxfGroups(f, static_cast<const OdDbXrecord*>(o)->m_data.get());
+        if (const auto* x = static_cast<const OdDbXrecord*>(o); x->m_data)
+            x->m_data->writeDxf(f);
     }
 };
 
@@ -316,13 +590,25 @@ const OdDbFieldTable& OdDbXrecord::fields() {
     return kTable;
 }
 
+OdDbXrecord::OdDbXrecord() = default;
+OdDbXrecord::~OdDbXrecord() = default;
+
+OdResBufPtr OdDbXrecord::rbChain() const {
+    return m_data ? m_data->chain() : OdResBufPtr();
+}
+
 OdResult OdDbXrecord::setFromRbChain(const OdResBuf* chain) {
     for (const OdResBuf* rb = chain; rb; rb = rb->next().get()) {
         if (classOf(rb->restype()) == ValueClass::kInvalid)
             return eInvalidResBuf;
     }
     assertWriteEnabled();
-    m_data = odResBufCopyChain(chain);
+    m_data.reset();
+    if (chain) {
+        m_data = std::make_unique<Data>();
+        for (const OdResBuf* rb = chain; rb; rb = rb->nextItem())
+            m_data->addItem(rb);
+    }
     return eOk;
 }
 
@@ -332,7 +618,6 @@ OdResult OdDbXrecord::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& 
     // The first 280 is the cloning flag; every group after it is data (280s included).
     if (code == 280 && !m_data) {
         setFieldInt(kMergeStyle, filer->rdInt32());
-        m_data = OdResBufPtr();
         filer->pushBackItem();
         filer->nextItem();
         int next = filer->nextItem();
@@ -342,8 +627,7 @@ OdResult OdDbXrecord::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& 
     } else {
         filer->pushBackItem();
     }
-    m_data = odDbReadDxfGroups(filer, OdResBufPtr());
-    foldPoints(m_data.get());
+    m_data = Data::readDxf(filer);
     return eOk;
 }
 
@@ -351,20 +635,25 @@ void OdDbXrecord::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     filer->wrSubclassMarker(L"AcDbXrecord");
     filer->wrInt16(280, std::int16_t(fieldInt(kMergeStyle)));
-    odDbWriteDxfGroups(filer, m_data.get());
+    if (m_data)
+        m_data->writeDxf(filer);
 }
 
 void OdDbXrecord::copyFrom(const OdRxObject* source) {
     OdDbObject::copyFrom(source);
-    m_data = odResBufCopyChain(static_cast<const OdDbXrecord*>(source)->m_data.get());
+    const auto& from = static_cast<const OdDbXrecord*>(source)->m_data;
+    m_data = from ? std::make_unique<Data>(*from) : nullptr;
 }
 
 void OdDbXrecord::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
-    for (OdResBuf* rb = m_data.get(); rb; rb = rb->next().get()) {
-        OdDbObjectId id = rb->getObjectId();
-        OdDbObjectId mapped = idMap.lookup(id);
+    if (!m_data)
+        return;
+    for (Data::TItem& it : m_data->items) {
+        if (it.kind != OdResBuf::kObjectIdValue)
+            continue;
+        OdDbObjectId mapped = idMap.lookup(OdDbObjectId(it.id));
         if (!mapped.isNull())
-            rb->setObjectId(mapped);
+            it.id = mapped.stub();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kit/db/DbObject.h"
 
 // A record of arbitrary (group code, value) data, usually kept in a dictionary.
@@ -9,10 +11,11 @@ class OdDbXrecord : public OdDbObject {
 
     enum { kData, kMergeStyle, kFieldCount };
 
-    OdDbXrecord() = default;
+    OdDbXrecord();
+    ~OdDbXrecord() override;
 
     // A copy of the data chain.
-    OdResBufPtr rbChain() const { return odResBufCopyChain(m_data.get()); }
+    OdResBufPtr rbChain() const;
     // Replaces the data; codes outside the valid ranges give eInvalidResBuf and change nothing.
     OdResult setFromRbChain(const OdResBuf* chain);
     OdDb::DuplicateRecordCloning mergeStyle() const {
@@ -27,6 +30,10 @@ class OdDbXrecord : public OdDbObject {
 
 private:
     friend struct OdDbXrecordIo;
-    OdResBufPtr m_data;
+    // The items in a form of their own, without a chain item or a string each (drawings hold XRecords of
+    // thousands of items, and making and freeing those was a large part of loading them); null when
+    // there are none.
+    struct Data;
+    std::unique_ptr<Data> m_data;
 };
 using OdDbXrecordPtr = OdSmartPtr<OdDbXrecord>;

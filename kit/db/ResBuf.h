@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -68,6 +69,19 @@ class OdResBuf final : public OdRxObject {
     OdGePoint3d getPoint3d() const;
     // True when the item holds a whole point (as DWG data gives it) rather than one coordinate.
     bool holdsPoint() const { return std::holds_alternative<OdGePoint3d>(m_value); }
+    // What the item holds, whatever its code says: for stores that keep items in a form of their own
+    // and must give each back as it was.
+    enum ValueKind {
+        kNoValue,
+        kInt64Value,
+        kDoubleValue,
+        kStringValue,
+        kPointValue,
+        kHandleValue,
+        kObjectIdValue,
+        kBinaryValue
+    };
+    ValueKind valueKind() const { return ValueKind(m_value.index()); }
     OdDbHandle getHandle() const;
     OdDbObjectId getObjectId() const;
     const OdBinaryData& getBinaryChunk() const;
@@ -109,9 +123,19 @@ private:
     friend OdResBuf* odResBufLink(OdResBuf* tail, OdResBufPtr&& item);
 
     int m_restype = -1;
+    // In the order of ValueKind.
     std::variant<std::monostate, std::int64_t, double, OdString, OdGePoint3d, OdDbHandle, OdDbObjectId,
                  OdBinaryData>
         m_value;
+    template <ValueKind K>
+    using Alternative = std::variant_alternative_t<K, decltype(m_value)>;
+    static_assert(std::is_same_v<Alternative<kInt64Value>, std::int64_t> &&
+                  std::is_same_v<Alternative<kDoubleValue>, double> &&
+                  std::is_same_v<Alternative<kStringValue>, OdString> &&
+                  std::is_same_v<Alternative<kPointValue>, OdGePoint3d> &&
+                  std::is_same_v<Alternative<kHandleValue>, OdDbHandle> &&
+                  std::is_same_v<Alternative<kObjectIdValue>, OdDbObjectId> &&
+                  std::is_same_v<Alternative<kBinaryValue>, OdBinaryData>);
     OdResBufPtr m_next;
 };
 
