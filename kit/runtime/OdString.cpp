@@ -1,6 +1,8 @@
 #include "kit/runtime/OdString.h"
 
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -10,7 +12,23 @@
 OdString::OdString(const char* utf8) : m_s(fromUtf8(utf8 ? utf8 : "").m_s) {}
 
 OdString OdString::fromUtf8(std::string_view in) {
-    return OdString(np::WideFromUtf8(in));
+    // Readers make a string of nearly every text of a file, and most are ASCII: those are widened into
+    // a string made at its length, without the decoder's fill of it beforehand and its look at each byte.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= in.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < in.size(); ++i)
+        high |= bytes[i];
+    if ((high & 0x8080808080808080u) == 0)
+        return OdString(std::wstring(bytes, bytes + in.size()));
+    OdString out;
+    np::AppendWideFromUtf8(out.m_s, in);
+    return out;
 }
 
 std::string OdString::toUtf8() const {

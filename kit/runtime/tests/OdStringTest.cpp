@@ -30,6 +30,9 @@ TEST(OdString, Utf8ConversionOfTextStartingAsAscii) {
                           {"A-\xE5\x9B\xBE", L"A-\u56FE"},
                           {"abc\xFF", L"abc\uFFFD"},
                           {"x\xC3\xA9y", L"x\u00E9y"},
+                          // Non-ASCII inside the first block of a longer text.
+                          {"\xE5\x9B\xBE-Layer_Name_1", L"\u56FE-Layer_Name_1"},
+                          {"Layer_\xC3\xA9_Name_Long", L"Layer_\u00E9_Name_Long"},
                           // Longer than the blocks ASCII is checked and widened in.
                           {"AcDbBlockTableRecord-AcDbEntity-AcDbLine-0123456789",
                            L"AcDbBlockTableRecord-AcDbEntity-AcDbLine-0123456789"},
