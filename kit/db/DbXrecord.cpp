@@ -290,16 +290,29 @@ struct OdDbXrecord::Data {
         }
     }
 
+    static constexpr std::size_t kReadRoomKept = 1 << 16;
+
     // The groups up to the end of the record, as odDbReadDxfGroups reads them; null when there are none.
     static std::unique_ptr<Data> readDxf(OdDbDxfFiler* filer) {
-        auto d = std::make_unique<Data>();
+        // Read into storage the thread keeps for it, grown once to the largest record, then copied at
+        // its size: no growing item by item, and no room left over in what the record keeps.
+        thread_local Data t_read;
+        Data& d = t_read;
+        d.items.clear();
+        d.texts.clear();
+        d.bytes.clear();
         for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
-            d->readDxfItem(filer, code);
+            d.readDxfItem(filer, code);
         filer->pushBackItem();
-        if (d->items.empty())
+        if (d.items.empty())
             return nullptr;
-        d->foldPoints();
-        return d;
+        d.foldPoints();
+        auto kept = std::make_unique<Data>(d);
+        // The room a rare record of a great many items took is not kept for the rest of the thread.
+        if (d.items.capacity() > kReadRoomKept || d.texts.capacity() > kReadRoomKept ||
+            d.bytes.capacity() > kReadRoomKept)
+            d = Data();
+        return kept;
     }
 
     // The items as odDbWriteDxfGroups writes a chain.
