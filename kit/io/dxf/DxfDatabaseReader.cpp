@@ -89,42 +89,61 @@ bool IsSubEntity(std::string_view type) {
     return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
 }
 
+// Record types whose kit class the record's own flags (or, for a vertex, its polyline's class) pick.
+enum class EFlagClass : std::uint8_t { kNone, kDimension, kPolyline, kVertex, kInsert };
+
+EFlagClass FlagClassOf(std::string_view type) {
+    return type == "DIMENSION" ? EFlagClass::kDimension
+           : type == "POLYLINE" ? EFlagClass::kPolyline
+           : type == "VERTEX"   ? EFlagClass::kVertex
+           : type == "INSERT"   ? EFlagClass::kInsert
+                                : EFlagClass::kNone;
+}
+
+// The kit class of a record of a known type (`info` its class record) by the record's flags.
+std::string_view FlaggedClassName(const TDxfRecordView& r, EFlagClass flagClass, std::string_view parentClass,
+                                  const TDxfClassInfo& info) {
+    switch (flagClass) {
+        case EFlagClass::kDimension: {
+            static const char* kKinds[] = {"AcDbRotatedDimension",      "AcDbAlignedDimension",
+                                           "AcDb2LineAngularDimension", "AcDbDiametricDimension",
+                                           "AcDbRadialDimension",       "AcDb3PointAngularDimension",
+                                           "AcDbOrdinateDimension"};
+            int kind = static_cast<int>(r.Integer(70) & 7);
+            return kind < 7 ? kKinds[kind] : kKinds[0];
+        }
+        case EFlagClass::kPolyline: {
+            std::int64_t f = r.Integer(70);
+            return (f & 64)   ? "AcDbPolyFaceMesh"
+                   : (f & 16) ? "AcDbPolygonMesh"
+                   : (f & 8)  ? "AcDb3dPolyline"
+                              : "AcDb2dPolyline";
+        }
+        case EFlagClass::kVertex: {
+            if (parentClass == "AcDbPolyFaceMesh") {
+                return (r.Integer(70) & 64) ? "AcDbPolyFaceMeshVertex" : "AcDbFaceRecord";
+            }
+            if (parentClass == "AcDbPolygonMesh") {
+                return "AcDbPolygonMeshVertex";
+            }
+            return parentClass == "AcDb3dPolyline" ? "AcDb3dPolylineVertex" : "AcDb2dVertex";
+        }
+        case EFlagClass::kInsert:
+            if (r.Integer(70, 1) > 1 || r.Integer(71, 1) > 1) {
+                return "AcDbMInsertBlock";
+            }
+            return info.className;
+        case EFlagClass::kNone:
+            break;
+    }
+    return info.className;
+}
+
 // The kit class of a record: most types have one; dimensions, polylines, vertices and inserts are
 // told apart by their flags.
 std::string_view KitClassName(const TDxfRecordView& r, std::string_view parentClass) {
     const TDxfClassInfo* info = DxfClassFor(r.type);
-    if (!info) {
-        return {};
-    }
-    if (r.type == "DIMENSION") {
-        static const char* kKinds[] = {"AcDbRotatedDimension",      "AcDbAlignedDimension",
-                                       "AcDb2LineAngularDimension", "AcDbDiametricDimension",
-                                       "AcDbRadialDimension",       "AcDb3PointAngularDimension",
-                                       "AcDbOrdinateDimension"};
-        int kind = static_cast<int>(r.Integer(70) & 7);
-        return kind < 7 ? kKinds[kind] : kKinds[0];
-    }
-    if (r.type == "POLYLINE") {
-        std::int64_t f = r.Integer(70);
-        return (f & 64)   ? "AcDbPolyFaceMesh"
-               : (f & 16) ? "AcDbPolygonMesh"
-               : (f & 8)  ? "AcDb3dPolyline"
-                          : "AcDb2dPolyline";
-    }
-    if (r.type == "VERTEX") {
-        std::int64_t f = r.Integer(70);
-        if (parentClass == "AcDbPolyFaceMesh") {
-            return (f & 64) ? "AcDbPolyFaceMeshVertex" : "AcDbFaceRecord";
-        }
-        if (parentClass == "AcDbPolygonMesh") {
-            return "AcDbPolygonMeshVertex";
-        }
-        return parentClass == "AcDb3dPolyline" ? "AcDb3dPolylineVertex" : "AcDb2dVertex";
-    }
-    if (r.type == "INSERT" && (r.Integer(70, 1) > 1 || r.Integer(71, 1) > 1)) {
-        return "AcDbMInsertBlock";
-    }
-    return info->className;
+    return info ? FlaggedClassName(r, FlagClassOf(r.type), parentClass, *info) : std::string_view();
 }
 
 // Where the parts of a record are: the common groups up to the first subclass marker (the owner is
@@ -199,54 +218,84 @@ bool KeepsSubEntitiesOfClass(const OdRxClass* cls) {
            cls->isDerivedFrom(OdDbBlockReference::desc());
 }
 
+// What an entity does with the VERTEX, ATTRIB and SEQEND records after it, by its class.
+enum class ESubEntityOwner : std::uint8_t {
+    kNone,
+    kProxy,
+    k2dPolyline,
+    k3dPolyline,
+    kPolyFaceMesh,
+    kPolygonMesh,
+    kInsert
+};
+
 // A record's kit class as far as its own groups tell it.
 struct TTypeClass {
     std::string_view type;
     std::string_view className;  // empty or `cls` null: a proxy
     OdRxClass* cls = nullptr;
     bool proxy = true;
+    bool keepsSubEntities = false;  // of a modelled class that keeps the records after it as a list
 };
 
-// Kit classes of records for one thread. The class of most records follows from their type alone and
-// a stretch holds few types: those met last are remembered rather than looked up for each record.
+// Kit classes of records for one thread. A stretch holds few types and, of those whose flags pick
+// the class, few classes: the types and classes met are remembered rather than looked up (a hash of
+// the type, the class registry) for each of thousands of vertices.
 class CRecordClasses {
 public:
     TTypeClass Of(const TDxfRecordView& r, std::string_view parentClass) {
-        const bool byType = parentClass.empty() && r.type != "DIMENSION" && r.type != "POLYLINE" &&
-                            r.type != "VERTEX" && r.type != "INSERT";
-        if (byType) {
-            for (const TTypeClass& t : m_recent) {
-                if (!t.type.empty() && t.type == r.type) {
-                    return t;
-                }
-            }
+        const TTypeEntry& e = EntryOf(r.type);
+        if (!e.info) {
+            return TTypeClass{r.type, {}, nullptr, true, false};
         }
-        TTypeClass t;
+        if (e.flagClass == EFlagClass::kNone) {
+            TTypeClass t = e.known;
+            t.type = r.type;
+            return t;
+        }
+        TTypeClass t = Named(FlaggedClassName(r, e.flagClass, parentClass, *e.info));
         t.type = r.type;
-        t.className = KitClassName(r, parentClass);
-        t.cls = t.className.empty() ? nullptr : Named(t.className);
-        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
-        if (byType) {
-            m_recent[m_next++ % m_recent.size()] = t;
-        }
         return t;
     }
 
 private:
-    // Class names come from static tables: their text tells them apart.
-    OdRxClass* Named(std::string_view className) {
-        for (const auto& [name, cls] : m_byName) {
-            if (name == className.data()) {
-                return cls;
+    struct TTypeEntry {
+        std::string_view type;
+        const TDxfClassInfo* info = nullptr;  // null: a type we do not know
+        EFlagClass flagClass = EFlagClass::kNone;
+        TTypeClass known;  // the class of every record of the type, unless its flags pick it
+    };
+    const TTypeEntry& EntryOf(std::string_view type) {
+        for (const TTypeEntry& e : m_recent) {
+            if (!e.type.empty() && e.type == type) {
+                return e;
             }
         }
-        OdRxClass* cls = odrxGetClass(OdString::fromUtf8(className));
-        m_byName.emplace_back(className.data(), cls);
-        return cls;
+        TTypeEntry& e = m_recent[m_next++ % m_recent.size()];
+        e.type = type;
+        e.info = DxfClassFor(type);
+        e.flagClass = FlagClassOf(type);
+        e.known = e.info && e.flagClass == EFlagClass::kNone ? Named(e.info->className) : TTypeClass();
+        return e;
     }
-    std::array<TTypeClass, 8> m_recent;
+    // Class names come from static tables: their text tells them apart.
+    TTypeClass Named(std::string_view className) {
+        for (const TTypeClass& t : m_byName) {
+            if (t.className.data() == className.data()) {
+                return t;
+            }
+        }
+        TTypeClass t;
+        t.className = className;
+        t.cls = className.empty() ? nullptr : odrxGetClass(OdString::fromUtf8(className));
+        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
+        t.keepsSubEntities = !t.proxy && KeepsSubEntitiesOfClass(t.cls);
+        m_byName.push_back(t);
+        return t;
+    }
+    std::array<TTypeEntry, 8> m_recent;
     std::size_t m_next = 0;
-    std::vector<std::pair<const char*, OdRxClass*>> m_byName;
+    std::vector<TTypeClass> m_byName;
 };
 
 // What the reader makes of a record before reading it, in the order the checks go.
@@ -265,6 +314,7 @@ struct TRecordFacts {
     std::uint64_t handle;  // its own, 0 for none
     ERecordKind kind;
     bool proxy;
+    bool keepsSubEntities;
     bool hasFollowers;
 };
 
@@ -287,6 +337,7 @@ TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& c
     f.className = known.className;
     f.cls = known.cls;
     f.proxy = known.proxy;
+    f.keepsSubEntities = known.keepsSubEntities;
     f.hasFollowers = HasFollowers(r);
     for (const auto& g : r.groups) {
         std::uint64_t h = 0;
@@ -414,8 +465,10 @@ private:
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
     OdDbBlockTableRecordPtr m_openBlock;
-    const OdRxClass* m_parentClass = nullptr;  // of the entity sub-entities are read for, and its name
+    // Of the entity sub-entities are read for: its class, the class's name and what it keeps.
+    const OdRxClass* m_parentClass = nullptr;
     std::string m_parentClassName;
+    ESubEntityOwner m_parentKind = ESubEntityOwner::kNone;
 
     [[noreturn]] void Fail(OdResult res, std::size_t line, const std::string& what) {
         throw OdError(res, OdString::fromUtf8((m_doc.WasBinary() ? "byte offset " : "line ") +
@@ -472,9 +525,11 @@ OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view clas
             } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
                 po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
             }
-        } else if (OdDbProxyData* kept = odDbKeptDataOf(obj.get())) {
+        } else if (auto record = m_classRecords.empty() ? m_classRecords.end() : m_classRecords.find(r.type);
+                   record != m_classRecords.end()) {
             // An object the kit keeps as read remembers its class record, as read from DWG it does.
-            if (auto record = m_classRecords.find(r.type); record != m_classRecords.end()) {
+            // Most types have no class record: asked first, it spares them the walk of kept classes.
+            if (OdDbProxyData* kept = odDbKeptDataOf(obj.get())) {
                 const TDxfRecordView& c = *record->second;
                 kept->originalDxfName = OdString::fromUtf8(r.type);
                 kept->originalClassName = OdString::fromUtf8(c.Text(2));
@@ -576,16 +631,17 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
             parentClass = owner.className;
         }
-        const TTypeClass known =
-            parentClass.empty() ? TTypeClass{r.type, f.className, f.cls, f.proxy} : subEntityClasses.Of(r, parentClass);
+        const TTypeClass known = parentClass.empty()
+                                     ? TTypeClass{r.type, f.className, f.cls, f.proxy, f.keepsSubEntities}
+                                     : subEntityClasses.Of(r, parentClass);
         const std::string_view className = known.className;
         OdRxClass* const cls = known.cls;
         const bool proxy = known.proxy;
         if (entity && parentClass.empty()) {
-            owner.kind = !f.hasFollowers                ? EOwner::kNone
-                         : proxy                        ? EOwner::kProxy
-                         : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
-                                                        : EOwner::kNone;
+            owner.kind = !f.hasFollowers          ? EOwner::kNone
+                         : proxy                  ? EOwner::kProxy
+                         : known.keepsSubEntities ? EOwner::kModelled
+                                                  : EOwner::kNone;
             owner.className = className;
         }
         // Inserts and dimensions name their block: before every block has its record, only those
@@ -1072,52 +1128,86 @@ bool KeepsSubEntities(const OdDbObject* obj) {
     return KeepsSubEntitiesOfClass(obj->isA());
 }
 
-// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it; false when the
-// owner keeps no such list.
-bool AddSubEntity(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
-    if (auto p = OdDb2dPolyline::cast(owner)) {
-        seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
-    } else if (auto p3 = OdDb3dPolyline::cast(owner)) {
-        seqend ? p3->setSeqendId(id) : p3->addLoadedVertex(id);
-    } else if (auto pf = OdDbPolyFaceMesh::cast(owner)) {
-        seqend ? pf->setSeqendId(id) : pf->addLoadedVertex(id);
-    } else if (auto pm = OdDbPolygonMesh::cast(owner)) {
-        seqend ? pm->setSeqendId(id) : pm->addLoadedVertex(id);
-    } else if (auto br = OdDbBlockReference::cast(owner)) {
-        seqend ? br->setSeqendId(id) : br->addLoadedAttribute(id);
-    } else {
-        return false;
+ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
+    return cls->isDerivedFrom(OdDbProxyEntity::desc())      ? ESubEntityOwner::kProxy
+           : cls->isDerivedFrom(OdDb2dPolyline::desc())     ? ESubEntityOwner::k2dPolyline
+           : cls->isDerivedFrom(OdDb3dPolyline::desc())     ? ESubEntityOwner::k3dPolyline
+           : cls->isDerivedFrom(OdDbPolyFaceMesh::desc())   ? ESubEntityOwner::kPolyFaceMesh
+           : cls->isDerivedFrom(OdDbPolygonMesh::desc())    ? ESubEntityOwner::kPolygonMesh
+           : cls->isDerivedFrom(OdDbBlockReference::desc()) ? ESubEntityOwner::kInsert
+                                                            : ESubEntityOwner::kNone;
+}
+
+// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
+// class tells (no proxy).
+void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
+    switch (kind) {
+        case ESubEntityOwner::k2dPolyline: {
+            auto* p = static_cast<OdDb2dPolyline*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+            break;
+        }
+        case ESubEntityOwner::k3dPolyline: {
+            auto* p = static_cast<OdDb3dPolyline*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+            break;
+        }
+        case ESubEntityOwner::kPolyFaceMesh: {
+            auto* p = static_cast<OdDbPolyFaceMesh*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+            break;
+        }
+        case ESubEntityOwner::kPolygonMesh: {
+            auto* p = static_cast<OdDbPolygonMesh*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+            break;
+        }
+        case ESubEntityOwner::kInsert: {
+            auto* p = static_cast<OdDbBlockReference*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);
+            break;
+        }
+        case ESubEntityOwner::kNone:
+        case ESubEntityOwner::kProxy:
+            break;
     }
-    return true;
 }
 
 void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
                              OdDbObjectId& lastMainId) {
     if (IsSubEntity(r.type) && lastMain) {
-        if (lastMain->isKindOf(OdDbProxyEntity::desc())) {
+        // Vertices follow their polyline by the thousand: name its class and what it keeps once.
+        if (lastMain->isA() != m_parentClass) {
+            m_parentClass = lastMain->isA();
+            m_parentClassName = m_parentClass->name().toUtf8();
+            m_parentKind = SubEntityOwnerOf(m_parentClass);
+        }
+        const bool seqend = r.type == "SEQEND";
+        if (m_parentKind == ESubEntityOwner::kProxy) {
             AppendToProxy(lastMain.get(), r);
         } else {
-            // Vertices follow their polyline by the thousand: name its class once.
-            if (lastMain->isA() != m_parentClass) {
-                m_parentClass = lastMain->isA();
-                m_parentClassName = m_parentClass->name().toUtf8();
-            }
             OdDbObjectPtr sub;
             OdDbObjectId id = AddRecord(r, lastMainId, m_parentClassName, true, &sub);
             // The owner is the reader's own new object: its lists are filled without opening it
             // for each of its thousands of vertices.
-            AddSubEntity(lastMain.get(), id, r.type == "SEQEND");
+            AddSubEntity(lastMain.get(), m_parentKind, id, seqend);
             // A vertex that names no width of its own has the polyline's default widths.
-            if (OdDb2dPolyline* pline = OdDb2dPolyline::cast(lastMain.get()).get()) {
-                if (OdDb2dVertex* vertex = OdDb2dVertex::cast(sub.get()).get()) {
-                    if (!r.Find(40))
-                        vertex->setStartWidth(pline->defaultStartWidth());
-                    if (!r.Find(41))
-                        vertex->setEndWidth(pline->defaultEndWidth());
+            if (m_parentKind == ESubEntityOwner::k2dPolyline && sub->isKindOf(OdDb2dVertex::desc())) {
+                auto* pline = static_cast<OdDb2dPolyline*>(lastMain.get());
+                auto* vertex = static_cast<OdDb2dVertex*>(sub.get());
+                bool startWidth = false;
+                bool endWidth = false;
+                for (const TDxfGroupView& g : r.groups) {
+                    startWidth = startWidth || g.code == 40;
+                    endWidth = endWidth || g.code == 41;
                 }
+                if (!startWidth)
+                    vertex->setStartWidth(pline->defaultStartWidth());
+                if (!endWidth)
+                    vertex->setEndWidth(pline->defaultEndWidth());
             }
         }
-        if (r.type == "SEQEND") {
+        if (seqend) {
             lastMain = OdDbObjectPtr();
         }
         return;

@@ -23,25 +23,6 @@ constexpr const char* kChangedWhileRead = "the file changed or went away while i
 
 }  // namespace
 
-const TDxfGroupView* TDxfRecordView::Find(int code) const {
-    for (const auto& g : groups) {
-        if (g.code == code) {
-            return &g;
-        }
-    }
-    return nullptr;
-}
-
-std::string_view TDxfRecordView::Text(int code, std::string_view fallback) const {
-    const TDxfGroupView* g = Find(code);
-    return g && g->IsText() ? g->text : fallback;
-}
-
-std::int64_t TDxfRecordView::Integer(int code, std::int64_t fallback) const {
-    const TDxfGroupView* g = Find(code);
-    return g && g->IsInteger() ? g->integer : fallback;
-}
-
 const TDxfSectionView* CDxfFlatDocument::FindSection(std::string_view name) const {
     for (const auto& s : m_sections) {
         if (s.name == name) {

@@ -39,11 +39,24 @@ struct TDxfRecordView {
     std::span<const TDxfGroupView> groups;
     std::size_t line = 0;  // ASCII line (or binary offset) of the record's first group
 
-    // The first group with `code`, or null.
-    const TDxfGroupView* Find(int code) const;
+    // The first group with `code`, or null. Inline: a load asks each of its records for a few groups.
+    const TDxfGroupView* Find(int code) const {
+        for (const auto& g : groups) {
+            if (g.code == code) {
+                return &g;
+            }
+        }
+        return nullptr;
+    }
     // Text of the first group with `code`, or `fallback`.
-    std::string_view Text(int code, std::string_view fallback = {}) const;
-    std::int64_t Integer(int code, std::int64_t fallback = 0) const;
+    std::string_view Text(int code, std::string_view fallback = {}) const {
+        const TDxfGroupView* g = Find(code);
+        return g && g->IsText() ? g->text : fallback;
+    }
+    std::int64_t Integer(int code, std::int64_t fallback = 0) const {
+        const TDxfGroupView* g = Find(code);
+        return g && g->IsInteger() ? g->integer : fallback;
+    }
 };
 
 struct TDxfSectionView {
