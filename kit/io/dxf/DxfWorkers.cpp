@@ -66,11 +66,10 @@ void CDxfWorkers::Offer(CBatch& batch, std::function<void()>* jobs, std::size_t 
             m_queue.push_back(TJob{&batch, i});
         }
     }
-    if (count > 1) {
-        m_wake.notify_all();
-    } else {
-        m_wake.notify_one();
-    }
+    // One thread is woken here and each thread that takes a job wakes the next while jobs are left:
+    // waking a thread costs the waker microseconds, which the caller would otherwise pay for every
+    // kept thread before it starts on its own job.
+    m_wake.notify_one();
 }
 
 void CDxfWorkers::Start(CBatch& batch, std::vector<std::function<void()>> jobs) {
@@ -168,7 +167,11 @@ void CDxfWorkers::Loop() {
         m_wake.wait(lock, [this] { return !m_queue.empty(); });
         const TJob job = m_queue.front();
         m_queue.pop_front();
+        const bool more = !m_queue.empty();
         lock.unlock();
+        if (more) {
+            m_wake.notify_one();
+        }
         Run(*job.batch, job.index);
         Done(*job.batch);
         lock.lock();
