@@ -53,6 +53,7 @@ void CDxfFlatDocument::Clear() {
     m_deferredAt = 0;
     m_stores.clear();
     m_partGroups.clear();
+    m_partPlainText.clear();
     m_joinedGroups.clear();
     m_loadedRecords.clear();
     m_loaded.clear();
@@ -207,6 +208,9 @@ struct TPart {
     // from here instead of from a second reading.
     bool keepAll = false;
     std::vector<TDxfGroupView> groups;  // then, all of them but comments
+    // Whether every string of `groups` is plain text: the part's threads look, so that decoding the
+    // text of the whole file, which needs the header read first, passes over such parts.
+    bool plainText = true;
     TDxfError error;
     bool read = false;
 };
@@ -223,6 +227,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
     part.maxHandleToEnd = 0;
     part.sawEnd = false;
     part.groups.clear();
+    part.plainText = true;
     if (part.keepAll) {
         // About one group in fourteen bytes in the files of CAD programs.
         part.groups.reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + 16);
@@ -264,6 +269,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
         }
         if (part.keepAll) {
             part.groups.push_back(g);
+            part.plainText = part.plainText && (g.type != EDxfValueType::kString || DxfIsPlainText(g.text));
         }
         // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
         if (std::uint64_t h = 0;
@@ -862,8 +868,10 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     if (oneRead) {
         // The records' groups: a part's own where the record lies in one part, else joined.
         m_partGroups.reserve(live.size());
+        m_partPlainText.reserve(live.size());
         for (TPart* p : live) {
             m_partGroups.push_back(std::move(p->groups));
+            m_partPlainText.push_back(p->plainText);
         }
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const TRange& r = ranges[i];
@@ -1117,8 +1125,10 @@ void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
 
 void CDxfFlatDocument::DecodePartGroups() {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
-    for (auto& groups : m_partGroups) {
-        DecodeGroups(groups, codec, m_texts);
+    for (std::size_t i = 0; i < m_partGroups.size(); ++i) {
+        if (i >= m_partPlainText.size() || !m_partPlainText[i]) {
+            DecodeGroups(m_partGroups[i], codec, m_texts);
+        }
     }
     for (auto& groups : m_joinedGroups) {
         DecodeGroups(groups, codec, m_texts);

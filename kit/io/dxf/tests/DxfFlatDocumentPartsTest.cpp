@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -152,6 +153,50 @@ TEST(DxfFlatDocumentParts, ErrorsInsideLongRecordsNameTheirLineInAnyNumberOfPart
             EXPECT_EQ(error.offset, first.offset) << first.message << " in " << parts << " parts";
             EXPECT_EQ(error.message, first.message) << " in " << parts << " parts";
             EXPECT_TRUE(split.Records().empty());
+        }
+    }
+}
+
+// Lines of plain text only, but for one TEXT whose layer is in the code page and whose string has an
+// escape, `where` of the way into the file: the parts without such text are passed over when text is
+// decoded, and the one with it is decoded wherever it falls.
+std::string OneDecodedTextDrawing(double where) {
+    std::string out =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+    constexpr int kLines = 4000;
+    const int text = static_cast<int>(where * kLines);
+    for (int i = 0; i < kLines; ++i) {
+        if (i == text) {
+            out += "  0\nTEXT\n  5\nF00\n  8\ncaf\xE9\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nx\\U+4E2Dy\n";
+        }
+        out += "  0\nLINE\n  5\n" + std::to_string(100 + i) + "\n  8\nWalls\n 10\n" + std::to_string(i) +
+               ".5\n 20\n0.25\n 11\n" + std::to_string(i + 1) + ".5\n 21\n0.75\n";
+    }
+    out += "  0\nENDSEC\n  0\nEOF\n";
+    return out;
+}
+
+TEST(DxfFlatDocumentParts, TextThatNeedsDecodingInOnePartIsDecodedWhereverItFalls) {
+    for (double where : {0.0, 0.3, 0.55, 0.99}) {
+        const std::string data = OneDecodedTextDrawing(where);
+        CDxfFlatDocument once;
+        TDxfError error;
+        ASSERT_TRUE(once.Read(data, error, 1)) << error.message;
+        for (std::size_t parts : {1u, 2u, 3u, 5u, 8u}) {
+            const std::string what =
+                std::to_string(where) + " of the way, " + std::to_string(parts) + " parts";
+            CDxfFlatDocument split;
+            ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
+            const TDxfSectionView* entities = split.FindSection("ENTITIES");
+            ASSERT_NE(entities, nullptr);
+            const auto text = std::find_if(entities->records.begin(), entities->records.end(),
+                                           [](const TDxfRecordView& r) { return r.type == "TEXT"; });
+            ASSERT_NE(text, entities->records.end()) << what;
+            EXPECT_EQ(text->Text(8), "caf\xC3\xA9") << what;
+            EXPECT_EQ(text->Text(1), "x\xE4\xB8\xADy") << what;
+            EXPECT_EQ(entities->records.back().Text(8), "Walls") << what;
+            test::ExpectSame(once, split, what);
         }
     }
 }
