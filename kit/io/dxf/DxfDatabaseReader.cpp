@@ -352,6 +352,31 @@ TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& c
     return f;
 }
 
+// Whether a handle comes twice. The handles of a file lie close together as a rule: one bit for each
+// handle of their range, where that is not much larger than their count, is quicker than sorting them.
+bool HasRepeats(std::vector<std::uint64_t>& handles) {
+    if (handles.empty()) {
+        return false;
+    }
+    const auto [low, high] = std::minmax_element(handles.begin(), handles.end());
+    const std::uint64_t first = *low;
+    const std::uint64_t range = *high - first;
+    if (range / 64 > handles.size()) {
+        std::sort(handles.begin(), handles.end());
+        return std::adjacent_find(handles.begin(), handles.end()) != handles.end();
+    }
+    std::vector<std::uint64_t> seen(static_cast<std::size_t>(range / 64 + 1));
+    for (const std::uint64_t h : handles) {
+        std::uint64_t& word = seen[static_cast<std::size_t>((h - first) / 64)];
+        const std::uint64_t bit = std::uint64_t{1} << ((h - first) % 64);
+        if (word & bit) {
+            return true;
+        }
+        word |= bit;
+    }
+    return false;
+}
+
 class CReader {
 public:
     CReader(OdDbDatabase* db, CDxfFlatDocument& doc, EDxfReadThreads threads, const TDxfRelease& release)
@@ -674,8 +699,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     m_db->makeOdDbObjectIds(handles);
     // Two records of one handle: the in-order pass gives the later one a new handle.
     if (addAhead && !std::is_sorted(handles.begin(), handles.end(), std::less_equal<>())) {
-        std::sort(handles.begin(), handles.end());
-        addAhead = std::adjacent_find(handles.begin(), handles.end()) == handles.end();
+        addAhead = !HasRepeats(handles);
         if (!addAhead) {
             for (auto& task : tasks) {
                 for (auto& c : task.classes) {
