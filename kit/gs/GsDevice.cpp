@@ -1410,15 +1410,8 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
             // The chunk each top is noted in, found side by side; then the tops grouped by chunk,
             // the highlighted entities of each first, then its path tops.
             const std::size_t n = tops.size();
-            std::vector<std::uint32_t> chunkOf(n);
-            const unsigned parts = unsigned(std::min<std::size_t>(threads, n / 4096 + 1));
-            cache->mapIfNeeded();
-            odRunOnThreads(parts, [&](unsigned part) {
-                for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
-                    const std::uint32_t* noted = cache->chunkNoted(tops[i]);
-                    chunkOf[i] = noted && *noted < cache->chunks.size() ? *noted : UINT32_MAX;
-                }
-            });
+            std::vector<std::uint32_t> chunkOf;
+            cache->chunksOf(tops, chunkOf, threads);
             const std::size_t chunkCount = cache->chunks.size();
             std::vector<std::uint32_t> start(chunkCount + 1, 0), litEnd(chunkCount, 0);
             for (std::size_t i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 #include "kit/runtime/OdThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -266,28 +267,75 @@ void OdGsChunkMap::Part::set(const OdDbObjectId& id, std::uint32_t chunk) {
 
 void OdGsBlockCache::mapChunks() const {
     m_chunkOf.clear();
-    // Slices of the chunks first sort their entities by part, side by side; then each part is filled
-    // from every slice, in chunk order (so a later chunk's note wins, as a fill in one pass would).
-    constexpr unsigned kParts = OdGsChunkMap::kParts, kSlices = 16;
-    using Notes = std::vector<std::pair<OdDbObjectId, std::uint32_t>>;
-    std::vector<std::array<Notes, kParts>> sorted(kSlices);
-    odRunOnThreads(kSlices, [&](unsigned t) {
-        const std::size_t from = chunks.size() * t / kSlices, to = chunks.size() * (t + 1) / kSlices;
-        for (std::size_t i = from; i < to; ++i)
-            for (const auto& id : chunks[i]->ids)
-                sorted[t][OdGsChunkMap::partOf(id)].emplace_back(id, std::uint32_t(i));
-    });
+    // Each part is filled by one thread, from every chunk in order (so a later chunk's note wins, as a
+    // fill in one pass would), taking the entities of its own part: the entities are not first sorted
+    // by part into lists, which for a million entities left tens of megabytes of the heap behind.
+    constexpr unsigned kParts = OdGsChunkMap::kParts;
     odRunOnThreads(kParts, [&](unsigned p) {
         std::size_t count = 0;
-        for (const auto& slice : sorted)
-            count += slice[p].size();
+        for (const auto& c : chunks)
+            for (const auto& id : c->ids)
+                count += OdGsChunkMap::partOf(id) == p ? 1 : 0;
         OdGsChunkMap::Part& part = m_chunkOf.part(p);
         part.reserve(count);
-        for (const auto& slice : sorted)
-            for (const auto& [id, chunk] : slice[p])
-                part.set(id, chunk);
+        for (std::size_t i = 0; i < chunks.size(); ++i)
+            for (const auto& id : chunks[i]->ids)
+                if (OdGsChunkMap::partOf(id) == p)
+                    part.set(id, std::uint32_t(i));
     });
     m_mapped = true;
+}
+
+void OdGsBlockCache::chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<std::uint32_t>& out,
+                              unsigned threads) const {
+    const std::size_t n = ids.size();
+    out.assign(n, UINT32_MAX);
+    constexpr std::size_t kFew = 32;
+    if (m_mapped || n > kFew) {
+        const unsigned parts = unsigned(std::min<std::size_t>(std::max(1u, threads), n / 4096 + 1));
+        mapIfNeeded();
+        odRunOnThreads(parts, [&](unsigned part) {
+            for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+                const std::uint32_t* noted = m_chunkOf.find(ids[i]);
+                out[i] = noted && *noted < chunks.size() ? *noted : UINT32_MAX;
+            }
+        });
+        return;
+    }
+    // The few stubs in a small open-addressed table; every chunk's ids probe it, in chunk order (a
+    // later chunk's entity wins, as in the map).
+    constexpr std::size_t kSlots = 128, kMask = kSlots - 1;
+    const auto slotOf = [](const void* stub) {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(stub)) * 0x9E3779B97F4A7C15ull) >> 57);
+    };
+    struct Slot {
+        const void* stub = nullptr;
+        std::uint32_t chunk = UINT32_MAX;
+    };
+    std::array<Slot, kSlots> table{};
+    for (const OdDbObjectId& id : ids) {
+        if (id.isNull())
+            continue;
+        std::size_t at = slotOf(id.stub());
+        while (table[at].stub && table[at].stub != id.stub())
+            at = (at + 1) & kMask;
+        table[at].stub = id.stub();
+    }
+    for (std::size_t c = 0; c < chunks.size(); ++c)
+        for (const OdDbObjectId& id : chunks[c]->ids)
+            for (std::size_t at = slotOf(id.stub()); table[at].stub; at = (at + 1) & kMask)
+                if (table[at].stub == id.stub()) {
+                    table[at].chunk = std::uint32_t(c);
+                    break;
+                }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ids[i].isNull())
+            continue;
+        std::size_t at = slotOf(ids[i].stub());
+        while (table[at].stub != ids[i].stub())
+            at = (at + 1) & kMask;
+        out[i] = table[at].chunk;
+    }
 }
 
 bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {

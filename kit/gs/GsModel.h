@@ -160,6 +160,10 @@ struct OdGsBlockCache {
         mapIfNeeded();
         return m_chunkOf.find(id);
     }
+    // Into out, for each of ids, the chunk that holds it (UINT32_MAX for none). A few entities (the
+    // one a click selects) are found by one look through the chunks: the map of a million entities
+    // is tens of megabytes, made only for many.
+    void chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<std::uint32_t>& out, unsigned threads) const;
 
     // A grid over the whole block listing, per cell, the chunks that have primitives there: a chunk's
     // entities follow one another in drawing order and may lie anywhere, so without it a view showing

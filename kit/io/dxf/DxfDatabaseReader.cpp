@@ -1164,28 +1164,26 @@ ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
 
 // Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
 // class tells (no proxy).
+template <class TPolyline>
+void AddVertexTo(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
+    auto* p = static_cast<TPolyline*>(owner);
+    seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+}
+
 void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
     switch (kind) {
-        case ESubEntityOwner::k2dPolyline: {
-            auto* p = static_cast<OdDb2dPolyline*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+        case ESubEntityOwner::k2dPolyline:
+            AddVertexTo<OdDb2dPolyline>(owner, id, seqend);
             break;
-        }
-        case ESubEntityOwner::k3dPolyline: {
-            auto* p = static_cast<OdDb3dPolyline*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+        case ESubEntityOwner::k3dPolyline:
+            AddVertexTo<OdDb3dPolyline>(owner, id, seqend);
             break;
-        }
-        case ESubEntityOwner::kPolyFaceMesh: {
-            auto* p = static_cast<OdDbPolyFaceMesh*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+        case ESubEntityOwner::kPolyFaceMesh:
+            AddVertexTo<OdDbPolyFaceMesh>(owner, id, seqend);
             break;
-        }
-        case ESubEntityOwner::kPolygonMesh: {
-            auto* p = static_cast<OdDbPolygonMesh*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+        case ESubEntityOwner::kPolygonMesh:
+            AddVertexTo<OdDbPolygonMesh>(owner, id, seqend);
             break;
-        }
         case ESubEntityOwner::kInsert: {
             auto* p = static_cast<OdDbBlockReference*>(owner);
             seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);

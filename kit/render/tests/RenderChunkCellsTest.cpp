@@ -183,6 +183,41 @@ TEST(RenderChunkCells, PicturesThroughTheGridAreThoseOfEveryChunk) {
     }
 }
 
+// The chunks of a few entities (a click's highlight), found by a look through the chunks, are those the
+// map of every entity names: for entities of first and last chunks, one asked twice, a null id and an
+// id the block does not hold.
+TEST(RenderChunkCells, TheChunksOfAFewEntitiesAreThoseOfTheMap) {
+    Spread s(6000);
+    Device d(s.db.get(), 1);
+    const OdGsBlockCache& cache = *d.cache();
+    ASSERT_GT(cache.chunks.size(), 10u);
+    std::vector<OdDbObjectId> asked;
+    std::vector<std::uint32_t> truth;
+    for (std::uint32_t c : {std::uint32_t(0), std::uint32_t(3), std::uint32_t(cache.chunks.size() - 1)}) {
+        for (std::size_t k : {std::size_t(0), cache.chunks[c]->ids.size() - 1}) {
+            asked.push_back(cache.chunks[c]->ids[k]);
+            truth.push_back(c);
+        }
+    }
+    asked.push_back(asked[2]);
+    truth.push_back(truth[2]);
+    asked.push_back(OdDbObjectId());
+    truth.push_back(UINT32_MAX);
+    asked.push_back(s.db->getModelSpaceId());
+    truth.push_back(UINT32_MAX);
+    std::vector<std::uint32_t> few;
+    cache.chunksOf(asked, few, 1);
+    EXPECT_EQ(few, truth);
+    // Many ask the map, which then answers the few as well.
+    std::vector<OdDbObjectId> many(cache.chunks[1]->ids.begin(), cache.chunks[1]->ids.end());
+    std::vector<std::uint32_t> ofMany;
+    cache.chunksOf(many, ofMany, 4);
+    EXPECT_EQ(ofMany, std::vector<std::uint32_t>(many.size(), 1u));
+    std::vector<std::uint32_t> mapped;
+    cache.chunksOf(asked, mapped, 1);
+    EXPECT_EQ(mapped, truth);
+}
+
 TEST(RenderChunkCells, EditsThatMoveAddOrEraseEntitiesLoseNothing) {
     Spread s(20000);
     Device d(s.db.get(), 8);
