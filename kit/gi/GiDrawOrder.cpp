@@ -8,6 +8,7 @@
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbFewIds.h"
 #include "kit/db/DbKeptData.h"
 
 OdDbObjectId odGiSortTableOf(const OdDbBlockTableRecord* block) {
@@ -75,55 +76,24 @@ std::vector<OdGiDrawRank> odGiDrawRanks(const OdDbBlockTableRecord* block, const
     if (!block || ids.empty())
         return out;
     // One pass over the block's list finds the few places asked for: no index of a whole (possibly
-    // million-entity) block is built. The ids asked for sit in a small open-addressed table of their
-    // stubs, so each of the block's entities costs one probe (reading its handle would touch its stub).
-    std::size_t bits = 4;
-    while ((std::size_t{1} << bits) < ids.size() * 4)
-        ++bits;
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
-    const auto slotOf = [bits](const void* stub) {
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(stub)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    };
-    struct Slot {
-        const void* stub = nullptr;
+    // million-entity) block is built.
+    struct Place {
         std::size_t position = 0;
         bool found = false;
     };
-    std::vector<Slot> table(mask + 1);
-    std::size_t left = 0;
-    for (const OdDbObjectId& id : ids) {
-        if (id.isNull())
-            continue;
-        std::size_t at = slotOf(id.stub());
-        while (table[at].stub && table[at].stub != id.stub())
-            at = (at + 1) & mask;
-        if (!table[at].stub) {
-            table[at].stub = id.stub();
-            ++left;
-        }
-    }
+    OdDbFewIds<Place> asked(ids);
+    std::size_t left = asked.count();
     const OdDbObjectIdArray& own = block->entityIds();
     for (std::size_t i = 0; i < own.size() && left; ++i) {
-        const void* stub = own[i].stub();
-        for (std::size_t at = slotOf(stub); table[at].stub; at = (at + 1) & mask) {
-            if (table[at].stub == stub) {
-                if (!table[at].found) {
-                    table[at].found = true;
-                    table[at].position = i;
-                    --left;
-                }
-                break;
-            }
+        if (Place* p = asked.find(own[i]); p && !p->found) {
+            p->found = true;
+            p->position = i;
+            --left;
         }
     }
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        if (ids[k].isNull())
-            continue;
-        std::size_t at = slotOf(ids[k].stub());
-        while (table[at].stub != ids[k].stub())
-            at = (at + 1) & mask;
-        if (table[at].found)
-            out[k] = OdGiDrawRank{true, 0, table[at].position};
+        if (const Place* p = asked.find(ids[k]); p && p->found)
+            out[k] = OdGiDrawRank{true, 0, p->position};
     }
     // With a sort table the sort key decides first.
     const OdDbObjectId tableId = odGiSortTableOf(block);

@@ -5,7 +5,6 @@
 #include "kit/runtime/OdThreads.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbFewIds.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
@@ -302,40 +302,18 @@ void OdGsBlockCache::chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<
         });
         return;
     }
-    // The few stubs in a small open-addressed table; every chunk's ids probe it, in chunk order (a
-    // later chunk's entity wins, as in the map).
-    constexpr std::size_t kSlots = 128, kMask = kSlots - 1;
-    const auto slotOf = [](const void* stub) {
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(stub)) * 0x9E3779B97F4A7C15ull) >> 57);
-    };
-    struct Slot {
-        const void* stub = nullptr;
+    // Every chunk's ids ask the few, in chunk order (a later chunk's entity wins, as in the map).
+    struct Held {
         std::uint32_t chunk = UINT32_MAX;
     };
-    std::array<Slot, kSlots> table{};
-    for (const OdDbObjectId& id : ids) {
-        if (id.isNull())
-            continue;
-        std::size_t at = slotOf(id.stub());
-        while (table[at].stub && table[at].stub != id.stub())
-            at = (at + 1) & kMask;
-        table[at].stub = id.stub();
-    }
+    OdDbFewIds<Held> asked(ids);
     for (std::size_t c = 0; c < chunks.size(); ++c)
         for (const OdDbObjectId& id : chunks[c]->ids)
-            for (std::size_t at = slotOf(id.stub()); table[at].stub; at = (at + 1) & kMask)
-                if (table[at].stub == id.stub()) {
-                    table[at].chunk = std::uint32_t(c);
-                    break;
-                }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (ids[i].isNull())
-            continue;
-        std::size_t at = slotOf(ids[i].stub());
-        while (table[at].stub != ids[i].stub())
-            at = (at + 1) & kMask;
-        out[i] = table[at].chunk;
-    }
+            if (Held* h = asked.find(id))
+                h->chunk = std::uint32_t(c);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const Held* h = asked.find(ids[i]))
+            out[i] = h->chunk;
 }
 
 bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {
