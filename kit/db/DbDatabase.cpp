@@ -559,7 +559,12 @@ OdDbFieldValue OdDbDatabase::getSysVar(const OdString& name) const {
 void OdDbDatabase::setSysVar(const OdString& name, const OdDbFieldValue& value) {
     for (OdDbDatabaseReactor* r : std::vector<OdDbDatabaseReactor*>(m_reactors))
         r->headerSysVarWillChange(this, name);
-    m_vars[name.upper()] = value;
+    // One search of the case-blind map, which also places a new variable (a read sets hundreds).
+    auto at = m_vars.lower_bound(name);
+    if (at != m_vars.end() && name.iCompare(at->first) == 0)
+        at->second = value;
+    else
+        m_vars.emplace_hint(at, name.upper(), value);
     for (OdDbDatabaseReactor* r : std::vector<OdDbDatabaseReactor*>(m_reactors))
         r->headerSysVarChanged(this, name);
 }

@@ -1,6 +1,11 @@
 #include "kit/db/DbFileFormat.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -154,23 +159,59 @@ OdResult readableSize(const std::string& native, std::uintmax_t& size) {
     return size > kMaxDrawingFileBytes ? eOutOfMemory : eOk;
 }
 
+// An open file's descriptor, closed when done with.
+struct TFileDescriptor {
+    int fd = -1;
+    explicit TFileDescriptor(int d) : fd(d) {}
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    ~TFileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads up to `count` bytes at `into`, through short reads and interruptions; what it read, and `bad`
+// set on an error.
+std::size_t readFully(int fd, std::uint8_t* into, std::size_t count, bool& bad) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, into + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            bad = true;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 // The file's type is told from its first bytes, and only then is the whole read, in large blocks into
 // one buffer of its known size; each block is a step of the read's first phase for the host's progress.
+// Read with the system's own calls: setting up a stream (its locale and buffer) took longer than
+// reading a small drawing.
 OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
     const std::string native = nativePath(path);
-    std::uintmax_t size = 0;
-    if (OdResult res = readableSize(native, size); res != eOk)
-        return res;
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
+    // Opened without waiting: a pipe or a device would block or never end; its status refuses it.
+    TFileDescriptor file{::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
         return eCantOpenFile;
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return eFileAccessErr;
+    if (!S_ISREG(status.st_mode))
+        return eCantOpenFile;
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size == 0)
+        return eNotADrawingFile;
+    if (size > kMaxDrawingFileBytes)
+        return eOutOfMemory;
     bytes.resize(static_cast<unsigned>(size));
-    auto readInto = [&](std::size_t from, std::size_t count) {
-        in.read(reinterpret_cast<char*>(bytes.data() + from), static_cast<std::streamsize>(count));
-        return from + static_cast<std::size_t>(in.gcount());
-    };
-    const std::size_t probe = readInto(0, std::min<std::size_t>(size, kFormatProbeBytes));
-    if (in.bad())
+    bool bad = false;
+    const std::size_t probe = readFully(file.fd, bytes.data(), std::min<std::size_t>(size, kFormatProbeBytes), bad);
+    if (bad)
         return eFileAccessErr;
     if (!recognised(bytes.data(), probe, recover))
         return eNotADrawingFile;
@@ -180,14 +221,15 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
                               1 + static_cast<std::size_t>((size - probe + kBlock - 1) / kBlock));
     progress.step();
     std::size_t got = probe;
-    while (got < size && in) {
-        const std::size_t before = got;
-        got = readInto(got, std::min<std::size_t>(kBlock, static_cast<std::size_t>(size) - got));
+    bool shrank = probe < std::min<std::size_t>(size, kFormatProbeBytes);
+    while (got < size && !shrank) {
+        const std::size_t count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(size) - got);
+        const std::size_t n = readFully(file.fd, bytes.data() + got, count, bad);
+        got += n;
         progress.step();
-        if (got == before)
-            break;
+        shrank = n < count;
     }
-    if (in.bad())
+    if (bad)
         return eFileAccessErr;
     bytes.resize(static_cast<unsigned>(got));  // a file that shrank while read gives what it held
     return eOk;

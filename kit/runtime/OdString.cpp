@@ -58,15 +58,25 @@ int OdString::iCompare(const OdString& o) const {
     return m_s.size() < o.m_s.size() ? -1 : 1;
 }
 
+// Names (header variables, symbols) are cased all the time and are nearly always ASCII, which needs no
+// call into the locale.
 OdString& OdString::makeUpper() {
-    for (auto& c : m_s)
-        c = wchar_t(std::towupper(wint_t(c)));
+    for (auto& c : m_s) {
+        if (wint_t(c) < 0x80)
+            c = (c >= L'a' && c <= L'z') ? wchar_t(c - (L'a' - L'A')) : c;
+        else
+            c = wchar_t(std::towupper(wint_t(c)));
+    }
     return *this;
 }
 
 OdString& OdString::makeLower() {
-    for (auto& c : m_s)
-        c = wchar_t(std::towlower(wint_t(c)));
+    for (auto& c : m_s) {
+        if (wint_t(c) < 0x80)
+            c = (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c;
+        else
+            c = wchar_t(std::towlower(wint_t(c)));
+    }
     return *this;
 }
 

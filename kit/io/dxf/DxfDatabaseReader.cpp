@@ -1337,13 +1337,29 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         return;
     }
     const auto& groups = section.records.front().groups;
-    static const std::unordered_map<std::string, const OdDbHeaderVarDef*> defs = [] {
-        std::unordered_map<std::string, const OdDbHeaderVarDef*> byName;  // by upper-case name
+    // By upper-case name, found from a file's name without making a string of it.
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static const std::unordered_map<std::string, const OdDbHeaderVarDef*, THash, std::equal_to<>> defs = [] {
+        std::unordered_map<std::string, const OdDbHeaderVarDef*, THash, std::equal_to<>> byName;
         for (const auto& d : odDbHeaderVars()) {
             byName[Upper(OdString(d.name).toUtf8())] = &d;
         }
         return byName;
     }();
+    auto defOf = [](std::string_view name) -> const OdDbHeaderVarDef* {
+        char upper[64];
+        if (name.size() > sizeof upper) {
+            return nullptr;  // longer than any variable's name
+        }
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            upper[k] = name[k] >= 'a' && name[k] <= 'z' ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
+        }
+        auto found = defs.find(std::string_view(upper, name.size()));
+        return found == defs.end() ? nullptr : found->second;
+    };
     // Variables the kit does not model travel with the drawing as their groups.
     OdResBufPtr kept;
     OdResBuf* keptTail = nullptr;
@@ -1360,7 +1376,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
             ++i;
             continue;
         }
-        std::string name(groups[i].text.substr(1));
+        const std::string_view name = groups[i].text.substr(1);
         std::size_t begin = ++i;
         while (i < groups.size() && groups[i].code != 9) {
             ++i;
@@ -1368,9 +1384,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         if (begin == i) {
             continue;
         }
-        OdString wname = OdString::fromUtf8(name);
-        auto found = defs.find(Upper(name));
-        const OdDbHeaderVarDef* def = found == defs.end() ? nullptr : found->second;
+        const OdDbHeaderVarDef* def = defOf(name);
         if (name == "HANDSEED") {
             std::uint64_t h = 0;
             if (groups[begin].IsText() && DxfParseHandle(groups[begin].text, h) &&
@@ -1444,7 +1458,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
                     std::ostringstream shown;
                     shown << v;
                     Fail(eDxfReadError, at,
-                         std::string(kDxfRefusedHeaderVariable) + name + ": " + shown.str() +
+                         std::string(kDxfRefusedHeaderVariable) + std::string(name) + ": " + shown.str() +
                              " is out of its integer range");
                 }
                 value = g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real);
@@ -1482,7 +1496,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
                 value = OdString::fromUtf8(g.IsText() ? g.text : std::string_view());
                 break;
         }
-        m_db->setSysVar(wname, value);
+        m_db->setSysVar(OdString::fromUtf8(name), value);
     }
     m_db->setDWGCODEPAGE(OdString::fromUtf8(m_doc.CodePage()));
     m_db->setDxfKeptHeaderVars(kept);

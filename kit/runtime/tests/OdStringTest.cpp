@@ -74,12 +74,18 @@ TEST(OdString, EditingOperations) {
     struct Case {
         const wchar_t* in;
         const wchar_t* upper;
+        const wchar_t* lower;
         int findA;
     };
-    const Case cases[] = {{L"abcA", L"ABCA", 3}, {L"", L"", -1}, {L"图a", L"图A", -1}};
+    // The letters next to 'a'-'z' and 'A'-'Z' ('@', '[', '`', '{') stay as they are.
+    const Case cases[] = {{L"abcA", L"ABCA", L"abca", 3},
+                          {L"", L"", L"", -1},
+                          {L"图a", L"图A", L"图a", -1},
+                          {L"@[`{zZ_9", L"@[`{ZZ_9", L"@[`{zz_9", -1}};
     for (const auto& c : cases) {
         OdString s(c.in);
         EXPECT_EQ(s.upper(), OdString(c.upper));
+        EXPECT_EQ(OdString(c.in).makeLower(), OdString(c.lower));
         EXPECT_EQ(s.find(L'A'), c.findA);
     }
     OdString s(L"  Layer_1  ");
