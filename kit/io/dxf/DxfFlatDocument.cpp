@@ -62,7 +62,7 @@ void CDxfFlatDocument::Clear() {
     m_aheadBytes.clear();
     m_ahead.clear();
     m_aheadFirst = m_aheadEnd = 0;
-    m_texts.clear();
+    m_texts.Clear();
     m_keptTexts.clear();
     m_spareGroupPages.clear();
     m_fetch = nullptr;
@@ -70,8 +70,39 @@ void CDxfFlatDocument::Clear() {
     m_maxHandle = 0;
 }
 
+std::string_view CDxfTextStore::Keep(std::string_view bytes) {
+    if (bytes.empty()) {
+        return std::string_view("", 0);
+    }
+    // A value of a quarter block or more has a block of its own, so that blocks are not left mostly
+    // empty; the block being filled stays the last.
+    if (bytes.size() >= kBlockBytes / 4) {
+        auto own = std::make_unique_for_overwrite<char[]>(bytes.size());
+        std::memcpy(own.get(), bytes.data(), bytes.size());
+        const std::string_view kept(own.get(), bytes.size());
+        m_blocks.insert(m_blocks.empty() || m_left == 0 ? m_blocks.end() : m_blocks.end() - 1, std::move(own));
+        return kept;
+    }
+    if (bytes.size() > m_left) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+        m_next = m_blocks.back().get();
+        m_left = kBlockBytes;
+    }
+    std::memcpy(m_next, bytes.data(), bytes.size());
+    const std::string_view kept(m_next, bytes.size());
+    m_next += bytes.size();
+    m_left -= bytes.size();
+    return kept;
+}
+
+void CDxfTextStore::Clear() {
+    m_blocks.clear();
+    m_left = 0;
+    m_next = nullptr;
+}
+
 std::string_view CDxfFlatDocument::Keep(std::string text) {
-    return m_texts.emplace_back(std::move(text));
+    return m_texts.Keep(text);
 }
 
 std::uint64_t CDxfFlatDocument::ScanMaxHandle() const {
@@ -195,7 +226,7 @@ struct TPart {
     std::uint32_t count = 0;           // groups other than comments
     std::size_t lastWhere = 0;         // of its last group, as read
     std::size_t shift = 0;             // lines before the part that its reading did not count
-    std::deque<std::string> bytes;     // binary groups kept of ASCII files, decoded from hexadecimal
+    CDxfTextStore bytes;               // binary groups kept of ASCII files, decoded from hexadecimal
     std::size_t lineBase = 0;          // lines before `begin` the part was read with
     std::size_t end = 0;               // where the part's reading stopped
     std::size_t linesEnd = 0;          // lines before `end`
@@ -220,7 +251,7 @@ struct TPart {
 // look at every group again.
 void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
     part.count = 0;
-    part.bytes.clear();
+    part.bytes.Clear();
     part.zeros.clear();
     part.kept.clear();
     part.maxHandle = 0;
@@ -262,7 +293,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
             }
         }
         if ((keep || part.keepAll) && g.type == EDxfValueType::kBinary && !binary) {
-            g.text = part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
+            g.text = part.bytes.Keep(tokenizer.BinaryBytes());  // the tokenizer reuses its buffer
         }
         if (keep) {
             part.kept.push_back(TKept{index, where, start, g});
@@ -352,14 +383,14 @@ void KeepTexts(TPart& part) {
     for (auto& z : part.zeros) {
         if (z.text != last || last.data() == nullptr) {
             auto found = std::find(types.begin(), types.end(), z.text);
-            last = found != types.end() ? *found : types.emplace_back(part.bytes.emplace_back(z.text));
+            last = found != types.end() ? *found : types.emplace_back(part.bytes.Keep(z.text));
         }
         z.text = last;
     }
     for (auto& k : part.kept) {
         // (The bytes of binary groups are the part's already.)
         if (k.group.type != EDxfValueType::kBinary && !k.group.text.empty()) {
-            k.group.text = part.bytes.emplace_back(k.group.text);
+            k.group.text = part.bytes.Keep(k.group.text);
         }
     }
 }
@@ -861,7 +892,7 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     // The kept groups go; the text they point at is the data's, or, of a file fetched as it is read,
     // the parts' own, which stays.
     for (auto& p : parts) {
-        if (!p.bytes.empty()) {
+        if (!p.bytes.Empty()) {
             m_keptTexts.push_back(std::move(p.bytes));
         }
     }
@@ -1016,10 +1047,10 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
                         continue;
                     }
                     if (g.type == EDxfValueType::kBinary && !binary) {
-                        g.text = store.texts.emplace_back(tokenizer.TakeBinaryBytes());
+                        g.text = store.texts.Keep(tokenizer.BinaryBytes());
                     } else if (codec && g.type == EDxfValueType::kString &&
                                !DxfIsPlainText(g.text)) {
-                        g.text = store.texts.emplace_back(codec->Decode(g.text));
+                        g.text = store.texts.Keep(codec->Decode(g.text));
                     }
                     store.Add(g);
                 }
@@ -1106,10 +1137,10 @@ void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
 namespace {
 
 // Text in the file's code page, or with escapes, to UTF-8 kept in `texts`.
-void DecodeGroups(std::span<TDxfGroupView> groups, const CDxfTextCodec& codec, std::deque<std::string>& texts) {
+void DecodeGroups(std::span<TDxfGroupView> groups, const CDxfTextCodec& codec, CDxfTextStore& texts) {
     for (TDxfGroupView& g : groups) {
         if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
-            g.text = texts.emplace_back(codec.Decode(g.text));
+            g.text = texts.Keep(codec.Decode(g.text));
         }
     }
 }

@@ -24,6 +24,32 @@
 
 namespace dxf {
 
+// Bytes that views point at (decoded text, binary groups decoded from hexadecimal), kept in blocks
+// that never move: one allocation for many values, and one free, where a string each made and freed
+// thousands of small ones. Moving the store keeps the views valid.
+class CDxfTextStore {
+public:
+    CDxfTextStore() = default;
+    CDxfTextStore(CDxfTextStore&& other) noexcept { *this = std::move(other); }
+    CDxfTextStore& operator=(CDxfTextStore&& other) noexcept {
+        m_blocks = std::move(other.m_blocks);
+        m_left = std::exchange(other.m_left, 0);
+        m_next = std::exchange(other.m_next, nullptr);
+        other.m_blocks.clear();
+        return *this;
+    }
+
+    std::string_view Keep(std::string_view bytes);
+    bool Empty() const { return m_blocks.empty(); }
+    void Clear();
+
+private:
+    static constexpr std::size_t kBlockBytes = 32 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_left = 0;  // room after m_next in the last block of kBlockBytes
+    char* m_next = nullptr;
+};
+
 // Whether the records of a file's ENTITIES section get their groups only as the caller asks for them
 // (CDxfFlatDocument::Read).
 enum class EDxfDeferEntities {
@@ -145,7 +171,7 @@ private:
     struct TGroupStore {
         np::PageBuffer pages;
         std::size_t count = 0;
-        std::deque<std::string> texts;
+        CDxfTextStore texts;
 
         TDxfGroupView* Groups() const { return reinterpret_cast<TDxfGroupView*>(pages.data()); }
         // Room for `groups` groups at least, those held kept.
@@ -229,10 +255,10 @@ private:
     std::deque<TGroupStore> m_ahead;
     std::size_t m_aheadFirst = 0;
     std::size_t m_aheadEnd = 0;
-    std::deque<std::string> m_texts;  // decoded text the records and sections point at
+    CDxfTextStore m_texts;  // decoded text the records and sections point at
     // Record types and the groups the first pass kept, copied out of a fetched file's windows before
-    // they went back (each deque keeps its strings in place).
-    std::deque<std::deque<std::string>> m_keptTexts;
+    // they went back.
+    std::vector<CDxfTextStore> m_keptTexts;
     TDxfFetch m_fetch;  // of a read that fetches its data
     // Fetches bytes [from, to) for a read that fetches its data; throws OdError(eFileAccessErr) when
     // they cannot be had.

@@ -42,7 +42,8 @@ public:
     bool Next(TDxfGroupView& group);
     // The bytes of the binary group of an ASCII file just returned, handed over (the group's text
     // points into them).
-    std::string TakeBinaryBytes() { return std::move(m_bytes); }
+    // The bytes of the last binary group read, until the next is read.
+    std::string_view BinaryBytes() const { return m_bytes; }
     const TDxfError& Error() const { return m_error; }
     bool AtEnd() const { return m_pos >= m_data.size(); }
 

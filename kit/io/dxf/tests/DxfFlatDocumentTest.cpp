@@ -152,6 +152,33 @@ TEST(DxfFlatDocument, ErrorsInLaterPartsNameTheirLine) {
 // The groups of records are held in room sized by their bytes for the shortest groups a text file
 // can have; a binary R12 file packs them tighter still (a one-byte code and an empty string), and its
 // records must come back whole, read all at once or a stretch at a time, in one part or in several.
+// Views of kept bytes stay whole while more are kept, small ones sharing blocks and large ones in
+// blocks of their own, and after the store moves; the store moved from starts again empty.
+TEST(DxfFlatDocument, KeptBytesStayWhereTheirViewsPoint) {
+    std::vector<std::string> values;
+    for (std::size_t size : {0u, 1u, 7u, 8191u, 8192u, 20000u, 32768u, 40000u, 3u, 100000u, 5u}) {
+        for (int k = 0; k < 5; ++k) {
+            std::string v(size, '\0');
+            for (std::size_t i = 0; i < size; ++i) {
+                v[i] = static_cast<char>((i * 31 + size + static_cast<std::size_t>(k)) % 251);
+            }
+            values.push_back(std::move(v));
+        }
+    }
+    CDxfTextStore store;
+    std::vector<std::string_view> views;
+    for (const std::string& v : values) {
+        views.push_back(store.Keep(v));
+        EXPECT_NE(views.back().data(), nullptr);
+    }
+    CDxfTextStore moved(std::move(store));
+    EXPECT_TRUE(store.Empty());
+    EXPECT_EQ(store.Keep("again"), "again");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(views[i], values[i]) << "value " << i << " of " << values[i].size() << " bytes";
+    }
+}
+
 TEST(DxfFlatDocument, GroupsDenserThanAnyTextFileComeBackWhole) {
     constexpr int kEmpty = 200000;
     std::string data;
