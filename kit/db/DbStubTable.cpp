@@ -38,11 +38,12 @@ OdDbStubTable::TPage& OdDbStubTable::makePage(std::uint64_t number) {
     TPageSlot& slot = m_pageSlots[i];
     if (!slot.page) {
         if (m_pagesUsedInLast == kBlockPages) {
-            m_pageBlocks.push_back(std::make_unique<TPage[]>(kBlockPages));
+            m_pageBlocks.push_back(std::make_unique_for_overwrite<TPage[]>(kBlockPages));
             m_pagesUsedInLast = 0;
         }
         slot.number = number;
         slot.page = &m_pageBlocks.back()[m_pagesUsedInLast++];
+        *slot.page = TPage{};
         ++m_pageCount;
     }
     return *slot.page;

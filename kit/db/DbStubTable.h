@@ -86,8 +86,10 @@ private:
     static constexpr unsigned kPageBits = 5;
     static constexpr std::size_t kPageStubs = std::size_t(1) << kPageBits;
     static constexpr std::size_t kBlockPages = 256;
+    // Left unset when its block is made, and cleared as the block hands it out: a small drawing
+    // takes a few pages of a block.
     struct TPage {
-        OdDbStub* stubs[kPageStubs] = {};
+        OdDbStub* stubs[kPageStubs];
     };
     struct TPageSlot {
         std::uint64_t number = 0;  // of the page: handle >> kPageBits

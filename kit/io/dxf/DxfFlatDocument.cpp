@@ -53,7 +53,7 @@ void CDxfFlatDocument::Clear() {
     m_deferredAt = 0;
     m_stores.clear();
     m_partGroups.clear();
-    m_partPlainText.clear();
+    m_partToDecode.clear();
     m_joinedGroups.clear();
     m_loadedRecords.clear();
     m_loaded.clear();
@@ -239,9 +239,9 @@ struct TPart {
     // from here instead of from a second reading.
     bool keepAll = false;
     std::vector<TDxfGroupView> groups;  // then, all of them but comments
-    // Whether every string of `groups` is plain text: the part's threads look, so that decoding the
-    // text of the whole file, which needs the header read first, passes over such parts.
-    bool plainText = true;
+    // The strings of `groups` that are not plain text, by index: the part's threads look, so that
+    // decoding the text of the whole file, which needs the header read first, goes to those alone.
+    std::vector<std::uint32_t> toDecode;
     TDxfError error;
     bool read = false;
 };
@@ -258,7 +258,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
     part.maxHandleToEnd = 0;
     part.sawEnd = false;
     part.groups.clear();
-    part.plainText = true;
+    part.toDecode.clear();
     if (part.keepAll) {
         // About one group in fourteen bytes in the files of CAD programs.
         part.groups.reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + 16);
@@ -299,8 +299,10 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
             part.kept.push_back(TKept{index, where, start, g});
         }
         if (part.keepAll) {
+            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
+                part.toDecode.push_back(static_cast<std::uint32_t>(part.groups.size()));
+            }
             part.groups.push_back(g);
-            part.plainText = part.plainText && (g.type != EDxfValueType::kString || DxfIsPlainText(g.text));
         }
         // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
         if (std::uint64_t h = 0;
@@ -899,10 +901,10 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     if (oneRead) {
         // The records' groups: a part's own where the record lies in one part, else joined.
         m_partGroups.reserve(live.size());
-        m_partPlainText.reserve(live.size());
+        m_partToDecode.reserve(live.size());
         for (TPart* p : live) {
             m_partGroups.push_back(std::move(p->groups));
-            m_partPlainText.push_back(p->plainText);
+            m_partToDecode.push_back(std::move(p->toDecode));
         }
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const TRange& r = ranges[i];
@@ -1137,11 +1139,15 @@ void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
 namespace {
 
 // Text in the file's code page, or with escapes, to UTF-8 kept in `texts`.
+void DecodeGroup(TDxfGroupView& g, const CDxfTextCodec& codec, CDxfTextStore& texts) {
+    if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
+        g.text = texts.Keep(codec.Decode(g.text));
+    }
+}
+
 void DecodeGroups(std::span<TDxfGroupView> groups, const CDxfTextCodec& codec, CDxfTextStore& texts) {
     for (TDxfGroupView& g : groups) {
-        if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
-            g.text = texts.Keep(codec.Decode(g.text));
-        }
+        DecodeGroup(g, codec, texts);
     }
 }
 
@@ -1157,8 +1163,12 @@ void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
 void CDxfFlatDocument::DecodePartGroups() {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
     for (std::size_t i = 0; i < m_partGroups.size(); ++i) {
-        if (i >= m_partPlainText.size() || !m_partPlainText[i]) {
+        if (i >= m_partToDecode.size()) {
             DecodeGroups(m_partGroups[i], codec, m_texts);
+            continue;
+        }
+        for (const std::uint32_t k : m_partToDecode[i]) {
+            DecodeGroup(m_partGroups[i][k], codec, m_texts);
         }
     }
     for (auto& groups : m_joinedGroups) {

@@ -242,7 +242,8 @@ private:
     // Of a file read in one pass: the groups of each part of the first reading, which the records
     // point into, and copies of those of records that span parts.
     std::vector<std::vector<TDxfGroupView>> m_partGroups;
-    std::vector<bool> m_partPlainText;  // of each of m_partGroups: all its strings are plain text
+    // Of each of m_partGroups: its strings that are not plain text, by index.
+    std::vector<std::vector<std::uint32_t>> m_partToDecode;
     std::deque<std::vector<TDxfGroupView>> m_joinedGroups;
     // The deferred records LoadGroups gave last, [m_loadedFirst, m_loadedEnd), with their groups.
     std::vector<TDxfRecordView> m_loadedRecords;
