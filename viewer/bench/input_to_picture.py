@@ -14,6 +14,7 @@ viewer's resident size (medians of --opens fresh starts). Beside the steps the k
 the machine's load is printed with them."""
 import argparse
 import json
+import math
 import os
 import shutil
 import statistics
@@ -31,6 +32,7 @@ BUDGETS = {  # end to end, ms
     "pan step (50 px) zoomed x100": 16, "hover highlight": 16, "click select": 100,
     "redraw unchanged at extents (Esc)": 50, "zoom window (2nd corner)": 100,
     "one-entity move at extents": 100, "one-entity move zoomed x100": 16,
+    "undo of the move at extents": 100, "undo of the move zoomed x100": 16,
     "start to settled picture": 1000, "resident size (MB)": 400,
 }
 KIT_FIGURES = {  # the kit benchmark's name for the same step
@@ -42,8 +44,6 @@ KIT_FIGURES = {  # the kit benchmark's name for the same step
     "one-entity move zoomed x100": "BM_ModifyOneEntityAndRepaintZoomedTo1Percent",
     "hover highlight": "BM_PickUnderPointerAtExtents",  # the pick under the pointer alone
 }
-# Steps the window cannot be driven to yet, shown with the kit's figure alone.
-KIT_ONLY = ("one-entity move at extents", "one-entity move zoomed x100")
 # The zoom button's arrow and its menu's window entry, from the main window's top left corner (the
 # tool bar keeps its place at any window width). Kept in step with the tool bar: when they miss, the
 # clicks start another tool and the step times that instead (NP_PROBE_TRACE=1 lists every change).
@@ -147,6 +147,48 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         # The middle of the drawing view (below the bars, left of nothing): the window's middle, a little low.
         cx, cy = x + w // 2, y + h // 2 + 40
 
+        def find_entity(px, py):
+            """A point near (px, py) with an entity under it: the move tool's pick lights what is under the
+            pointer, so the first point on a spiral out from there where the screen changes."""
+            for r in range(0, 400, 24):
+                for k in range(max(1, r // 8)):
+                    angle = 2 * math.pi * k / max(1, r // 8)
+                    qx, qy = int(px + r * math.cos(angle)), int(py + r * math.sin(angle))
+                    probe.ask(f"move {qx} {qy + 60}")  # away first, so that the light goes out
+                    probe.ask("settle 300 3000")
+                    if probe.ask(f"move {qx} {qy}")[0] >= 0:
+                        probe.ask("settle 300 3000")
+                        return qx, qy
+            return None
+
+        def move_steps(label):
+            """One entity picked in the move tool, moved by a click and put back by Ctrl+Z, each timed to
+            its finished picture; the tool is started again for each."""
+            for i in range(runs):
+                probe.ask(f"click {x + MOVE_TOOL[0]} {y + MOVE_TOOL[1]} 1")
+                at = find_entity(cx, cy)
+                if not at:
+                    print(f"  (no entity under the pointer near the middle {label}: no move timed)")
+                    probe.ask("key Escape")
+                    return
+                px, py = at
+                probe.ask(f"click {px} {py} 1")  # picks it
+                probe.ask(f"click {px} {py} 3")  # ends the selection
+                probe.ask(f"click {px} {py} 1")  # the base point
+                probe.ask("settle 300 3000")
+                # The pointer reaches the target first, as a hand brings it (the entity's copy follows),
+                # and the click there is timed; a click that jumped there would land on the step's box.
+                tx, ty = px + 40 + 3 * i, py + 30
+                probe.ask(f"move {tx} {ty}")
+                probe.ask("settle 300 3000")
+                step(f"one-entity move {label}", f"click {tx} {ty} 1", 1)
+                # Escape back to selecting and out of the tool: undo in a running tool only ends it.
+                probe.ask("key Escape")
+                probe.ask("key Escape")
+                probe.ask("settle 300 3000")
+                step(f"undo of the move {label}", "key Control_L+z", 1)
+                probe.ask("settle 300 3000")
+
         def step(name, command, repeat=runs):
             for _ in range(repeat):
                 ms, changes, _ = probe.ask(command() if callable(command) else command)
@@ -179,6 +221,8 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         for i in range(runs):
             step("hover highlight", f"move {cx + 7 * (i % 2)} {cy + 5 * (i % 2)}", 1)
         probe.ask("key Escape")
+        probe.ask("key Escape")
+        move_steps("at extents")
         probe.ask(f"click {x + HOME_TAB[0]} {y + HOME_TAB[1]} 1")
         probe.ask(f"move {cx} {cy}")
         probe.ask("settle 1000 20000")
@@ -212,6 +256,9 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         for i in range(runs):
             step("pan step (50 px) zoomed x100", f"move {cx + (50 if i % 2 == 0 else 0)} {cy}", 1)
         probe.ask("release 1")
+        probe.ask(f"click {x + EDIT_TAB[0]} {y + EDIT_TAB[1]} 1")
+        move_steps("zoomed x100")
+        probe.ask(f"click {x + HOME_TAB[0]} {y + HOME_TAB[1]} 1")
         results["resident size after the steps (MB)"] = [resident_mb(viewer.pid)]
         for name, count in unchanged.items():
             results[f"  ({name}: no change {count}x)"] = []
@@ -271,14 +318,7 @@ def main():
                 results[name] += values
         print(f"\n{os.path.basename(drawing)}  (median ms, end to end in the real window)")
         print(f"  {'step':34} {'median':>8} {'min':>7} {'max':>7} {'budget':>7} {'kit':>8}")
-        for name in KIT_ONLY:
-            results.setdefault(name, [])
         for name, values in results.items():
-            if not values and name in KIT_ONLY:
-                kit_ms = kit.get(KIT_FIGURES[name])
-                if kit_ms is not None and "large" in os.path.basename(drawing):
-                    print(f"  {name:34} {'-':>8} {'':7} {'':7} {BUDGETS[name]:>7} {kit_ms:8.1f}  (kit only)")
-                continue
             if not values:
                 print(f"  {name}")
                 continue

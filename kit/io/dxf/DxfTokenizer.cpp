@@ -48,6 +48,11 @@ std::string Excerpt(std::string_view s) {
 bool FastInteger(std::string_view s, std::int64_t& value) {
     const char* p = s.data();
     const char* e = p + s.size();
+    // Integers are written right-aligned, most behind six to eighteen spaces: eight at a time.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    for (std::uint64_t word; e - p >= 8 && (std::memcpy(&word, p, 8), word == kSpaces);) {
+        p += 8;
+    }
     while (p < e && *p == ' ') {
         ++p;
     }

@@ -4,7 +4,8 @@
 // screen before it stays quiet.
 //   x_picture_probe [quiet ms]
 // Reads one command a line from standard input and answers each with one line:
-//   move X Y | press B | release B | click X Y B | dblclick X Y B | wheel X Y N (N > 0 up, < 0 down) | key KEYSYM | settle
+//   move X Y | press B | release B | click X Y B | dblclick X Y B | wheel X Y N (N > 0 up, < 0 down) |
+//   key KEYSYM[+KEYSYM...] (held together: "Control_L+z") | settle
 //   settle [QUIET LIMIT]   no input: waits for quiet (after a first change, or LIMIT ms for one)
 // Answer: "<ms from the input to the last change> <changes seen> <server time of the last change> <ms from
 // the input to when that change reached the probe>", the
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,11 +172,22 @@ int main(int argc, char** argv) {
                 Button(p, b, false);
             }
         } else if (command == "key") {
-            std::string name;
-            in >> name;
-            const KeyCode code = XKeysymToKeycode(p.display, XStringToKeysym(name.c_str()));
-            XTestFakeKeyEvent(p.display, code, True, CurrentTime);
-            XTestFakeKeyEvent(p.display, code, False, CurrentTime);
+            // KEYSYM, or keys held together joined by '+' ("Control_L+z"): pressed in order, let go
+            // the other way round.
+            std::string names;
+            in >> names;
+            std::vector<KeyCode> codes;
+            for (std::size_t at = 0; at <= names.size();) {
+                const std::size_t end = std::min(names.find('+', at + 1), names.size());
+                codes.push_back(XKeysymToKeycode(p.display, XStringToKeysym(names.substr(at, end - at).c_str())));
+                at = end + 1;
+            }
+            for (const KeyCode code : codes) {
+                XTestFakeKeyEvent(p.display, code, True, CurrentTime);
+            }
+            for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+                XTestFakeKeyEvent(p.display, *code, False, CurrentTime);
+            }
         } else if (command == "settle") {
             in >> quietMs >> limitMs;
         } else {
