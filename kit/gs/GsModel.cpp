@@ -317,6 +317,25 @@ void OdGsBlockCache::chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<
 }
 
 bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {
+    // The first few look-ups (an edit of one entity) go through the chunks, from the last (whose
+    // entity wins, as in the map): the map of a million entities is tens of megabytes, made once
+    // look-ups come many.
+    constexpr std::size_t kFewFinds = 4;
+    if (!m_mapped && m_unmappedFinds < kFewFinds) {
+        ++m_unmappedFinds;
+        if (id.isNull())
+            return false;
+        for (std::size_t c = chunks.size(); c-- > 0;) {
+            const auto& ids = chunks[c]->ids;
+            auto at = std::find(ids.begin(), ids.end(), id);
+            if (at != ids.end()) {
+                chunk = std::uint32_t(c);
+                slot = std::uint32_t(at - ids.begin());
+                return true;
+            }
+        }
+        return false;
+    }
     if (!m_mapped)
         mapChunks();
     const std::uint32_t* noted = m_chunkOf.find(id);

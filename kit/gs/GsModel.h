@@ -141,6 +141,7 @@ struct OdGsBlockCache {
     void forgetChunks() {
         m_chunkOf.clear();
         m_mapped = false;
+        m_unmappedFinds = 0;
     }
     std::set<OdDbObjectId> hiddenLayers;
     // Entities reported new (their block may list them only once the report is over): placed at the
@@ -202,6 +203,7 @@ private:
     // never asks, and a map of a million entities is a large part of the cache.
     mutable OdGsChunkMap m_chunkOf;
     mutable bool m_mapped = false;
+    mutable std::size_t m_unmappedFinds = 0;  // find()s answered without the map
     ChunkCells m_cells;
 };
 

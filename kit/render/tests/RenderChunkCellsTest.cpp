@@ -218,6 +218,40 @@ TEST(RenderChunkCells, TheChunksOfAFewEntitiesAreThoseOfTheMap) {
     EXPECT_EQ(mapped, truth);
 }
 
+// The chunk and slot of an entity, for an edit of one: the first few look-ups go through the chunks,
+// later ones through the map, and both answer alike (first and last chunks and slots, a null id, an
+// id the block does not hold).
+TEST(RenderChunkCells, AnEntityIsFoundAlikeWithAndWithoutTheMap) {
+    Spread s(6000);
+    Device d(s.db.get(), 1);
+    const OdGsBlockCache& cache = *d.cache();
+    ASSERT_GT(cache.chunks.size(), 10u);
+    struct Case {
+        OdDbObjectId id;
+        bool held;
+        std::uint32_t chunk, slot;
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t c : {std::uint32_t(0), std::uint32_t(5), std::uint32_t(cache.chunks.size() - 1)}) {
+        for (std::uint32_t k : {std::uint32_t(0), std::uint32_t(cache.chunks[c]->ids.size() - 1)}) {
+            cases.push_back({cache.chunks[c]->ids[k], true, c, k});
+        }
+    }
+    cases.push_back({OdDbObjectId(), false, 0, 0});
+    cases.push_back({s.db->getModelSpaceId(), false, 0, 0});
+    // Twice through: the look-ups of the first pass outnumber the few, so the second asks the map.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            std::uint32_t chunk = UINT32_MAX, slot = UINT32_MAX;
+            ASSERT_EQ(cache.find(c.id, chunk, slot), c.held) << "pass " << pass;
+            if (c.held) {
+                EXPECT_EQ(chunk, c.chunk) << "pass " << pass;
+                EXPECT_EQ(slot, c.slot) << "pass " << pass;
+            }
+        }
+    }
+}
+
 TEST(RenderChunkCells, EditsThatMoveAddOrEraseEntitiesLoseNothing) {
     Spread s(20000);
     Device d(s.db.get(), 8);
