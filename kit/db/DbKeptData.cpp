@@ -10,6 +10,7 @@
 #include "kit/db/DbSurface.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbProxyEntity.h"
+#include "kit/db/ResBufItems.h"
 
 ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataEntity, OdDbEntity, L"AcDbKeptDataEntity")
 ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataObject, OdDbObject, L"AcDbKeptDataObject")
@@ -18,20 +19,32 @@ namespace {
 
 // Keeps the current item, the way proxies keep theirs, and the items after it that dxfIn would hand
 // over one by one: up to the next group it handles itself (the next object's group 0, a subclass
-// marker, a handle, a 102 group, extended data, and an owner before the first marker). A run is
-// appended to the kept chain as one, so a long run costs one look-up of the chain's end.
+// marker, a handle, a 102 group, extended data, and an owner before the first marker).
 void keepRun(OdDbProxyData& data, OdDbDxfFiler* filer, int code, bool afterMarker) {
-    OdResBufPtr run = odDbReadDxfItem(filer, code);
-    OdResBuf* tail = run.get();
+    // Read into storage the thread keeps for it, then appended whole: the object's own storage does
+    // not grow item by item.
+    thread_local OdResBufItems t_run;
+    OdResBufItems& run = t_run;
+    run.clear();
+    run.readDxfItem(filer, code);
     for (;;) {
         int next = filer->nextItem();
         if (next <= 0 || next == 100 || OdDbObject::isCommonDxfGroup(next, afterMarker)) {
             filer->pushBackItem();
             break;
         }
-        tail = odResBufLink(tail, odDbReadDxfItem(filer, next));
+        run.readDxfItem(filer, next);
     }
-    odResBufAppend(data.dxfGroups, run.get());
+    // Into the compact form, unless a chain holds the groups already.
+    if (OdResBufItems* items = data.dxfGroups.itemsToAppend())
+        items->append(run);
+    else
+        data.dxfGroups.append(run.chain().get());
+    // The room a rare run of a great many items took is not kept for the rest of the thread.
+    constexpr std::size_t kRoomKept = 1 << 16;
+    if (run.items.capacity() > kRoomKept || run.texts.capacity() > kRoomKept ||
+        run.bytes.capacity() > kRoomKept)
+        run = OdResBufItems();
 }
 
 bool isEntityMarker(const OdString& subclass) {
@@ -40,7 +53,7 @@ bool isEntityMarker(const OdString& subclass) {
 }
 
 const OdResBuf* find(const OdDbProxyData& data, int code) {
-    for (const OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
+    for (const OdResBuf* p = data.dxfGroups.get(); p; p = p->nextItem()) {
         if (p->restype() == code)
             return p;
     }
@@ -48,13 +61,7 @@ const OdResBuf* find(const OdDbProxyData& data, int code) {
 }
 
 void translate(OdDbProxyData& data, const OdDbIdMapping& idMap) {
-    for (OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
-        OdDbObjectId id = p->getObjectId();
-        if (id.isNull())
-            continue;
-        idMap.translate(id);
-        p->setObjectId(id);
-    }
+    data.dxfGroups.translateIds(idMap, OdDbKeptGroups::EUnmapped::kTranslate);
     for (auto& id : data.dwgHandles)
         idMap.translate(id);
 }
@@ -77,7 +84,10 @@ OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdS
         return eOk;
     if (entityPart) {
         // Groups here may still be the entity's own: one at a time.
-        odResBufAppend(m_kept.dxfGroups, odDbReadDxfItem(filer, code).get());
+        if (OdResBufItems* items = m_kept.dxfGroups.itemsToAppend())
+            items->readDxfItem(filer, code);
+        else
+            m_kept.dxfGroups.append(odDbReadDxfItem(filer, code).get());
         return eOk;
     }
     keepRun(m_kept, filer, code, true);
@@ -119,7 +129,7 @@ OdResult OdDbKeptDataEntity::getGeomExtents(OdGeExtents3d& extents) const {
 void OdDbKeptDataEntity::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
     m_kept = static_cast<const OdDbKeptDataEntity*>(source)->m_kept;
-    m_kept.dxfGroups = odResBufCopyChain(m_kept.dxfGroups.get());
+    m_kept.dxfGroups.unshare();
 }
 
 void OdDbKeptDataEntity::translateIds(const OdDbIdMapping& idMap) {
@@ -140,6 +150,8 @@ void OdDbKeptDataObject::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     if (odDbKeptGoesAsDxfProxy(this))
         odDbWriteDxfProxyRecord(filer, m_kept, false);
+    else if (!m_kept.dxfGroups.isNull())
+        m_kept.dxfGroups.writeDxf(filer);
     else
         odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept, filer->dwgVersion()).get());
 }
@@ -147,7 +159,7 @@ void OdDbKeptDataObject::dxfOutFields(OdDbDxfFiler* filer) const {
 void OdDbKeptDataObject::copyFrom(const OdRxObject* source) {
     OdDbObject::copyFrom(source);
     m_kept = static_cast<const OdDbKeptDataObject*>(source)->m_kept;
-    m_kept.dxfGroups = odResBufCopyChain(m_kept.dxfGroups.get());
+    m_kept.dxfGroups.unshare();
 }
 
 void OdDbKeptDataObject::translateIds(const OdDbIdMapping& idMap) {

@@ -5,19 +5,28 @@
 #include "kit/db/DbKeptExtents.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/ResBufItems.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbProxyEntity, OdDbEntity, L"AcDbProxyEntity", L"ACAD_PROXY_ENTITY", L"")
 ODRX_DEFINE_MEMBERS2(OdDbProxyObject, OdDbObject, L"AcDbProxyObject", L"ACAD_PROXY_OBJECT", L"")
 
 namespace {
 
-void appendItem(OdResBufPtr& head, OdResBufPtr item) {
-    odResBufAppend(head, item.get());
+// Whether kept groups start as a proxy record does (whose sizes depend on the release written).
+bool startsProxyRecord(const OdResBufItems& items) {
+    if (items.empty() || items.items.front().code != 100)
+        return false;
+    const std::wstring_view marker = items.string(items.items.front());
+    return marker == L"AcDbProxyEntity" || marker == L"AcDbProxyObject";
 }
 
 // A proxy's kept groups as DXF of the filer's release gives them: a proxy record read from DXF of
 // another generation has its sizes in that release's form.
 void writeKeptGroups(OdDbDxfFiler* filer, const OdDbObject* obj, const OdDbProxyData& data) {
+    if (const OdResBufItems* items = data.dxfGroups.items(); items && !startsProxyRecord(*items)) {
+        items->writeDxf(filer);
+        return;
+    }
     OdResBufPtr groups = odDbKeptDxfGroups(obj, data, filer->dwgVersion());
     if (OdResBufPtr sized = odDbProxyRecordGroupsFor(groups.get(), filer->dwgVersion()))
         groups = sized;
@@ -115,19 +124,6 @@ void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups) {
     }
 }
 
-namespace {
-void translateChain(OdResBuf* groups, const OdDbIdMapping& idMap) {
-    for (OdResBuf* p = groups; p; p = p->next().get()) {
-        OdDbObjectId id = p->getObjectId();
-        if (id.isNull())
-            continue;
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            p->setObjectId(mapped);
-    }
-}
-}  // namespace
-
 // Entity: the AcDbEntity groups are modelled; everything after them is kept.
 
 void odDbAppendGraphicsChunk(OdDbProxyData& data, OdDbDxfFiler* filer) {
@@ -147,7 +143,7 @@ OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStri
         return eOk;
     if (code == 100 && filer->rdString() == L"AcDbEntity")
         return eOk;
-    appendItem(m_data.dxfGroups, odDbReadDxfItem(filer, code));
+    m_data.dxfGroups.append(odDbReadDxfItem(filer, code).get());
     return eOk;
 }
 
@@ -168,7 +164,7 @@ void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
 void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
     m_data = static_cast<const OdDbProxyEntity*>(source)->m_data;
-    m_data.dxfGroups = odResBufCopyChain(m_data.dxfGroups.get());
+    m_data.dxfGroups.unshare();
 }
 
 OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d& extents) const {
@@ -178,7 +174,7 @@ OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d& extents) const {
 // Object: everything after the common groups is kept.
 
 OdResult OdDbProxyObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString&) {
-    appendItem(m_data.dxfGroups, odDbReadDxfItem(filer, code));
+    m_data.dxfGroups.append(odDbReadDxfItem(filer, code).get());
     return eOk;
 }
 
@@ -193,12 +189,12 @@ void OdDbProxyObject::dxfOutFields(OdDbDxfFiler* filer) const {
 void OdDbProxyObject::copyFrom(const OdRxObject* source) {
     OdDbObject::copyFrom(source);
     m_data = static_cast<const OdDbProxyObject*>(source)->m_data;
-    m_data.dxfGroups = odResBufCopyChain(m_data.dxfGroups.get());
+    m_data.dxfGroups.unshare();
 }
 
 void OdDbProxyObject::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
-    translateChain(m_data.dxfGroups.get(), idMap);
+    m_data.dxfGroups.translateIds(idMap, OdDbKeptGroups::EUnmapped::kKeep);
     for (auto& id : m_data.dwgHandles) {
         idMap.translate(id);
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/db/DbKeptGroups.h"
 #include "kit/db/DbObject.h"
 
 // What a reader keeps of an object of an unknown class: the DXF groups after the common ones, and/or
@@ -14,7 +15,7 @@ struct OdDbProxyData {
     int proxyFlags = 0;
     bool wasEntity = false;
     // DXF: every group from the first subclass marker on (markers included), in file order.
-    OdResBufPtr dxfGroups;
+    OdDbKeptGroups dxfGroups;
     // DWG: the version it was read from, the object's data stream after the common data (and its
     // size in bits), the string stream (R2007+), and the handle references in order with their codes.
     OdDb::DwgVersion dwgVersion = OdDb::kDHL_Unknown;

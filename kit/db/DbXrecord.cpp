@@ -11,6 +11,7 @@
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/ResBufItems.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbXrecord, OdDbObject, L"AcDbXrecord", L"XRECORD", L"")
 
@@ -68,300 +69,36 @@ void writeRll(OdDbDwgFiler* f, std::uint64_t v) {
 
 }  // namespace
 
-// The items one after the other, each with its code and what it holds as a chain item would hold it,
-// texts and binary chunks as runs of storage shared by the record. A chain is made only when asked
-// for; the formats are read into and written from this form directly.
-struct OdDbXrecord::Data {
-    struct TItem {
-        struct TRun {
-            std::size_t at;
-            std::size_t size;
-        };
-        int code;
-        OdResBuf::ValueKind kind;
-        union {
-            std::int64_t integer;
-            double real;
-            double point[3];
-            std::uint64_t handle;
-            OdDbStub* id;
-            TRun run;  // in texts or bytes
-        };
-    };
+namespace {
 
-    std::vector<TItem> items;
-    std::wstring texts;
-    std::vector<unsigned char> bytes;
+constexpr std::size_t kReadRoomKept = 1 << 16;
 
-    TItem& add(int code, OdResBuf::ValueKind kind) {
-        TItem& it = items.emplace_back();
-        it.code = code;
-        it.kind = kind;
-        it.handle = 0;
-        return it;
-    }
-    void addInt64(int code, std::int64_t v) { add(code, OdResBuf::kInt64Value).integer = v; }
-    void addDouble(int code, double v) { add(code, OdResBuf::kDoubleValue).real = v; }
-    void addPoint(int code, const OdGePoint3d& p) {
-        TItem& it = add(code, OdResBuf::kPointValue);
-        it.point[0] = p.x;
-        it.point[1] = p.y;
-        it.point[2] = p.z;
-    }
-    void addHandle(int code, const OdDbHandle& h) { add(code, OdResBuf::kHandleValue).handle = h.value(); }
-    void addObjectId(int code, const OdDbObjectId& id) { add(code, OdResBuf::kObjectIdValue).id = id.stub(); }
-    void addString(int code, std::wstring_view s) {
-        add(code, OdResBuf::kStringValue).run = {texts.size(), s.size()};
-        texts.append(s);
-    }
-    void addBinary(int code, const unsigned char* b, std::size_t n) {
-        add(code, OdResBuf::kBinaryValue).run = {bytes.size(), n};
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    void addItem(const OdResBuf* rb) {
-        const int c = rb->restype();
-        switch (rb->valueKind()) {
-            case OdResBuf::kNoValue:
-                add(c, OdResBuf::kNoValue);
-                break;
-            case OdResBuf::kInt64Value:
-                addInt64(c, rb->getInt64());
-                break;
-            case OdResBuf::kDoubleValue:
-                addDouble(c, rb->getDouble());
-                break;
-            case OdResBuf::kStringValue:
-                addString(c, rb->getString().str());
-                break;
-            case OdResBuf::kPointValue:
-                addPoint(c, rb->getPoint3d());
-                break;
-            case OdResBuf::kHandleValue:
-                addHandle(c, rb->getHandle());
-                break;
-            case OdResBuf::kObjectIdValue:
-                addObjectId(c, rb->getObjectId());
-                break;
-            case OdResBuf::kBinaryValue:
-                addBinary(c, rb->getBinaryChunk().data(), rb->getBinaryChunk().size());
-                break;
-        }
-    }
+// The groups up to the end of the record, as odDbReadDxfGroups reads them, points folded; null when
+// there are none.
+std::unique_ptr<OdResBufItems> readDxfItems(OdDbDxfFiler* filer) {
+    // Read into storage the thread keeps for it, grown once to the largest record, then copied at its
+    // size: no growing item by item, and no room left over in what the record keeps.
+    thread_local OdResBufItems t_read;
+    OdResBufItems& d = t_read;
+    d.clear();
+    for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
+        d.readDxfItem(filer, code);
+    filer->pushBackItem();
+    if (d.items.empty())
+        return nullptr;
+    d.foldPoints();
+    auto kept = std::make_unique<OdResBufItems>(d);
+    // The room a rare record of a great many items took is not kept for the rest of the thread.
+    if (d.items.capacity() > kReadRoomKept || d.texts.capacity() > kReadRoomKept ||
+        d.bytes.capacity() > kReadRoomKept)
+        d = OdResBufItems();
+    return kept;
+}
 
-    // An item's value as OdResBuf's getters give it, conversions between kinds included.
-    std::wstring_view string(const TItem& it) const {
-        if (it.kind != OdResBuf::kStringValue)
-            return {};
-        return std::wstring_view(texts).substr(it.run.at, it.run.size);
-    }
-    std::int64_t int64(const TItem& it) const {
-        if (it.kind == OdResBuf::kInt64Value)
-            return it.integer;
-        if (it.kind == OdResBuf::kDoubleValue)
-            return std::int64_t(it.real);
-        return 0;
-    }
-    double real(const TItem& it) const {
-        if (it.kind == OdResBuf::kDoubleValue)
-            return it.real;
-        if (it.kind == OdResBuf::kInt64Value)
-            return double(it.integer);
-        return 0.0;
-    }
-    OdGePoint3d point(const TItem& it) const {
-        if (it.kind != OdResBuf::kPointValue)
-            return OdGePoint3d();
-        return OdGePoint3d(it.point[0], it.point[1], it.point[2]);
-    }
-    OdDbObjectId objectId(const TItem& it) const {
-        return it.kind == OdResBuf::kObjectIdValue ? OdDbObjectId(it.id) : OdDbObjectId();
-    }
-    OdDbHandle handle(const TItem& it) const {
-        switch (it.kind) {
-            case OdResBuf::kHandleValue:
-                return OdDbHandle(it.handle);
-            case OdResBuf::kObjectIdValue:
-                return OdDbObjectId(it.id).getHandle();
-            case OdResBuf::kStringValue:
-                return OdDbHandle(OdString(string(it)));
-            default:
-                return OdDbHandle();
-        }
-    }
-    OdBinaryData binary(const TItem& it) const {
-        if (it.kind != OdResBuf::kBinaryValue)
-            return OdBinaryData();
-        const auto from = bytes.begin() + std::ptrdiff_t(it.run.at);
-        return OdBinaryData(from, from + std::ptrdiff_t(it.run.size));
-    }
-
-    OdResBufPtr chain() const {
-        OdResBufPtr head;
-        OdResBuf* tail = nullptr;
-        for (const TItem& it : items) {
-            OdResBufPtr rb = OdResBuf::newRb(it.code);
-            switch (it.kind) {
-                case OdResBuf::kNoValue:
-                    break;
-                case OdResBuf::kInt64Value:
-                    rb->setValue(it.integer);
-                    break;
-                case OdResBuf::kDoubleValue:
-                    rb->setDouble(it.real);
-                    break;
-                case OdResBuf::kStringValue:
-                    rb->setString(OdString(string(it)));
-                    break;
-                case OdResBuf::kPointValue:
-                    rb->setPoint3d(point(it));
-                    break;
-                case OdResBuf::kHandleValue:
-                    rb->setHandle(OdDbHandle(it.handle));
-                    break;
-                case OdResBuf::kObjectIdValue:
-                    rb->setObjectId(OdDbObjectId(it.id));
-                    break;
-                case OdResBuf::kBinaryValue:
-                    rb->setValue(binary(it));
-                    break;
-            }
-            if (tail)
-                tail = odResBufLink(tail, std::move(rb));
-            else
-                tail = (head = std::move(rb)).get();
-        }
-        return head;
-    }
-
-    // DXF gives a point as a run of coordinate groups (10, 20, 30); the data holds it as one item, as
-    // DWG does, so it goes out whole to either format. The folded coordinates' texts, which no group
-    // of a point carries but a z of an odd code may, stay unused in the storage.
-    void foldPoints() {
-        std::size_t to = 0;
-        for (std::size_t i = 0; i < items.size(); ++to) {
-            TItem it = items[i];
-            const int c = it.code;
-            if (i + 1 < items.size() && items[i + 1].code == c + 10 &&
-                OdDxfCode::_getType(c) == OdDxfCode::Point && it.kind != OdResBuf::kPointValue) {
-                const bool hasZ = i + 2 < items.size() && items[i + 2].code == c + 20;
-                const OdGePoint3d p(real(it), real(items[i + 1]), hasZ ? real(items[i + 2]) : 0.0);
-                it.kind = OdResBuf::kPointValue;
-                it.point[0] = p.x;
-                it.point[1] = p.y;
-                it.point[2] = p.z;
-                i += hasZ ? 3 : 2;
-            } else {
-                ++i;
-            }
-            items[to] = it;
-        }
-        items.resize(to);
-    }
-
-    // One group read as odDbReadDxfItem reads it for a chain.
-    void readDxfItem(OdDbDxfFiler* filer, int code) {
-        switch (OdDxfCode::_getType(code)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
-                addDouble(code, filer->rdDouble());
-                break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
-                addInt64(code, filer->rdInt64());
-                break;
-            case OdDxfCode::BinaryChunk: {
-                const OdBinaryData b = filer->rdBinaryChunk();
-                addBinary(code, b.data(), b.size());
-                break;
-            }
-            case OdDxfCode::SoftPointerId:
-            case OdDxfCode::HardPointerId:
-            case OdDxfCode::SoftOwnershipId:
-            case OdDxfCode::HardOwnershipId:
-                addObjectId(code, filer->rdObjectId());
-                break;
-            default:
-                addString(code, filer->rdString().str());
-                break;
-        }
-    }
-
-    static constexpr std::size_t kReadRoomKept = 1 << 16;
-
-    // The groups up to the end of the record, as odDbReadDxfGroups reads them; null when there are none.
-    static std::unique_ptr<Data> readDxf(OdDbDxfFiler* filer) {
-        // Read into storage the thread keeps for it, grown once to the largest record, then copied at
-        // its size: no growing item by item, and no room left over in what the record keeps.
-        thread_local Data t_read;
-        Data& d = t_read;
-        d.items.clear();
-        d.texts.clear();
-        d.bytes.clear();
-        for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
-            d.readDxfItem(filer, code);
-        filer->pushBackItem();
-        if (d.items.empty())
-            return nullptr;
-        d.foldPoints();
-        auto kept = std::make_unique<Data>(d);
-        // The room a rare record of a great many items took is not kept for the rest of the thread.
-        if (d.items.capacity() > kReadRoomKept || d.texts.capacity() > kReadRoomKept ||
-            d.bytes.capacity() > kReadRoomKept)
-            d = Data();
-        return kept;
-    }
-
-    // The items as odDbWriteDxfGroups writes a chain.
-    void writeDxf(OdDbDxfFiler* filer) const {
-        for (const TItem& it : items) {
-            const int c = it.code;
-            switch (OdDxfCode::_getType(c)) {
-                case OdDxfCode::Double:
-                case OdDxfCode::Angle:
-                case OdDxfCode::Point:
-                    if (it.kind == OdResBuf::kPointValue)
-                        filer->wrPoint3d(c, point(it));
-                    else
-                        filer->wrDouble(c, real(it));
-                    break;
-                case OdDxfCode::Bool:
-                    filer->wrBool(c, int64(it) != 0);
-                    break;
-                case OdDxfCode::Integer8:
-                    filer->wrInt8(c, std::int8_t(int64(it)));
-                    break;
-                case OdDxfCode::Integer16:
-                    filer->wrInt16(c, std::int16_t(int64(it)));
-                    break;
-                case OdDxfCode::Integer32:
-                    filer->wrInt32(c, std::int32_t(int64(it)));
-                    break;
-                case OdDxfCode::Integer64:
-                    filer->wrInt64(c, int64(it));
-                    break;
-                case OdDxfCode::BinaryChunk:
-                    filer->wrBinaryChunk(c, binary(it));
-                    break;
-                case OdDxfCode::SoftPointerId:
-                case OdDxfCode::HardPointerId:
-                case OdDxfCode::SoftOwnershipId:
-                case OdDxfCode::HardOwnershipId:
-                    filer->wrObjectId(c, objectId(it));
-                    break;
-                default:
-                    filer->wrString(c, OdString(string(it)));
-                    break;
-            }
-        }
-    }
-};
+}  // namespace
 
 struct OdDbXrecordIo {
-    using Data = OdDbXrecord::Data;
+    using Data = OdResBufItems;
     using TItem = Data::TItem;
 
     // DWG: a byte count, then (RS code, value) pairs with byte-sized encodings, counted until the bytes
@@ -560,7 +297,7 @@ struct OdDbXrecordIo {
     static OdResult dxfIn(OdDbObject* o, OdDbDxfFiler* f) {
         auto* x = static_cast<OdDbXrecord*>(o);
         f->pushBackItem();
-        x->m_data = Data::readDxf(f);
+        x->m_data = readDxfItems(f);
         return eOk;
     }
     static void dxfOut(const OdDbObject* o, OdDbDxfFiler* f) {
@@ -618,7 +355,7 @@ OdResult OdDbXrecord::setFromRbChain(const OdResBuf* chain) {
     assertWriteEnabled();
     m_data.reset();
     if (chain) {
-        m_data = std::make_unique<Data>();
+        m_data = std::make_unique<OdResBufItems>();
         for (const OdResBuf* rb = chain; rb; rb = rb->nextItem())
             m_data->addItem(rb);
     }
@@ -640,7 +377,7 @@ OdResult OdDbXrecord::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& 
     } else {
         filer->pushBackItem();
     }
-    m_data = Data::readDxf(filer);
+    m_data = readDxfItems(filer);
     return eOk;
 }
 
@@ -655,14 +392,14 @@ void OdDbXrecord::dxfOutFields(OdDbDxfFiler* filer) const {
 void OdDbXrecord::copyFrom(const OdRxObject* source) {
     OdDbObject::copyFrom(source);
     const auto& from = static_cast<const OdDbXrecord*>(source)->m_data;
-    m_data = from ? std::make_unique<Data>(*from) : nullptr;
+    m_data = from ? std::make_unique<OdResBufItems>(*from) : nullptr;
 }
 
 void OdDbXrecord::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     if (!m_data)
         return;
-    for (Data::TItem& it : m_data->items) {
+    for (OdResBufItems::TItem& it : m_data->items) {
         if (it.kind != OdResBuf::kObjectIdValue)
             continue;
         OdDbObjectId mapped = idMap.lookup(OdDbObjectId(it.id));

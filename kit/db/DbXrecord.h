@@ -4,6 +4,8 @@
 
 #include "kit/db/DbObject.h"
 
+struct OdResBufItems;
+
 // A record of arbitrary (group code, value) data, usually kept in a dictionary.
 class OdDbXrecord : public OdDbObject {
     ODRX_DECLARE_MEMBERS(OdDbXrecord);
@@ -30,10 +32,7 @@ class OdDbXrecord : public OdDbObject {
 
 private:
     friend struct OdDbXrecordIo;
-    // The items in a form of their own, without a chain item or a string each (drawings hold XRecords of
-    // thousands of items, and making and freeing those was a large part of loading them); null when
-    // there are none.
-    struct Data;
-    std::unique_ptr<Data> m_data;
+    // The items in a form of their own, without a chain item or a string each; null when there are none.
+    std::unique_ptr<OdResBufItems> m_data;
 };
 using OdDbXrecordPtr = OdSmartPtr<OdDbXrecord>;

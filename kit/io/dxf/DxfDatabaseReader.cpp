@@ -23,6 +23,7 @@
 #include "kit/db/DbReadProgress.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/ResBufItems.h"
 #include "kit/io/dxf/DxfClassMap.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFilers.h"
@@ -879,7 +880,12 @@ void CReader::AppendGroups(OdDbObject* proxy, std::span<const TDxfGroupView> gro
                            std::size_t to) {
     // Long proxies have thousands of groups: find the chain's end once, not per group.
     OdDbProxyData* data = ProxyDataOf(proxy);
-    AppendGroupsTo(m_filer, groups, from, to, data->dxfGroups, TailOf(proxy, data));
+    OdResBuf*& tail = TailOf(proxy, data);
+    OdResBufPtr head = data->dxfGroups;
+    AppendGroupsTo(m_filer, groups, from, to, head, tail);
+    if (head.get() != data->dxfGroups.get()) {
+        data->dxfGroups = head;
+    }
 }
 
 OdResult CReader::ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> groups, std::size_t from,
@@ -891,10 +897,15 @@ OdResult CReader::ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> gr
     if (res != eOk) {
         return res;
     }
+    // The groups go into the compact form that needs no chain item per group.
     OdDbProxyData* data = ProxyDataOf(proxy);
     data->dxfGroups = OdResBufPtr();
-    OdResBuf* tail = nullptr;
-    AppendGroupsTo(filer, groups, from, to, data->dxfGroups, tail);
+    OdResBufItems* items = data->dxfGroups.itemsToAppend();
+    items->items.reserve(to - from);
+    filer.Reset(groups.subspan(from, to - from));
+    for (std::size_t i = from; i < to; ++i) {
+        items->readDxfItem(&filer, filer.nextItem());
+    }
     return eOk;
 }
 

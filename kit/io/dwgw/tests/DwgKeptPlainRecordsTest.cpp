@@ -302,7 +302,7 @@ TEST_F(KeptPlainRecords, UnknownFormsStayWhole) {
         if (target)
             target->setValue(c.value);
         else
-            odResBufAppend(kept->dxfGroups, OdResBuf::newRb(c.code, c.value).get());
+            kept->dxfGroups.append(OdResBuf::newRb(c.code, c.value).get());
         std::vector<DwgKeptValue> fields;
         EXPECT_FALSE(dwgDecodeKeptFields(obj.get(), *kept, fields));
         EXPECT_TRUE(dwgKeptGoesAsProxy(obj.get(), DwgVersion::R2018));
