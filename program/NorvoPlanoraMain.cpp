@@ -29,8 +29,6 @@
 int main(int argc, char** argv) {
     // Two heaps: the loading and drawing threads of a large drawing would otherwise each keep one.
     np::LimitHeapArenas(2);
-    // Whole-window pictures, made and freed for a paint, go back to the system.
-    np::ReturnLargeBlocks(4u << 20);
     RegisterThumImgProject();
     RegisterViewProject();
     RegisterCompareProject();

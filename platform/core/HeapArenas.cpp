@@ -13,13 +13,4 @@ bool LimitHeapArenas(int arenas) {
 #endif
 }
 
-bool ReturnLargeBlocks(std::size_t bytes) {
-#if defined(M_MMAP_THRESHOLD)
-    return bytes > 0 && bytes <= (std::size_t(1) << 30) && mallopt(M_MMAP_THRESHOLD, int(bytes)) == 1;
-#else
-    (void)bytes;
-    return false;
-#endif
-}
-
 }  // namespace np

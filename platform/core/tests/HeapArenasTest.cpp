@@ -63,26 +63,4 @@ TEST(HeapArenas, ThreadsStartedAfterTheLimitMakeNoHeapsBeyondIt) {
     EXPECT_LE(HeapCount(), std::max(before, 2));
 }
 
-// A large block freed after another was freed goes back to the system, not into the heap: without the
-// setting the allocator takes the first freed block's size as where it starts mapping blocks apart.
-TEST(HeapArenas, LargeBlocksGoBackToTheSystemWhenFreed) {
-    EXPECT_FALSE(np::ReturnLargeBlocks(0));
-    ASSERT_TRUE(np::ReturnLargeBlocks(4u << 20));
-    constexpr std::size_t kPicture = 1920 * 1080 * 4;
-    for (int round = 0; round < 3; ++round) {
-        const std::size_t mappedBefore = mallinfo2().hblkhd;
-        auto* block = static_cast<char*>(std::malloc(kPicture));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, round + 1, kPicture);
-        EXPECT_GE(mallinfo2().hblkhd, mappedBefore + kPicture) << "round " << round;
-        std::free(block);
-        EXPECT_EQ(mallinfo2().hblkhd, mappedBefore) << "round " << round;
-    }
-    // Below the size, blocks stay in the heap.
-    const std::size_t mappedBefore = mallinfo2().hblkhd;
-    void* small = std::malloc(1u << 20);
-    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
-    std::free(small);
-}
-
 }  // namespace
