@@ -95,6 +95,9 @@ public:
     virtual void pushBackItem() = 0;
     virtual bool atEndOfObject() = 0;  // the next item is group 0 or the end
     virtual OdString rdString() = 0;
+    // The current item's text (as rdString gives it) appended to `to`: readers that keep many texts in
+    // one store take them without a string each.
+    virtual void rdStringAppend(std::wstring& to) { to += rdString().str(); }
     virtual bool rdBool() = 0;
     virtual std::int32_t rdInt32() = 0;  // every integer group (8 to 64 bits) reads as a number
     virtual std::int64_t rdInt64() = 0;

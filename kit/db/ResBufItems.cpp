@@ -166,7 +166,9 @@ void OdResBufItems::readDxfItem(OdDbDxfFiler* filer, int code) {
             addObjectId(code, filer->rdObjectId());
             break;
         default:
-            addString(code, filer->rdString().str());
+            add(code, OdResBuf::kStringValue).run = {texts.size(), 0};
+            filer->rdStringAppend(texts);
+            items.back().run.size = texts.size() - items.back().run.at;
             break;
     }
 }

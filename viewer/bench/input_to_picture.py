@@ -150,13 +150,14 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         def find_entity(px, py):
             """A point near (px, py) with an entity under it: the move tool's pick lights what is under the
             pointer, so the first point on a spiral out from there where the screen changes."""
-            for r in range(0, 400, 24):
-                for k in range(max(1, r // 8)):
-                    angle = 2 * math.pi * k / max(1, r // 8)
+            for r in range(0, 400, 12):
+                for k in range(max(1, r // 4)):
+                    angle = 2 * math.pi * k / max(1, r // 4)
                     qx, qy = int(px + r * math.cos(angle)), int(py + r * math.sin(angle))
-                    probe.ask(f"move {qx} {qy + 60}")  # away first, so that the light goes out
-                    probe.ask("settle 300 3000")
-                    if probe.ask(f"move {qx} {qy}")[0] >= 0:
+                    # Off the view first (the empty tab strip), so that any light goes out; the light
+                    # comes within a frame or two, and a place without an entity waits briefly.
+                    probe.ask(f"move {x + 700} {y + 15} 300")
+                    if probe.ask(f"move {qx} {qy} 300")[0] >= 0:
                         probe.ask("settle 300 3000")
                         return qx, qy
             return None
@@ -172,7 +173,9 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
                     probe.ask("key Escape")
                     return
                 px, py = at
-                probe.ask(f"click {px} {py} 1")  # picks it
+                if probe.ask(f"click {px} {py} 1")[0] < 0:  # picks it: its highlight changes
+                    probe.ask("key Escape")
+                    continue
                 probe.ask(f"click {px} {py} 3")  # ends the selection
                 probe.ask(f"click {px} {py} 1")  # the base point
                 probe.ask("settle 300 3000")

@@ -1,5 +1,6 @@
 #include "kit/io/dxf/DxfFilers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +83,21 @@ OdString CDxfInFiler::rdString() {
         default:
             return OdString::fromUtf8(std::to_string(g->integer));
     }
+}
+
+void CDxfInFiler::rdStringAppend(std::wstring& to) {
+    const TDxfGroupView* g = Current();
+    if (g && g->IsText()) {
+        // ASCII widens byte by byte; anything else goes through the decoder, as OdString::fromUtf8.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(g->text.data());
+        if (std::all_of(bytes, bytes + g->text.size(), [](unsigned char c) { return c < 0x80; })) {
+            to.append(bytes, bytes + g->text.size());
+        } else {
+            to += OdString::fromUtf8(g->text).str();
+        }
+        return;
+    }
+    to += rdString().str();
 }
 
 bool CDxfInFiler::rdBool() {

@@ -29,6 +29,7 @@ public:
     void pushBackItem() override;
     bool atEndOfObject() override;
     OdString rdString() override;
+    void rdStringAppend(std::wstring& to) override;
     bool rdBool() override;
     std::int32_t rdInt32() override;
     std::int64_t rdInt64() override;

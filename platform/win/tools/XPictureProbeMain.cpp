@@ -4,7 +4,7 @@
 // screen before it stays quiet.
 //   x_picture_probe [quiet ms]
 // Reads one command a line from standard input and answers each with one line:
-//   move X Y | press B | release B | click X Y B | dblclick X Y B | wheel X Y N (N > 0 up, < 0 down) |
+//   move X Y [LIMIT] | press B | release B | click X Y B | dblclick X Y B | wheel X Y N (N > 0 up, < 0 down) |
 //   key KEYSYM[+KEYSYM...] (held together: "Control_L+z") | settle
 //   settle [QUIET LIMIT]   no input: waits for quiet (after a first change, or LIMIT ms for one)
 // Answer: "<ms from the input to the last change> <changes seen> <server time of the last change> <ms from
@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         if (command == "move") {
             int x = 0, y = 0;
             in >> x >> y;
+            // An optional limit: a search that moves over many places waits only briefly at each.
+            if (int limit = 0; in >> limit && limit > 0) {
+                limitMs = limit;
+            }
             Move(p, x, y);
         } else if (command == "press" || command == "release") {
             unsigned b = 1;
