@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/GdiTestUtil.h"
@@ -54,6 +56,30 @@ TEST(DibSection, GetObjectReportsLayout) {
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmBits, nullptr);
     DeleteObject(ddb);
+}
+
+TEST(DibSection, AWindowSizedBitmapHasPagesOfItsOwnAndGivesThemBack) {
+    // A double-buffered paint makes one and lets it go each time: its pixels do not come from the
+    // heap, which would keep them once let go.
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = heapInUse();
+    {
+        DibCanvas c(1920, 1080);
+        ASSERT_NE(c.bits(), nullptr);
+        EXPECT_LT(heapInUse() - before, std::size_t(1) << 20);
+        EXPECT_EQ(c.CountNot(0), 0) << "a new bitmap starts cleared";
+        c.Fill(0xFF123456u);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        const RECT all{0, 0, 1920, 1080};
+        EXPECT_NE(FillRect(c.dc(), &all, red), 0);
+        DeleteObject(red);
+        EXPECT_EQ(c.CountNot(0xFF0000), 0);
+    }
+    const std::size_t after = heapInUse();
+    EXPECT_LT(after > before ? after - before : before - after, std::size_t(1) << 20);
 }
 
 TEST(DibSection, RejectsBadHeaders) {
