@@ -76,17 +76,30 @@ void StoreRun(const PixelTarget& t, BYTE* p, const DWORD* src, int n) {
     }
 }
 
-// A copy of the source pixels (BGRA, alpha 0 for 24-bit sources, as GDI reads them), so that blits
-// within one bitmap see the pixels as they were before the call.
+// The source pixels of a blit (BGRA, alpha 0 for 24-bit sources, as GDI reads them): read in place
+// from a 32-bit source whose pixels the blit does not write, else a copy, so that blits within one
+// bitmap see the pixels as they were before the call. (A window-sized copy for every double-buffered
+// paint also left its size of the heap behind.)
 struct SourceCopy {
     int x0 = 0, y0 = 0, width = 0, height = 0;
     std::vector<DWORD> pixels;
+    const DWORD* first = nullptr;  // the pixel (x0, y0)
+    long rowWords = 0;             // from one row to the next (negative for bottom-up bitmaps)
     bool Empty() const { return width <= 0 || height <= 0; }
     bool Has(int x, int y) const { return x >= x0 && y >= y0 && x < x0 + width && y < y0 + height; }
-    const DWORD* Row(int x, int y) const { return &pixels[static_cast<size_t>(y - y0) * width + (x - x0)]; }
+    const DWORD* Row(int x, int y) const { return first + static_cast<long>(y - y0) * rowWords + (x - x0); }
 };
 
-SourceCopy CopySource(Dc* src, int x, int y, int width, int height) {
+// The bytes a target's pixels span.
+std::pair<const BYTE*, const BYTE*> BytesOf(const PixelTarget& t) {
+    const BYTE* top = t.row0;
+    const BYTE* bottom = t.row0 + static_cast<long>(t.height - 1) * t.stride;
+    const long rowBytes = static_cast<long>(t.width) * (t.bpp / 8);
+    return {std::min(top, bottom), std::max(top, bottom) + rowBytes};
+}
+
+// written: the pixels the blit writes, when it writes pixels (null: the source is copied).
+SourceCopy CopySource(Dc* src, int x, int y, int width, int height, const PixelTarget* written = nullptr) {
     SourceCopy copy;
     if (src->surface) {
         cairo_surface_flush(src->surface);
@@ -102,7 +115,18 @@ SourceCopy CopySource(Dc* src, int x, int y, int width, int height) {
     copy.y0 = static_cast<int>(y0);
     copy.width = static_cast<int>(x1 - x0);
     copy.height = static_cast<int>(y1 - y0);
+    if (t.bpp == 32 && written && written->row0) {
+        const auto [from, to] = BytesOf(t);
+        const auto [writtenFrom, writtenTo] = BytesOf(*written);
+        if (to <= writtenFrom || writtenTo <= from) {
+            copy.first = reinterpret_cast<const DWORD*>(t.Pixel(copy.x0, copy.y0));
+            copy.rowWords = t.stride / 4;
+            return copy;
+        }
+    }
     copy.pixels.resize(static_cast<size_t>(copy.width) * copy.height);
+    copy.first = copy.pixels.data();
+    copy.rowWords = copy.width;
     for (int yy = copy.y0; yy < y1; ++yy) {
         DWORD* out = &copy.pixels[static_cast<size_t>(yy - copy.y0) * copy.width];
         const BYTE* row = t.Pixel(copy.x0, yy);
@@ -154,7 +178,7 @@ BOOL VectorBlit(Painter& painter, Dc* d, const SourceCopy* copy, double sx, doub
     BYTE* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < copy->height; ++y) {
-        std::memcpy(data + static_cast<long>(y) * stride, &copy->pixels[static_cast<size_t>(y) * copy->width],
+        std::memcpy(data + static_cast<long>(y) * stride, copy->Row(copy->x0, copy->y0 + y),
                     static_cast<size_t>(copy->width) * 4);
     }
     cairo_surface_mark_dirty(image);
@@ -351,12 +375,14 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
         return TRUE;
     }
     const int spx = s ? s->Px(srcX) : 0, spy = s ? s->Py(srcY) : 0;
-    const SourceCopy copy = s ? CopySource(s, spx, spy, width, height) : SourceCopy{};
     const DWORD pattern = RopUsesPattern(rop) ? PatternValue(d) : 0;
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
     }
+    const SourceCopy copy =
+        s ? CopySource(s, spx, spy, width, height, painter.Vector() ? nullptr : &painter.Target())
+          : SourceCopy{};
     const PixelTarget& t = painter.Target();
     const int px = d->Px(x), py = d->Py(y);
     if (painter.Vector()) {

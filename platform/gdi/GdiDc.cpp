@@ -77,7 +77,7 @@ StockObjects& Stock() {
         s->defaultBitmap = new Bitmap;
         s->defaultBitmap->width = s->defaultBitmap->height = 1;
         s->defaultBitmap->stride = 4;
-        s->defaultBitmap->storage = std::make_unique<BYTE[]>(4);
+        s->defaultBitmap->storage.Allocate(4);
         for (Object* o : s->objects) {
             if (o) {
                 o->stock = true;
@@ -144,8 +144,7 @@ Bitmap* NewBitmap(int width, int height, int bpp, bool topDown, bool dib, long s
     b->topDown = topDown;
     b->dib = dib;
     b->stride = stride;
-    b->storage.reset(new (std::nothrow) BYTE[bytes]());
-    if (!b->storage) {
+    if (!b->storage.Allocate(static_cast<size_t>(bytes))) {
         delete b;
         return nullptr;
     }

@@ -1,8 +1,12 @@
 #include "platform/gdi/GdiObjects.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace np::gdi {
@@ -84,6 +88,45 @@ bool Unregister(Object* object) {
         delete object;
     }
     return true;
+}
+
+bool PixelStorage::Allocate(std::size_t bytes) {
+    Release();
+    if (bytes < kMappedBytes) {
+        m_bytes = new (std::nothrow) BYTE[bytes]();
+        return m_bytes != nullptr;
+    }
+    // Whole huge pages, aligned to one, so that the kernel may back the buffer with a few of them:
+    // mapping a window's worth of small pages at every paint would cost more than the heap did.
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* raw = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return false;
+    }
+    auto* const from = static_cast<BYTE*>(raw);
+    auto* const aligned =
+        reinterpret_cast<BYTE*>((reinterpret_cast<std::uintptr_t>(from) + kHuge - 1) & ~(kHuge - 1));
+    if (aligned > from) {
+        munmap(from, static_cast<std::size_t>(aligned - from));
+    }
+    if (BYTE* const end = from + length + kHuge; end > aligned + length) {
+        munmap(aligned + length, static_cast<std::size_t>(end - (aligned + length)));
+    }
+    madvise(aligned, length, MADV_HUGEPAGE);  // a hint: without huge pages the buffer works the same
+    m_bytes = aligned;
+    m_mappedBytes = length;
+    return true;
+}
+
+void PixelStorage::Release() {
+    if (m_mappedBytes) {
+        munmap(m_bytes, m_mappedBytes);
+    } else {
+        delete[] m_bytes;
+    }
+    m_bytes = nullptr;
+    m_mappedBytes = 0;
 }
 
 PixelTarget Bitmap::Target() const {

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,6 +104,29 @@ struct PixelTarget {
     BYTE* Pixel(int x, int y) const { return row0 + y * stride + x * (bpp / 8); }
 };
 
+// A bitmap's pixels, zeroed. Large ones (the window-sized buffer of every double-buffered paint, made
+// and let go each time) are pages mapped for them alone: the heap would keep such a buffer's pages
+// once it was let go, and a freed mapping of that size would make the allocator keep every later one.
+class PixelStorage {
+public:
+    // From this size the pixels have pages of their own.
+    static constexpr std::size_t kMappedBytes = std::size_t(2) << 20;
+
+    PixelStorage() = default;
+    ~PixelStorage() { Release(); }
+    PixelStorage(const PixelStorage&) = delete;
+    PixelStorage& operator=(const PixelStorage&) = delete;
+    // False when there is not that much memory (the storage is then empty).
+    bool Allocate(std::size_t bytes);
+    BYTE* get() const { return m_bytes; }
+    explicit operator bool() const { return m_bytes != nullptr; }
+
+private:
+    void Release();
+    BYTE* m_bytes = nullptr;
+    std::size_t m_mappedBytes = 0;  // the length of the mapping; 0 for pixels on the heap
+};
+
 struct Bitmap : Object {
     Bitmap() : Object(OBJ_BITMAP) {}
     int width = 0;
@@ -111,7 +135,7 @@ struct Bitmap : Object {
     bool topDown = true;
     bool dib = false;
     long stride = 0;  // bytes per row, positive
-    std::unique_ptr<BYTE[]> storage;
+    PixelStorage storage;
     int selectedInto = 0;  // a bitmap lives in one memory DC at a time
     PixelTarget Target() const;
 };

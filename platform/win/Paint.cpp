@@ -185,11 +185,45 @@ cairo_surface_t* Cleared(cairo_surface_t* into, bool covered) {
     return cairo_surface_reference(into);
 }
 
+cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surface_t* into = nullptr);
+
+// Paints a child window (or a top-level one, over what lies below it) and its visible children onto
+// cr with the window's top left corner at (x, y), within cr's clip. A window with visible children
+// goes straight onto cr, its surface and then its children: a picture of its own (a pane holding the
+// drawing view is nearly a full window's worth of pixels) would be made and let go at every frame,
+// and the heap would keep what was let go. Only a region or layering, which cut or fade the whole
+// window, need that picture.
+void PaintChildLocked(cairo_t* cr, const Window& c, int x, int y) {
+    if (c.region || (c.exStyle & WS_EX_LAYERED) || ComposesToItsSurface(c)) {
+        cairo_surface_t* child = ComposeLocked(c, true);
+        cairo_set_source_surface(cr, child, x, y);
+        cairo_paint(cr);
+        cairo_surface_destroy(child);
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, Width(c.rect), Height(c.rect));
+    cairo_clip(cr);
+    if (c.surface) {
+        cairo_set_source_surface(cr, c.surface, x, y);
+        cairo_paint(cr);
+    }
+    cairo_rectangle(cr, x + c.client.left, y + c.client.top, Width(c.client), Height(c.client));
+    cairo_clip(cr);
+    for (auto it = c.children.rbegin(); it != c.children.rend(); ++it) {
+        auto g = FindLocked(*it);
+        if (g && (g->style & WS_VISIBLE)) {
+            PaintChildLocked(cr, *g, x + c.client.left + g->rect.left, y + c.client.top + g->rect.top);
+        }
+    }
+    cairo_restore(cr);
+}
+
 // The picture of a window and its visible children, owned by the caller. `within`: the picture is
 // only drawn into its parent's before the lock is given up, so a window that composes to its own
 // surface gives that surface itself instead of a copy (the drawing view, a full window's worth of
 // pixels, on every frame). `into`: a top-level window's picture goes there (of the window's size).
-cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surface_t* into = nullptr) {
+cairo_surface_t* ComposeLocked(const Window& w, bool within, cairo_surface_t* into) {
     if (within && ComposesToItsSurface(w)) {
         return cairo_surface_reference(w.surface);
     }
@@ -214,10 +248,7 @@ cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surfa
         if (!c || !(c->style & WS_VISIBLE)) {
             continue;
         }
-        cairo_surface_t* child = ComposeLocked(*c, true);
-        cairo_set_source_surface(cr, child, w.client.left + c->rect.left, w.client.top + c->rect.top);
-        cairo_paint(cr);
-        cairo_surface_destroy(child);
+        PaintChildLocked(cr, *c, w.client.left + c->rect.left, w.client.top + c->rect.top);
     }
     cairo_destroy(cr);
     if (w.region) {
@@ -456,10 +487,7 @@ cairo_surface_t* ComposeArea(const RECT& area, HWND last) {
         if (!IntersectRect(&inter, &w->rect, &area)) {
             continue;
         }
-        cairo_surface_t* s = ComposeLocked(*w, true);
-        cairo_set_source_surface(cr, s, w->rect.left - area.left, w->rect.top - area.top);
-        cairo_paint(cr);
-        cairo_surface_destroy(s);
+        PaintChildLocked(cr, *w, w->rect.left - area.left, w->rect.top - area.top);
     }
     cairo_destroy(cr);
     return out;

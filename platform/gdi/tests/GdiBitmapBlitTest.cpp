@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
 #include "platform/gdi/tests/GdiTestUtil.h"
 
 namespace np::gdi::test {
@@ -54,6 +58,30 @@ TEST(DibSection, GetObjectReportsLayout) {
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmBits, nullptr);
     DeleteObject(ddb);
+}
+
+TEST(DibSection, AWindowSizedBitmapHasPagesOfItsOwnAndGivesThemBack) {
+    // A double-buffered paint makes one and lets it go each time: its pixels do not come from the
+    // heap, which would keep them once let go.
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = heapInUse();
+    {
+        DibCanvas c(1920, 1080);
+        ASSERT_NE(c.bits(), nullptr);
+        EXPECT_LT(heapInUse() - before, std::size_t(1) << 20);
+        EXPECT_EQ(c.CountNot(0), 0) << "a new bitmap starts cleared";
+        c.Fill(0xFF123456u);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        const RECT all{0, 0, 1920, 1080};
+        EXPECT_NE(FillRect(c.dc(), &all, red), 0);
+        DeleteObject(red);
+        EXPECT_EQ(c.CountNot(0xFF0000), 0);
+    }
+    const std::size_t after = heapInUse();
+    EXPECT_LT(after > before ? after - before : before - after, std::size_t(1) << 20);
 }
 
 TEST(DibSection, RejectsBadHeaders) {
@@ -191,6 +219,54 @@ TEST(BitBlt, CopiesAlphaAndHonoursOffsetsAndOverlap) {
     EXPECT_EQ(c.Argb(2, 0), 0x80000002u);
     EXPECT_EQ(c.Argb(3, 0), 0x80000003u);
     EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
+}
+
+TEST(BitBlt, CopiesBetweenBitmapsOfEitherDepthAndRowOrder) {
+    struct Case {
+        int bpp;
+        bool sourceTopDown, destTopDown;
+    };
+    const Case cases[] = {{32, true, true},   {32, false, true}, {32, true, false},
+                          {32, false, false}, {24, true, true},  {24, false, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bpp << " bpp source, top-down " << k.sourceTopDown
+                                        << " into top-down " << k.destTopDown);
+        DibCanvas src(5, 4, k.bpp, k.sourceTopDown), dst(6, 5, 32, k.destTopDown);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                src.SetArgb(x, y, 0x40000000u | static_cast<DWORD>(y << 8 | x));
+            }
+        }
+        dst.Fill(0xFF777777u);
+        // From (2, 1) on, partly past the source's right and bottom edges, to (1, 2).
+        ASSERT_TRUE(BitBlt(dst.dc(), 1, 2, 4, 4, src.dc(), 2, 1, SRCCOPY));
+        const DWORD alpha = k.bpp == 32 ? 0x40000000u : 0;  // a 24-bit source reads with alpha 0
+        EXPECT_EQ(dst.Argb(1, 2), alpha | 0x0102u);
+        EXPECT_EQ(dst.Argb(3, 4), alpha | 0x0304u);
+        EXPECT_EQ(dst.Argb(4, 2), 0xFF777777u) << "past the source's right edge nothing is written";
+        EXPECT_EQ(dst.Argb(1, 1), 0xFF777777u);
+        EXPECT_EQ(dst.Argb(0, 3), 0xFF777777u);
+    }
+}
+
+TEST(BitBlt, TwoDcsOnOneSurfaceSeeTheSourceAsItWasBeforeTheCall) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 1);
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    for (int x = 0; x < 4; ++x) {
+        row[x] = 0xFF000000u | static_cast<std::uint32_t>(x + 1);
+    }
+    cairo_surface_mark_dirty(surface);
+    HDC a = GdiCreateSurfaceDC(surface, 0, 0, nullptr);
+    HDC b = GdiCreateSurfaceDC(surface, 0, 0, nullptr);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(BitBlt(a, 1, 0, 3, 1, b, 0, 0, SRCCOPY));
+    GdiDeleteSurfaceDC(a);
+    GdiDeleteSurfaceDC(b);
+    cairo_surface_flush(surface);
+    EXPECT_EQ(row[1] & 0xFFFFFF, 1u);
+    EXPECT_EQ(row[2] & 0xFFFFFF, 2u);
+    EXPECT_EQ(row[3] & 0xFFFFFF, 3u);
+    cairo_surface_destroy(surface);
 }
 
 TEST(StretchBlt, HalftoneInterpolatesTwoByTwoToFourByFour) {

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "WinTestSupport.h"
 #include "platform/core/Module.h"
 #include "platform/core/WinError.h"
@@ -75,6 +77,7 @@ TEST_F(Painting, ChildrenAreComposedOverTheirParent) {
     EXPECT_EQ(img.At(1 + 5, 1 + 5), Argb(RGB(255, 0, 0)));
     EXPECT_EQ(img.At(1 + 15, 1 + 15), Argb(RGB(0, 255, 0)))
         << "the child sits inside the parent's client area";
+    EXPECT_EQ(test::CaptureScreen().At(1 + 15, 1 + 15), Argb(RGB(0, 255, 0))) << "and so on the screen";
     ShowWindow(child, SW_HIDE);
     EXPECT_EQ(test::CaptureWindow(parent).At(1 + 15, 1 + 15), Argb(RGB(255, 0, 0)));
     auto screen = test::CaptureScreen();
@@ -88,20 +91,28 @@ TEST_F(Painting, NestedAndLeafChildrenComposeAsPaintedAndTheirClearPixelsShowWha
     SetNextHandler(Filler(RGB(0, 255, 0)));
     HWND middle = CreateRecorder(WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, parent);
     SetNextHandler(Filler(RGB(0, 0, 255)));
-    CreateRecorder(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, middle);
+    HWND grandchild = CreateRecorder(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, middle);
+    // Past its parent's edge: only the part inside the parent shows.
+    SetNextHandler(Filler(RGB(255, 0, 255)));
+    CreateRecorder(WS_CHILD | WS_VISIBLE, 35, 35, 10, 10, middle);
+    // A child with a border: its children sit in its client area.
+    SetNextHandler(Filler(RGB(0, 255, 0)));
+    HWND framed = CreateRecorder(WS_CHILD | WS_VISIBLE | WS_BORDER, 55, 5, 40, 40, parent);
+    SetNextHandler(Filler(RGB(0, 255, 255)));
+    CreateRecorder(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, framed);
     SetNextHandler(Filler(RGB(255, 255, 0)));
     HWND leaf = CreateRecorder(WS_CHILD | WS_VISIBLE, 60, 60, 20, 20, parent);
     SetNextHandler(nullptr);
     test::PumpUntilIdle();
-    {
-        // One clear pixel in the leaf's own picture.
+    // One clear pixel in the leaf's own picture, at (2, 2), and in the grandchild's, at (4, 4).
+    for (auto [clear, at] : {std::pair{leaf, 2}, std::pair{grandchild, 4}}) {
         Guard g(Lock());
-        auto w = FindLocked(leaf);
+        auto w = FindLocked(clear);
         ASSERT_TRUE(w && w->surface);
         cairo_surface_flush(w->surface);
         auto* data = cairo_image_surface_get_data(w->surface);
         const int stride = cairo_image_surface_get_stride(w->surface);
-        reinterpret_cast<std::uint32_t*>(data + 2 * stride)[2] = 0;
+        reinterpret_cast<std::uint32_t*>(data + at * stride)[at] = 0;
         cairo_surface_mark_dirty(w->surface);
     }
     const auto img = test::CaptureWindow(parent);
@@ -115,6 +126,11 @@ TEST_F(Painting, NestedAndLeafChildrenComposeAsPaintedAndTheirClearPixelsShowWha
         {17, 17, RGB(0, 0, 255), "the grandchild"},
         {65, 65, RGB(255, 255, 0), "the leaf"},
         {62, 62, RGB(255, 0, 0), "the parent through the leaf's clear pixel"},
+        {19, 19, RGB(0, 255, 0), "the child through the grandchild's clear pixel"},
+        {47, 47, RGB(255, 0, 255), "the grandchild past the edge, inside its parent"},
+        {52, 52, RGB(255, 0, 0), "the parent beside the child, where the grandchild would be past its edge"},
+        {70, 15, RGB(0, 255, 255), "the bordered child's child, inside the border"},
+        {60, 15, RGB(0, 255, 0), "the bordered child left of its child"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(img.At(c.x, c.y), Argb(c.colour)) << c.what;
