@@ -317,10 +317,10 @@ void OdGsBlockCache::chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<
 }
 
 bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {
-    // The first few look-ups (an edit of one entity) go through the chunks, from the last (whose
-    // entity wins, as in the map): the map of a million entities is tens of megabytes, made once
-    // look-ups come many.
-    constexpr std::size_t kFewFinds = 4;
+    // The first few look-ups between two refreshes (an edit of one entity) go through the chunks, from
+    // the last (whose entity wins, as in the map): the map of a million entities is tens of
+    // megabytes, made once the look-ups of one change come many.
+    constexpr std::size_t kFewFinds = 8;
     if (!m_mapped && m_unmappedFinds < kFewFinds) {
         ++m_unmappedFinds;
         if (id.isNull())
@@ -1226,6 +1226,7 @@ OdGsBlockCache* OdGsModel::blockCache(const OdGiDrawable* root, const OdDbObject
         }
         if (!cache.pending.empty())
             placePending(cache);
+        cache.countFindsAfresh();
         for (std::uint32_t i = 0; i < cache.chunks.size(); ++i) {
             OdGsCacheChunk& c = *cache.chunks[i];
             bool coarse = regenCoef >= 1 && c.curved && deviation > 0 && deviation < c.deviation / regenCoef;

@@ -151,6 +151,9 @@ struct OdGsBlockCache {
     OdGsBox extents() const;
     // The chunk and slot of an entity; false when the cache does not hold it.
     bool find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const;
+    // The look-ups of the next change are counted from none (at each refresh): a change of a few
+    // entities never makes the map, however many such changes come one after another.
+    void countFindsAfresh() const { m_unmappedFinds = 0; }
     // The chunk noted for an entity (null when none). Several threads may look up side by side once
     // mapIfNeeded has been called on one.
     void mapIfNeeded() const {

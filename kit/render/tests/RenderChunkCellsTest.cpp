@@ -239,7 +239,8 @@ TEST(RenderChunkCells, AnEntityIsFoundAlikeWithAndWithoutTheMap) {
     }
     cases.push_back({OdDbObjectId(), false, 0, 0});
     cases.push_back({s.db->getModelSpaceId(), false, 0, 0});
-    // Twice through: the look-ups of the first pass outnumber the few, so the second asks the map.
+    // Twice through: the look-ups of the first pass are as many as go through the chunks, so those of
+    // the second ask the map.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Case& c : cases) {
             std::uint32_t chunk = UINT32_MAX, slot = UINT32_MAX;
