@@ -1,11 +1,6 @@
 #include "kit/db/DbFileFormat.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -159,58 +154,29 @@ OdResult readableSize(const std::string& native, std::uintmax_t& size) {
     return size > kMaxDrawingFileBytes ? eOutOfMemory : eOk;
 }
 
-// An open file's descriptor, closed when done with.
-struct TFileDescriptor {
-    int fd = -1;
-    explicit TFileDescriptor(int d) : fd(d) {}
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    ~TFileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// Reads up to `count` bytes at `into`, through short reads and interruptions; what it read, and `bad`
-// set on an error.
-std::size_t readFully(int fd, std::uint8_t* into, std::size_t count, bool& bad) {
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(fd, into + got, count - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            bad = true;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 // The file's type is told from its first bytes, and only then is the whole read, in large blocks into
 // one buffer of its known size; each block is a step of the read's first phase for the host's progress.
 // Read with the system's own calls: setting up a stream (its locale and buffer) took longer than
 // reading a small drawing.
 OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
     const std::string native = nativePath(path);
-    // Opened without waiting: a pipe or a device would block or never end; its status refuses it.
-    TFileDescriptor file{::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0)
-        return eCantOpenFile;
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0)
-        return eFileAccessErr;
-    if (!S_ISREG(status.st_mode))
-        return eCantOpenFile;
-    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    np::CWholeFileReader file;
+    switch (file.Open(native)) {
+        case np::CWholeFileReader::EOpen::kOk:
+            break;
+        case np::CWholeFileReader::EOpen::kCannotTellSize:
+            return eFileAccessErr;
+        default:
+            return eCantOpenFile;
+    }
+    const std::uintmax_t size = file.Size();
     if (size == 0)
         return eNotADrawingFile;
     if (size > kMaxDrawingFileBytes)
         return eOutOfMemory;
     bytes.resize(static_cast<unsigned>(size));
     bool bad = false;
-    const std::size_t probe = readFully(file.fd, bytes.data(), std::min<std::size_t>(size, kFormatProbeBytes), bad);
+    const std::size_t probe = file.Read(bytes.data(), std::min<std::size_t>(size, kFormatProbeBytes), bad);
     if (bad)
         return eFileAccessErr;
     if (!recognised(bytes.data(), probe, recover))
@@ -224,7 +190,7 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
     bool shrank = probe < std::min<std::size_t>(size, kFormatProbeBytes);
     while (got < size && !shrank) {
         const std::size_t count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(size) - got);
-        const std::size_t n = readFully(file.fd, bytes.data() + got, count, bad);
+        const std::size_t n = file.Read(bytes.data() + got, count, bad);
         got += n;
         progress.step();
         shrank = n < count;

@@ -881,3 +881,55 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR tempFi
     SetLastError(ERROR_FILE_EXISTS);
     return 0;
 }
+
+namespace np {
+
+CWholeFileReader::~CWholeFileReader() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+CWholeFileReader::EOpen CWholeFileReader::Open(const std::string& nativePath) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return EOpen::kCannotOpen;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return EOpen::kCannotTellSize;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return EOpen::kNotARegularFile;
+    }
+    m_fd = fd;
+    m_size = static_cast<std::uint64_t>(status.st_size);
+    return EOpen::kOk;
+}
+
+std::size_t CWholeFileReader::Read(void* into, std::size_t count, bool& bad) {
+    auto* bytes = static_cast<unsigned char*>(into);
+    std::size_t got = 0;
+    while (m_fd >= 0 && got < count) {
+        const ssize_t n = ::read(m_fd, bytes + got, count - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            bad = true;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+}  // namespace np

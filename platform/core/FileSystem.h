@@ -5,7 +5,9 @@
 // the Windows error code as the last error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
@@ -167,3 +169,29 @@ inline HANDLE FindFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
 inline BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATAW data) {
     return FindNextFileW(find, data);
 }
+
+namespace np {
+
+// A regular file read from its first byte to its end with the system's own calls, for readers that
+// take a whole file at once: a stream's set-up (its locale and buffer) costs more than reading a small
+// file. A pipe or a device is refused, without waiting on it, as is a folder.
+class CWholeFileReader {
+public:
+    enum class EOpen { kOk, kCannotOpen, kNotARegularFile, kCannotTellSize };
+    CWholeFileReader() = default;
+    CWholeFileReader(const CWholeFileReader&) = delete;
+    CWholeFileReader& operator=(const CWholeFileReader&) = delete;
+    ~CWholeFileReader();
+
+    EOpen Open(const std::string& nativePath);
+    std::uint64_t Size() const { return m_size; }
+    // Up to `count` bytes at `into`, through short reads and interruptions: what it read, fewer only at
+    // the end of the file or on an error, which sets `bad`.
+    std::size_t Read(void* into, std::size_t count, bool& bad);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace np
