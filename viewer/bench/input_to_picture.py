@@ -150,8 +150,13 @@ def run_drawing(build, drawing, runs, viewer_exe=None, open_only=False):
         def find_entity(px, py):
             """A point near (px, py) with an entity under it: the move tool's pick lights what is under the
             pointer, so the first point on a spiral out from there where the screen changes."""
+            # A sparse view may have nothing near the middle: the search gives up after some places.
+            tried = 0
             for r in range(0, 400, 12):
+                if tried > 80:
+                    break
                 for k in range(max(1, r // 4)):
+                    tried += 1
                     angle = 2 * math.pi * k / max(1, r // 4)
                     qx, qy = int(px + r * math.cos(angle)), int(py + r * math.sin(angle))
                     # Off the view first (the empty tab strip), so that any light goes out; the light
