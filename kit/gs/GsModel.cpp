@@ -206,6 +206,17 @@ const OdGsBox* OdGsCacheChunk::ownBoxOf(std::size_t slot) const {
     return own != ownBoxes.end() && own->first == slot ? &own->second : nullptr;
 }
 
+void OdGsCacheChunk::takeIdRange() const {
+    idLow = UINTPTR_MAX;
+    idHigh = 0;
+    for (const OdDbObjectId& id : ids) {
+        const auto at = reinterpret_cast<std::uintptr_t>(id.stub());
+        idLow = std::min(idLow, at);
+        idHigh = std::max(idHigh, at);
+    }
+    idsRanged = ids.size();
+}
+
 OdGsBox OdGsCacheChunk::extentsOf(std::size_t slot) const {
     if (const OdGsBox* own = ownBoxOf(slot))
         return *own;
@@ -307,10 +318,14 @@ void OdGsBlockCache::chunksOf(const std::vector<OdDbObjectId>& ids, std::vector<
         std::uint32_t chunk = UINT32_MAX;
     };
     OdDbFewIds<Held> asked(ids);
-    for (std::size_t c = 0; c < chunks.size(); ++c)
-        for (const OdDbObjectId& id : chunks[c]->ids)
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const OdGsCacheChunk& chunk = *chunks[c];
+        if (std::none_of(ids.begin(), ids.end(), [&](const OdDbObjectId& id) { return chunk.mayHold(id); }))
+            continue;
+        for (const OdDbObjectId& id : chunk.ids)
             if (Held* h = asked.find(id))
                 h->chunk = std::uint32_t(c);
+    }
     for (std::size_t i = 0; i < n; ++i)
         if (const Held* h = asked.find(ids[i]))
             out[i] = h->chunk;
@@ -326,6 +341,8 @@ bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uin
         if (id.isNull())
             return false;
         for (std::size_t c = chunks.size(); c-- > 0;) {
+            if (!chunks[c]->mayHold(id))
+                continue;
             const auto& ids = chunks[c]->ids;
             auto at = std::find(ids.begin(), ids.end(), id);
             if (at != ids.end()) {
@@ -691,6 +708,7 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
     OdGsCacheChunk& c = *cache.chunks[chunk];
     c.list.entities.own();  // its entities may be these ids, about to move
     c.ids.insert(c.ids.begin() + slot, id);
+    c.widenIdRange(id);
     // The new entity has no primitives yet: it starts where the next one starts.
     if (c.firstPrim.empty())
         c.firstPrim.push_back(std::uint32_t(c.list.prims.size()));

@@ -78,6 +78,23 @@ struct OdGsCacheChunk {
     std::vector<std::uint32_t> cellStart;  // gnx * gny + 1
     std::vector<std::uint32_t> cellPrims;
     std::vector<std::uint32_t> wide;  // primitives too large for the grid, always candidates
+    // Whether id may be among ids: a look-up of a few entities asks only the chunks whose range of
+    // ids (by address) holds it. Ids are made in drawing order, so the ranges seldom overlap.
+    bool mayHold(const OdDbObjectId& id) const {
+        if (idsRanged != ids.size())
+            takeIdRange();
+        const auto at = reinterpret_cast<std::uintptr_t>(id.stub());
+        return at >= idLow && at <= idHigh;
+    }
+    // An entity put in: the range grows to hold it.
+    void widenIdRange(const OdDbObjectId& id) {
+        const auto at = reinterpret_cast<std::uintptr_t>(id.stub());
+        if (idsRanged + 1 == ids.size()) {
+            idLow = std::min(idLow, at);
+            idHigh = std::max(idHigh, at);
+            idsRanged = ids.size();
+        }
+    }
     OdGsBox extentsOf(std::size_t slot) const;
     // The entity's box when it keeps one of its own (else its box is its primitives' points' box).
     const OdGsBox* ownBoxOf(std::size_t slot) const;
@@ -85,6 +102,13 @@ struct OdGsCacheChunk {
     // Indices of the primitives whose boxes may meet the rectangle, ascending; false when the whole
     // chunk is better painted without the grid (the rectangle covers most of it).
     bool query(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const;
+
+private:
+    void takeIdRange() const;
+    // The range may be wider than the ids (those cut off by a split), never narrower; it is taken
+    // again whenever the count of ids is not the one it was taken at.
+    mutable std::uintptr_t idLow = 1, idHigh = 0;
+    mutable std::size_t idsRanged = SIZE_MAX;
 };
 
 // Which chunk holds an entity, in parts by the id's hash, each an open-addressed table (no node per

@@ -203,10 +203,15 @@ void CXText::DrawWithAlphaRepair(HDC dc, RECT rect) {
     }
     const int width = dib.dsBm.bmWidth;
     const int height = dib.dsBm.bmHeight;
+    // The rectangle in the bitmap's pixels (a window paints only its changed part into a bitmap of
+    // that part, drawing at client coordinates through the DC's origin).
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    const RECT inBitmap{rect.left + origin.x, rect.top + origin.y, rect.right + origin.x, rect.bottom + origin.y};
     // Only the part of the rectangle the bitmap has; its rows run bottom-up unless the header says
     // otherwise.
-    const RECT area{std::max<LONG>(0, rect.left), std::max<LONG>(0, rect.top),
-                    std::min<LONG>(width, rect.right), std::min<LONG>(height, rect.bottom)};
+    const RECT area{std::max<LONG>(0, inBitmap.left), std::max<LONG>(0, inBitmap.top),
+                    std::min<LONG>(width, inBitmap.right), std::min<LONG>(height, inBitmap.bottom)};
     const bool bottomUp = dib.dsBmih.biHeight > 0;
     auto* bits = static_cast<std::uint8_t*>(dib.dsBm.bmBits);
     const size_t stride = static_cast<size_t>(dib.dsBm.bmWidthBytes);

@@ -203,9 +203,16 @@ bool IsReflectedNotification(UINT msg) {
     }
 }
 
-void PaintDoubleBuffered(HDC dc, int width, int height, const std::function<void(HDC)>& paint) {
+void PaintDoubleBuffered(HDC dc, int width, int height, const RECT& area, const std::function<void(HDC)>& paint) {
+    RECT part;
+    const RECT client{0, 0, width, height};
+    if (!IntersectRect(&part, &area, &client)) {
+        return;
+    }
+    const int partWidth = part.right - part.left;
+    const int partHeight = part.bottom - part.top;
     HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = mem ? CreateArgbBitmap(dc, width, height) : nullptr;
+    HBITMAP bitmap = mem ? CreateArgbBitmap(dc, partWidth, partHeight) : nullptr;
     if (!mem || !bitmap) {
         if (bitmap) {
             DeleteObject(bitmap);
@@ -216,8 +223,10 @@ void PaintDoubleBuffered(HDC dc, int width, int height, const std::function<void
         return;
     }
     HGDIOBJ old = SelectObject(mem, bitmap);
+    SetViewportOrgEx(mem, -part.left, -part.top, nullptr);
     paint(mem);
-    BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    BitBlt(dc, part.left, part.top, partWidth, partHeight, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteObject(bitmap);
     DeleteDC(mem);

@@ -55,6 +55,8 @@ bool IsReflectedNotification(UINT msg);
 // lands outside.
 bool IsMousePress(UINT msg);
 
-// Paints into a memory bitmap of the size and copies it to dc in one go, so the window never shows
-// a half-painted tree; nothing is painted when the memory cannot be had.
-void PaintDoubleBuffered(HDC dc, int width, int height, const std::function<void(HDC)>& paint);
+// Paints the part `area` of a client area `width` x `height` into a memory bitmap of that part and
+// copies it to dc in one go, so the window never shows a half-painted tree; paint draws in client
+// coordinates. Nothing is painted when the memory cannot be had. Only the part: a repaint of one
+// button of a full-screen window would otherwise make, clear and copy a whole screen of pixels.
+void PaintDoubleBuffered(HDC dc, int width, int height, const RECT& area, const std::function<void(HDC)>& paint);

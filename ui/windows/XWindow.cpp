@@ -366,7 +366,7 @@ HRESULT CXWindow::Paint(HDC dc, RECT paintRect) {
     if (FitRootToClient(m_hWnd, root.p, &client)) {
         paintRect = client;
     }
-    PaintDoubleBuffered(dc, client.right - client.left, client.bottom - client.top, [&](HDC mem) {
+    PaintDoubleBuffered(dc, client.right - client.left, client.bottom - client.top, paintRect, [&](HDC mem) {
         PaintBackground(mem);
         PaintUnderTree(mem);
         PaintElementTree(root.p, mem, POINT{0, 0}, paintRect);

@@ -253,6 +253,69 @@ TEST(RenderChunkCells, AnEntityIsFoundAlikeWithAndWithoutTheMap) {
     }
 }
 
+// Each entity of the cache, looked up alone (as one edit does, without the map), is found at its chunk
+// and slot, and a few asked together at their chunks: the look-ups skip the chunks whose range of ids
+// cannot hold them, and those ranges must follow entities put in and chunks split.
+void expectEachEntityFound(const OdGsBlockCache& cache, const char* when) {
+    SCOPED_TRACE(when);
+    std::size_t checked = 0;
+    std::vector<OdDbObjectId> few;
+    std::vector<std::uint32_t> fewTruth;
+    for (std::uint32_t c = 0; c < cache.chunks.size(); ++c) {
+        const auto& ids = cache.chunks[c]->ids;
+        for (std::uint32_t k = 0; k < ids.size(); k += (k + 1 == ids.size() || ids.size() < 3) ? 1 : 1 + ids.size() / 3) {
+            cache.countFindsAfresh();
+            std::uint32_t chunk = UINT32_MAX, slot = UINT32_MAX;
+            ASSERT_TRUE(cache.find(ids[k], chunk, slot)) << "chunk " << c << " slot " << k;
+            EXPECT_EQ(chunk, c);
+            EXPECT_EQ(slot, k);
+            if (few.size() < 20 && (c + k) % 7 == 0) {
+                few.push_back(ids[k]);
+                fewTruth.push_back(c);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, cache.chunks.size());
+    std::vector<std::uint32_t> found;
+    cache.chunksOf(few, found, 1);
+    EXPECT_EQ(found, fewTruth);
+}
+
+// Entities added one at a time, each followed by a refresh, never make the map: each is put in the
+// last chunk (whose ids then reach past the others') until it splits, and is found without the map.
+TEST(RenderChunkCells, EntitiesAddedOneAtATimeAreFoundWithoutTheMap) {
+    struct SmallChunks {
+        SmallChunks() { odGsSetChunkEntities(8); }
+        ~SmallChunks() { odGsSetChunkEntities(512); }
+    } smallChunks;
+    Spread s(600);
+    Device d(s.db.get(), 1);
+    const std::size_t chunksBefore = d.cache()->chunks.size();
+    expectEachEntityFound(*d.cache(), "as made");
+    for (int i = 0; i < 40; ++i) {
+        addSquare(openBlock(s.db->getModelSpaceId()).get(), s.db.get(), 10 + i, 10, 0.5, 3);
+        d.device->update();
+    }
+    EXPECT_GT(d.cache()->chunks.size(), chunksBefore) << "the last chunk split";
+    expectEachEntityFound(*d.cache(), "after adding");
+    // An entity moved: looked up by itself, then found where it was.
+    const auto& chunks = d.cache()->chunks;
+    OdDbLinePtr line;
+    for (std::size_t c = chunks.size() / 2; c < chunks.size() && line.isNull(); ++c)
+        for (const OdDbObjectId& id : chunks[c]->ids)
+            if (OdDbLine::cast(id.openObject())) {
+                line = OdDbLine::cast(id.openObject(OdDb::kForWrite));
+                break;
+            }
+    ASSERT_FALSE(line.isNull());
+    line->setStartPoint(OdGePoint3d(1, 1, 0));
+    line = OdDbLinePtr();
+    d.device->update();
+    expectEachEntityFound(*d.cache(), "after a move");
+    expectSamePictures(d, s, "after adding one at a time");
+}
+
 TEST(RenderChunkCells, EditsThatMoveAddOrEraseEntitiesLoseNothing) {
     Spread s(20000);
     Device d(s.db.get(), 8);

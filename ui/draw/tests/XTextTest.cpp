@@ -149,6 +149,14 @@ TEST_F(XTextTest, AlphaRepairKeepsDrawnTextAsOpaqueAsTheSurfaceBelowIt) {
     // A rectangle reaching past the bitmap is repaired only where the bitmap is.
     text->Draw(s.dc, RECT{-50, 30, 300, 90});
     EXPECT_EQ(s.CountAlpha(band, 0), 0);
+    // Drawn through the DC's origin (a window painting only its changed part into a bitmap of that
+    // part, at client coordinates): the repair follows the text to where it lands in the bitmap.
+    s.FillRows(20, 40, 0xC8FFFFFFu);
+    SetViewportOrgEx(s.dc, -300, -500, nullptr);
+    text->Draw(s.dc, RECT{300, 520, 420, 540});
+    SetViewportOrgEx(s.dc, 0, 0, nullptr);
+    EXPECT_EQ(s.CountAlpha(band, 0), 0);
+    EXPECT_EQ(s.CountAlpha(RECT{0, 0, 120, 20}, 0), 120 * 20);
 }
 
 TEST_F(XTextTest, AlphaSafeModeMakesTextOpaqueAndLeavesTheRestTransparent) {

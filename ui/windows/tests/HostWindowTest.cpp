@@ -316,6 +316,23 @@ TEST_F(HostWindowTest, PaintsTheTreeAndAnswersItsIdentity) {
     EXPECT_FALSE(GetWindowLongPtrW(window->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
+// A change of one frame repaints only its part of the window, drawn at client coordinates into a
+// buffer of that part: it must land where the frame is, to the pixel, and the rest stay as it was.
+TEST_F(HostWindowTest, APartRepaintedLandsInPlace) {
+    b->SetBackground(MakeBrush(RGB(0, 255, 0)).p);
+    td::PumpUntilIdle();
+    td::Image img = td::CaptureWindow(window->m_hWnd);
+    struct Case {
+        int x, y;
+        std::uint32_t rgb;
+    };
+    for (const Case& c : {Case{150, 10, 0x00FF00u}, Case{249, 59, 0x00FF00u}, Case{149, 10, 0xFFFFFFu},
+                          Case{250, 59, 0xFFFFFFu}, Case{150, 60, 0xFFFFFFu}, Case{20, 20, 0xFF0000u},
+                          Case{109, 59, 0xFF0000u}}) {
+        EXPECT_EQ(img.At(c.x, c.y) & 0xFFFFFF, c.rgb) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(HostWindowTest, KeysReachEveryVisibleFrame) {
     b->SetVisible(false);
     SetFocus(window->m_hWnd);
