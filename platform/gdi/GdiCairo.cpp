@@ -1,4 +1,6 @@
 // Cairo contexts over device contexts.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -55,6 +57,13 @@ cairo_t* GdiBeginCairo(HDC dc) {
     if (d->printer) {
         return BeginPageCairo(d);
     }
+    // What the context draws is counted at its end, by its clip.
+    const Dc::Touched touchedBefore = d->touched;
+    struct KeepTouched {
+        Dc* d;
+        Dc::Touched before;
+        ~KeepTouched() { d->touched = before; }
+    } keepTouched{d, touchedBefore};
     const PixelTarget t = d->Target();
     if (!t.row0 || t.width <= 0 || t.height <= 0) {
         return nullptr;
@@ -115,6 +124,26 @@ void GdiEndCairo(HDC dc, cairo_t* cr) {
         if (it != Sessions().end()) {
             session = it->second;
             Sessions().erase(it);
+        }
+    }
+    if (Dc* d = LookupDc(dc); d && d->surface && cairo_get_target(cr) == d->surface &&
+                              d->touched != Dc::Touched::kAnywhere) {
+        // The clip's extents in surface pixels (the context may have moved its origin, never turned).
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_user_to_device(cr, &x0, &y0);
+        cairo_user_to_device(cr, &x1, &y1);
+        const RECT drawn{static_cast<LONG>(std::floor(std::min(x0, x1))), static_cast<LONG>(std::floor(std::min(y0, y1))),
+                         static_cast<LONG>(std::ceil(std::max(x0, x1))), static_cast<LONG>(std::ceil(std::max(y0, y1)))};
+        if (drawn.right > drawn.left && drawn.bottom > drawn.top) {
+            if (d->touched == Dc::Touched::kNothing) {
+                d->touchedBounds = drawn;
+            } else {
+                RECT& b = d->touchedBounds;
+                b = RECT{std::min(b.left, drawn.left), std::min(b.top, drawn.top), std::max(b.right, drawn.right),
+                         std::max(b.bottom, drawn.bottom)};
+            }
+            d->touched = Dc::Touched::kWithin;
         }
     }
     cairo_surface_t* target = cairo_surface_reference(cairo_get_target(cr));

@@ -305,7 +305,17 @@ HDC GdiCreateSurfaceDC(cairo_surface_t* surface, int originX, int originY, const
     if (clip) {
         dc->surfaceClip = *clip;
     }
+    dc->touched = Dc::Touched::kNothing;
     return static_cast<HDC>(Register(dc));
+}
+
+bool GdiSurfaceDCDrawnBounds(HDC dc, RECT* bounds) {
+    Dc* d = LookupDc(dc);
+    if (!d || !d->IsSurface() || !bounds || d->touched == Dc::Touched::kAnywhere) {
+        return false;
+    }
+    *bounds = d->touched == Dc::Touched::kWithin ? d->touchedBounds : RECT{0, 0, 0, 0};
+    return true;
 }
 
 BOOL GdiDeleteSurfaceDC(HDC dc) {

@@ -163,6 +163,7 @@ Dc::~Dc() {
 
 PixelTarget Dc::Target() const {
     if (surface) {
+        touched = Touched::kAnywhere;
         PixelTarget t;
         t.row0 = cairo_image_surface_get_data(surface);
         t.stride = cairo_image_surface_get_stride(surface);

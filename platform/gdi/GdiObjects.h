@@ -188,6 +188,11 @@ struct Dc : Object {
     std::vector<DcState> saved;
 
     bool IsSurface() const { return surface != nullptr; }
+    // Where drawing went on a surface DC, so that the window shows again only that part: any use of
+    // the pixels counts as all of them, except Cairo drawing (GdiBeginCairo), which counts its clip.
+    enum class Touched { kNothing, kWithin, kAnywhere };
+    mutable Touched touched = Touched::kNothing;
+    mutable RECT touchedBounds{};  // surface pixels, when kWithin
     PixelTarget Target() const;
     // Where a printer DC draws now; null for other DCs and between pages.
     cairo_t* VectorPage() const { return printer ? printer->page : nullptr; }

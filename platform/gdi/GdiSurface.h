@@ -15,6 +15,10 @@
 // surface is not an ARGB32 or RGB24 image surface.
 HDC GdiCreateSurfaceDC(cairo_surface_t* surface, int originX, int originY, const RECT* clip);
 BOOL GdiDeleteSurfaceDC(HDC dc);
+// Where drawing on a surface DC went, in surface coordinates: false when it may have gone anywhere
+// (any GDI drawing counts as the whole surface; Cairo drawing counts its clip); an empty rectangle
+// when nothing was drawn.
+bool GdiSurfaceDCDrawnBounds(HDC dc, RECT* bounds);
 
 // The screen: a surface of our own of the given size until the windows layer hands another over.
 // GdiCreateScreenDC gives a DC on it (delete with GdiDeleteSurfaceDC); CreateCompatibleDC(nullptr)

@@ -17,8 +17,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual BackendKind Kind() const = 0;
-    // A top-level window was shown, hidden, moved, resized, repainted or destroyed.
-    virtual void TopLevelChanged(HWND) {}
+    // A top-level window was shown, hidden, moved, resized, repainted or destroyed. area: the part of
+    // its picture (window coordinates) that changed, when only that part did; null for all of it.
+    virtual void TopLevelChanged(HWND, const RECT* area = nullptr) { (void)area; }
     virtual void TopLevelDestroyed(HWND) {}
     // Shows what changed since the last call; called when a thread runs out of messages.
     virtual void Flush() {}

@@ -14,8 +14,10 @@ bool PointInWindowShape(const Window& w, POINT screen);
 // ARGB32 surface of the window's size that the caller destroys. Null for an unknown window.
 cairo_surface_t* ComposeWindow(HWND hwnd);
 // The same picture painted into pixels the caller holds (ARGB32 rows of `stride` bytes, the window's
-// size, as WindowPictureSize gives it); false for an unknown window or another size.
-bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height);
+// size, as WindowPictureSize gives it); false for an unknown window or another size. area: only that
+// part (window coordinates) is painted, the rest of the pixels left as they are; null for all.
+bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height,
+                       const RECT* area = nullptr);
 bool WindowPictureSize(HWND hwnd, int& width, int& height);
 // All visible top-level windows over the desktop colour, bottom to top.
 cairo_surface_t* ComposeScreen();

@@ -185,7 +185,8 @@ cairo_surface_t* Cleared(cairo_surface_t* into, bool covered) {
     return cairo_surface_reference(into);
 }
 
-cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surface_t* into = nullptr);
+cairo_surface_t* ComposeLocked(const Window& w, bool within = false, cairo_surface_t* into = nullptr,
+                               const RECT* area = nullptr);
 
 // Paints a child window (or a top-level one, over what lies below it) and its visible children onto
 // cr with the window's top left corner at (x, y), within cr's clip. A window with visible children
@@ -222,8 +223,9 @@ void PaintChildLocked(cairo_t* cr, const Window& c, int x, int y) {
 // The picture of a window and its visible children, owned by the caller. `within`: the picture is
 // only drawn into its parent's before the lock is given up, so a window that composes to its own
 // surface gives that surface itself instead of a copy (the drawing view, a full window's worth of
-// pixels, on every frame). `into`: a top-level window's picture goes there (of the window's size).
-cairo_surface_t* ComposeLocked(const Window& w, bool within, cairo_surface_t* into) {
+// pixels, on every frame). `into`: a top-level window's picture goes there (of the window's size);
+// `area`: only that part of it.
+cairo_surface_t* ComposeLocked(const Window& w, bool within, cairo_surface_t* into, const RECT* area) {
     if (within && ComposesToItsSurface(w)) {
         return cairo_surface_reference(w.surface);
     }
@@ -235,6 +237,10 @@ cairo_surface_t* ComposeLocked(const Window& w, bool within, cairo_surface_t* in
                            : within ? NewSurface(width, height, 0)
                                     : WindowPicture(width, height, covered);
     cairo_t* cr = cairo_create(out);
+    if (into && area) {
+        cairo_rectangle(cr, area->left, area->top, area->right - area->left, area->bottom - area->top);
+        cairo_clip(cr);
+    }
     if (w.surface) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, w.surface, 0, 0);
@@ -383,8 +389,10 @@ void DefaultErase(HWND hwnd, HDC dc) {
     FillRect(dc, &client, brush);
 }
 
-void WindowContentChanged(HWND hwnd) {
+void WindowContentChanged(HWND hwnd, const RECT* area) {
     HWND top = TopLevelOf(hwnd);
+    RECT inTop{};
+    bool part = false;
     {
         // Message-only windows never reach the display (and must not make their thread its reader).
         Guard g(Lock());
@@ -392,8 +400,31 @@ void WindowContentChanged(HWND hwnd) {
         if (!w || w->messageOnly) {
             return;
         }
+        if (area) {
+            // Into the top-level picture, as composing places each child: its window rectangle within
+            // its parent's client area, that client area within the parent's picture.
+            POINT off{0, 0};
+            part = true;
+            for (auto c = FindLocked(hwnd); c && c->hwnd != top; ) {
+                off.x += c->rect.left;
+                off.y += c->rect.top;
+                auto parent = c->parent ? FindLocked(c->parent) : nullptr;
+                if (!parent) {
+                    part = false;
+                    break;
+                }
+                off.x += parent->client.left;
+                off.y += parent->client.top;
+                c = parent;
+            }
+            inTop = RECT{area->left + off.x, area->top + off.y, area->right + off.x, area->bottom + off.y};
+            const RECT whole{0, 0, Width(w->rect), Height(w->rect)};
+            if (part && !IntersectRect(&inTop, &inTop, &whole)) {
+                return;  // nothing of it shows
+            }
+        }
     }
-    CurrentBackend().TopLevelChanged(top);
+    CurrentBackend().TopLevelChanged(top, part ? &inTop : nullptr);
 }
 
 bool PointInWindowShape(const Window& w, POINT screen) {
@@ -433,7 +464,7 @@ cairo_surface_t* ComposeWindow(HWND hwnd) {
     return w ? ComposeLocked(*w) : nullptr;
 }
 
-bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height) {
+bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, int height, const RECT* area) {
     Guard g(Lock());
     auto w = FindLocked(hwnd);
     if (!w || std::max(1, Width(w->rect)) != width || std::max(1, Height(w->rect)) != height) {
@@ -442,7 +473,7 @@ bool ComposeWindowInto(HWND hwnd, unsigned char* data, int stride, int width, in
     cairo_surface_t* into = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
     const bool made = cairo_surface_status(into) == CAIRO_STATUS_SUCCESS;
     if (made) {
-        cairo_surface_t* out = ComposeLocked(*w, false, into);
+        cairo_surface_t* out = ComposeLocked(*w, false, into, area);
         cairo_surface_flush(out);
         cairo_surface_destroy(out);
     }
@@ -660,7 +691,18 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
         GdiDeleteSurfaceDC(ps->hdc);
     }
     ShowCaret(hwnd);
-    WindowContentChanged(hwnd);
+    // The paint's DC was clipped to its update rectangle: only that part changed.
+    RECT area{};
+    bool part = false;
+    if (ps) {
+        Guard g(Lock());
+        if (auto w = FindLocked(hwnd)) {
+            area = ps->rcPaint;
+            OffsetRect(&area, w->client.left, w->client.top);
+            part = true;
+        }
+    }
+    WindowContentChanged(hwnd, part ? &area : nullptr);
     return TRUE;
 }
 
@@ -682,9 +724,12 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc) {
         return 0;
     }
+    // Cairo drawing on the DC (a drawing view showing what it drew again) changed only its clip.
+    RECT drawn{};
+    const bool known = GdiSurfaceDCDrawnBounds(dc, &drawn) && !IsRectEmpty(&drawn);
     GdiDeleteSurfaceDC(dc);
     if (hwnd) {
-        WindowContentChanged(hwnd);
+        WindowContentChanged(hwnd, known ? &drawn : nullptr);
     }
     return 1;
 }

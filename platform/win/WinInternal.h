@@ -186,7 +186,8 @@ void FreeSurface(Window& w);
 void InvalidateLocked(Window& w, const RECT* rect, bool erase);
 bool PaintPending(DWORD tid, HWND filter, MSG& out);
 void DefaultErase(HWND hwnd, HDC dc);
-void WindowContentChanged(HWND hwnd);
+// area: the part of hwnd's picture (window coordinates, as its surface) that changed; null for all.
+void WindowContentChanged(HWND hwnd, const RECT* area = nullptr);
 
 // Monitors (Monitor.cpp).
 struct MonitorRecord {

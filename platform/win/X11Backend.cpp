@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/Rect.h"
 #include "platform/win/Backend.h"
 #include "platform/win/Compose.h"
 #include "platform/win/CursorIcon.h"
@@ -48,6 +49,9 @@ struct XWin {
     RECT rect;
     bool mapped = false;
     bool dirty = true;
+    // The part of the picture changed since it was last shown (window coordinates), unless all of it.
+    RECT damage{};
+    bool damageWhole = true;
     bool clickThrough = false;  // layered and transparent to the mouse: a shadow or the like
     HWND owner = nullptr;
     bool needed = false;  // another client's window goes into it: it exists even while hidden
@@ -275,13 +279,23 @@ public:
         return {MonitorRecord{r, r}};
     }
 
-    void TopLevelChanged(HWND hwnd) override {
+    void TopLevelChanged(HWND hwnd, const RECT* area) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (!m_eventThread) {
             // The display's events are read by the thread of the first window it shows.
             m_eventThread = GetWindowThreadProcessId(hwnd, nullptr);
         }
-        m_windows[hwnd].dirty = true;
+        XWin& changed = m_windows[hwnd];
+        if (!area) {
+            changed.damageWhole = true;
+        } else if (!changed.damageWhole) {
+            if (IsRectEmpty(&changed.damage)) {
+                changed.damage = *area;
+            } else {
+                UnionRect(&changed.damage, &changed.damage, area);
+            }
+        }
+        changed.dirty = true;
         m_pending = true;
         if (auto q = QueueOf(m_eventThread)) {
             q->Wake();
@@ -313,6 +327,7 @@ public:
         for (auto& [hwnd, xw] : m_windows) {
             if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) {
                 xw.dirty = true;
+                xw.damageWhole = true;
             }
         }
         for (auto& [hwnd, xw] : m_windows) {
@@ -323,6 +338,8 @@ public:
             if (!Sync(hwnd, xw)) {
                 gone.push_back(hwnd);
             }
+            xw.damage = RECT{};
+            xw.damageWhole = false;
         }
         for (HWND h : gone) {
             m_windows.erase(h);
@@ -748,6 +765,7 @@ private:
             XDefineCursor(m_display, xw.xid, XCursorOf(CurrentCursor()));
             m_inputMethod->WindowCreated(xw.xid);
             xw.rect = rect;
+            xw.damageWhole = true;
         }
         if (!xw.titled || xw.title != title) {
             SetTitle(xw, title);
@@ -761,10 +779,12 @@ private:
             XMoveResizeWindow(m_display, xw.xid, rect.left, rect.top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
             xw.rect = rect;
+            xw.damageWhole = true;
         }
         if (visible && !xw.mapped) {
             XMapRaised(m_display, xw.xid);
             xw.mapped = true;
+            xw.damageWhole = true;
             if (m_focusWanted == hwnd) {
                 GiveFocus(xw);
             }
@@ -1211,7 +1231,7 @@ private:
         // X keeps no alpha: a layered window (shadows, soft-edged popups) is shown blended over our
         // windows below it, which is what it looks like on Windows.
         const bool layered = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-        if (!layered && PresentShared(hwnd, xw)) {
+        if (!layered && PresentShared(hwnd, xw, xw.damageWhole ? nullptr : &xw.damage)) {
             return;
         }
         cairo_surface_t* s = layered ? ComposeOverScreen(hwnd) : ComposeWindow(hwnd);
@@ -1246,10 +1266,15 @@ private:
     // the server copies out again on every frame; on a local display the window is composed straight
     // into memory the server shares and reads from. False when it cannot (a remote display, no shared
     // memory): then the caller composes and sends the picture itself.
-    bool PresentShared(HWND hwnd, const XWin& xw) {
+    // area: only that part changed (window coordinates); null for all of it.
+    bool PresentShared(HWND hwnd, const XWin& xw, const RECT* area) {
         int width = 0, height = 0;
         if (!WindowPictureSize(hwnd, width, height) || !EnsureSharedPicture(width, height)) {
             return false;
+        }
+        RECT part{0, 0, width, height};
+        if (area && !IntersectRect(&part, &part, area)) {
+            return true;  // nothing of the picture changed
         }
         if (m_shmBusy) {
             // The server reads the segment while it handles the request: once a round trip is back,
@@ -1258,11 +1283,12 @@ private:
             m_shmBusy = false;
         }
         if (!ComposeWindowInto(hwnd, reinterpret_cast<unsigned char*>(m_shmImage->data), m_shmImage->bytes_per_line,
-                               width, height)) {
+                               width, height, &part)) {
             return false;
         }
-        XShmPutImage(m_display, xw.xid, DefaultGC(m_display, m_screen), m_shmImage, 0, 0, 0, 0,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        XShmPutImage(m_display, xw.xid, DefaultGC(m_display, m_screen), m_shmImage, part.left, part.top, part.left,
+                     part.top, static_cast<unsigned>(part.right - part.left),
+                     static_cast<unsigned>(part.bottom - part.top), False);
         m_shmBusy = true;
         return true;
     }
@@ -1395,7 +1421,7 @@ private:
             case Expose: {
                 HWND h = WindowOf(ev.xexpose.window);
                 if (h && ev.xexpose.count == 0) {
-                    TopLevelChanged(h);
+                    TopLevelChanged(h, nullptr);
                 }
                 break;
             }

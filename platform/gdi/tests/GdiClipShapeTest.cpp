@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -394,6 +395,64 @@ TEST(SurfaceDc, DrawsAtOriginInsideClipAndKeepsSurfaceOpaque) {
     cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
     EXPECT_EQ(GdiCreateSurfaceDC(a8, 0, 0, nullptr), nullptr);
     cairo_surface_destroy(a8);
+}
+
+// Where drawing on a window's surface DC went, for showing again only that part: Cairo drawing counts
+// its clip (through the DC's origin and the context's own moves), any GDI drawing the whole surface.
+TEST(SurfaceDc, TellsWhereItsDrawingWent) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    struct Case {
+        const char* what;
+        std::function<void(HDC)> draw;
+        bool known;
+        RECT bounds;
+    };
+    const auto cairoRect = [](double x, double y, double w, double h, double dx = 0) {
+        return [=](HDC dc) {
+            cairo_t* cr = GdiBeginCairo(dc);
+            ASSERT_NE(cr, nullptr);
+            cairo_translate(cr, dx, 0);
+            cairo_rectangle(cr, x, y, w, h);
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, 1, 0, 0);
+            cairo_paint(cr);
+            GdiEndCairo(dc, cr);
+        };
+    };
+    const auto fill = [](HDC dc) {
+        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        const RECT r{0, 0, 4, 4};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](HDC) {}, true, RECT{0, 0, 0, 0}},
+        // The DC's client origin is at (5, 2) of the surface.
+        {"a clipped Cairo paint", cairoRect(10, 20, 30, 5), true, RECT{15, 22, 45, 27}},
+        {"a moved Cairo context", cairoRect(10, 20, 30, 5, 7), true, RECT{22, 22, 52, 27}},
+        {"two Cairo paints", [&](HDC dc) { cairoRect(0, 0, 2, 2)(dc); cairoRect(50, 50, 10, 10)(dc); }, true,
+         RECT{5, 2, 65, 62}},
+        {"a Cairo paint past the surface", cairoRect(150, 80, 500, 500), true, RECT{155, 82, 200, 100}},
+        {"GDI drawing", fill, false, RECT{}},
+        {"Cairo, then GDI", [&](HDC dc) { cairoRect(0, 0, 2, 2)(dc); fill(dc); }, false, RECT{}},
+        {"GDI, then Cairo", [&](HDC dc) { fill(dc); cairoRect(0, 0, 2, 2)(dc); }, false, RECT{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC dc = GdiCreateSurfaceDC(surface, 5, 2, nullptr);
+        ASSERT_NE(dc, nullptr);
+        c.draw(dc);
+        RECT bounds{-1, -1, -1, -1};
+        ASSERT_EQ(GdiSurfaceDCDrawnBounds(dc, &bounds), c.known);
+        if (c.known) {
+            EXPECT_EQ(bounds.left, c.bounds.left);
+            EXPECT_EQ(bounds.top, c.bounds.top);
+            EXPECT_EQ(bounds.right, c.bounds.right);
+            EXPECT_EQ(bounds.bottom, c.bounds.bottom);
+        }
+        GdiDeleteSurfaceDC(dc);
+    }
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace
