@@ -156,8 +156,8 @@ OdResult readableSize(const std::string& native, std::uintmax_t& size) {
 
 // The file's type is told from its first bytes, and only then is the whole read, in large blocks into
 // one buffer of its known size; each block is a step of the read's first phase for the host's progress.
-// Read with the system's own calls: setting up a stream (its locale and buffer) took longer than
-// reading a small drawing.
+// Read through the platform's reader of regular files, not a stream: setting up a stream (its locale
+// and buffer) took longer than reading a small drawing.
 OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
     const std::string native = nativePath(path);
     np::CWholeFileReader file;

@@ -400,28 +400,16 @@ void WindowContentChanged(HWND hwnd, const RECT* area) {
         if (!w || w->messageOnly) {
             return;
         }
-        if (area) {
-            // Into the top-level picture, as composing places each child: its window rectangle within
-            // its parent's client area, that client area within the parent's picture.
-            POINT off{0, 0};
-            part = true;
-            for (auto c = FindLocked(hwnd); c && c->hwnd != top; ) {
-                off.x += c->rect.left;
-                off.y += c->rect.top;
-                auto parent = c->parent ? FindLocked(c->parent) : nullptr;
-                if (!parent) {
-                    part = false;
-                    break;
-                }
-                off.x += parent->client.left;
-                off.y += parent->client.top;
-                c = parent;
-            }
-            inTop = RECT{area->left + off.x, area->top + off.y, area->right + off.x, area->bottom + off.y};
+        if (auto c = area ? FindLocked(hwnd) : nullptr) {
+            // Into the top-level picture: where the window lies on the screen, from the top's corner.
+            const RECT at = WindowRectOnScreen(*c);
+            inTop = *area;
+            OffsetRect(&inTop, at.left - w->rect.left, at.top - w->rect.top);
             const RECT whole{0, 0, Width(w->rect), Height(w->rect)};
-            if (part && !IntersectRect(&inTop, &inTop, &whole)) {
+            if (!IntersectRect(&inTop, &inTop, &whole)) {
                 return;  // nothing of it shows
             }
+            part = true;
         }
     }
     CurrentBackend().TopLevelChanged(top, part ? &inTop : nullptr);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/Utf8.h"
+
 namespace dxf {
 
 bool DxfParseHandle(std::string_view hex, std::uint64_t& value) {
@@ -88,12 +90,12 @@ OdString CDxfInFiler::rdString() {
 void CDxfInFiler::rdStringAppend(std::wstring& to) {
     const TDxfGroupView* g = Current();
     if (g && g->IsText()) {
-        // ASCII widens byte by byte; anything else goes through the decoder, as OdString::fromUtf8.
+        // ASCII widens byte by byte; anything else goes through the decoder, as OdString::fromUtf8 does.
         const auto* bytes = reinterpret_cast<const unsigned char*>(g->text.data());
         if (std::all_of(bytes, bytes + g->text.size(), [](unsigned char c) { return c < 0x80; })) {
             to.append(bytes, bytes + g->text.size());
         } else {
-            to += OdString::fromUtf8(g->text).str();
+            np::AppendWideFromUtf8(to, g->text);
         }
         return;
     }
