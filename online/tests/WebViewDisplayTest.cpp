@@ -128,6 +128,7 @@ let events = [];
 const heard = (e) => { events.push(e); fetch('/event', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({e: e})}); };
 window.addEventListener('blur', () => heard('blur'));
 window.addEventListener('focus', () => heard('focus'));
+document.getElementById('t').addEventListener('input', (e) => fetch('/value', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({v: e.target.value})}));
 document.getElementById('t').addEventListener('keydown', async (e) => {
   if (e.key !== 'Enter') return;
   const r = {text: e.target.value, events: events.join(','), mid: await getMID2(), os: await getOS(), harlo: String(await getHarloToken())};
@@ -140,6 +141,7 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     script["/drawing.png"].append(Reply(200, "@file:" + (m_dir / "drawing.png").string()));
     script["/typed"].append(Reply(200, "ok"));
     script["/event"].append(Reply(200, "ok"));
+    script["/value"].append(Reply(200, "ok"));
     CloudTestServer server(m_dir / "server", script);
     ASSERT_GT(server.Port(), 0);
 
@@ -200,7 +202,28 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     std::size_t before = heardEvents().size();
     ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 60, page.top + kPictureHeight + 12));
     ASSERT_TRUE(waitFor(before, "focus"));
-    ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", "hello 图纸 12"}, m_display));
+    // Typed a piece at a time, each once the field shows the one before: xdotool types a character the
+    // keyboard lacks by remapping a spare key, and a busy machine can see the next remap before the page
+    // has read the key, losing a character nobody's keyboard would lose.
+    const auto fieldShows = [&](const std::string& value) {
+        return np::xtest::PollUntil(
+            [&] {
+                const std::vector<Json::Value> requests = server.Requests();
+                for (auto r = requests.rbegin(); r != requests.rend(); ++r) {
+                    if ((*r)["path"].asString() == "/value") {
+                        return (*r)["json"]["v"].asString() == value;
+                    }
+                }
+                return false;
+            },
+            15000);
+    };
+    std::string shown;
+    for (const char* piece : {"hello ", "图", "纸", " 12"}) {
+        ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", piece}, m_display));
+        shown += piece;
+        ASSERT_TRUE(fieldShows(shown)) << "the field did not come to show \"" << shown << "\"";
+    }
     // A click on the window's title bar takes the keyboard back from the page: what is typed now is not
     // the page's. Back in the field (its caret at its start), Enter sends it.
     before = heardEvents().size();
