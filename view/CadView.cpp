@@ -375,7 +375,10 @@ void CCadView::FlushAndCancel() {
 
 void CCadView::Redraw() {
     InvalidateModel(false);
-    Invalidate(true);
+    // A click or key already waiting changes the picture again: one paint, once it is handled, shows
+    // both. The display's button press comes with a move to its place first, and a tool that follows
+    // the pointer would otherwise paint twice for one click. Moves alone never hold a paint back.
+    Invalidate(HIWORD(::GetQueueStatus(QS_MOUSEBUTTON | QS_KEY)) == 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -817,7 +817,11 @@ BOOL CDrawParamInputWndBase::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wP
         case WM_MOUSEMOVE: {
             const BOOL handled = CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
             if (CursorInsideView()) {
-                ::PostMessageW(m_view->GetHwnd(), kDpiMouseMoveMessage, wParam, lParam);
+                // The view reads the place as its own: the move's place in this window would put the
+                // tool's point off by where the window stands.
+                POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                ::MapWindowPoints(hWnd, m_view->GetHwnd(), &at, 1);
+                ::PostMessageW(m_view->GetHwnd(), kDpiMouseMoveMessage, wParam, MAKELPARAM(at.x, at.y));
             }
             return handled;
         }

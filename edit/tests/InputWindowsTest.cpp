@@ -23,11 +23,11 @@ class CRecordingWnd : public CXWindow {
 public:
     std::vector<UINT> messages;
     std::vector<WPARAM> keys;
-    std::vector<UINT> moves;
+    std::vector<POINT> moves;  // where each move handed on was, in the view's client coordinates
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               DWORD mapId = 0) override {
         if (msg == kDpiMouseMoveMessage) {
-            moves.push_back(msg);
+            moves.push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             result = 0;
             return TRUE;
         }
@@ -376,7 +376,8 @@ TEST_F(InputWindowsTest, DeleteAndTheClipboardKeysReachOnlyTheTool) {
 }
 
 // A cursor that jumps onto the window (over a label, a gap or a field) keeps the tool following it:
-// every part of the window is client area and hands the move on to the view.
+// every part of the window is client area and hands the move on to the view, at the place in the view
+// the cursor is over (the view is at the screen's origin: its client coordinates are the screen's).
 TEST_F(InputWindowsTest, AMoveOverAnyPartOfTheWindowGoesOnToTheView) {
     CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
     w->Init(&m_view, L"指定点:");
@@ -393,7 +394,9 @@ TEST_F(InputWindowsTest, AMoveOverAnyPartOfTheWindowGoesOnToTheView) {
         m_viewWnd->moves.clear();
         td::MoveMouse(p.x, p.y);
         td::PumpUntilIdle();
-        EXPECT_EQ(m_viewWnd->moves.size(), 1u);
+        ASSERT_EQ(m_viewWnd->moves.size(), 1u);
+        EXPECT_EQ(m_viewWnd->moves[0].x, p.x);
+        EXPECT_EQ(m_viewWnd->moves[0].y, p.y);
     }
 }
 

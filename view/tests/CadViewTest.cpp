@@ -127,6 +127,49 @@ TEST_F(CadViewTest, WithoutEditorTheMouseIsNotHandledAndNothingBreaks) {
     EXPECT_EQ(editor->Calls("ZoomExtents"), 1) << "a middle double click always zooms to the extents";
 }
 
+// A tool that changes the picture at each move and click, and notes whether the view still waited to
+// be painted when the click reached it.
+class PaintNotingEditor : public FakeEditor {
+public:
+    HWND view = nullptr;
+    std::vector<bool> waitingAtClick;
+    bool OnLButtonDown(UINT flags, POINT point) override {
+        waitingAtClick.push_back(::GetUpdateRect(view, nullptr, FALSE) != FALSE);
+        return FakeEditor::OnLButtonDown(flags, point);
+    }
+};
+
+// A redraw paints at once, unless a click or key is already waiting: that one changes the picture
+// again, and one paint once it is handled shows both (the display's press comes with a move to its
+// place first). A move alone paints at once.
+TEST_F(CadViewTest, ARedrawAtAMoveWaitsForAClickAlreadyWaiting) {
+    MakeView();
+    ShowWithEditor();
+    auto editor = std::make_shared<PaintNotingEditor>();
+    editor->view = m_view->GetHwnd();
+    editor->mouseHandled = true;
+    m_view->SetEditorForTest(editor);
+    RECT r{};
+    ::GetWindowRect(m_view->GetHwnd(), &r);
+
+    td::MoveMouse(r.left + 50, r.top + 50);
+    td::Press(td::Button::Left);
+    Pump();
+    td::Release(td::Button::Left);
+    Pump();
+    EXPECT_EQ(editor->Calls("OnMouseMove"), 1);
+    EXPECT_FALSE(::GetUpdateRect(m_view->GetHwnd(), nullptr, FALSE)) << "painted once the click was handled";
+
+    td::MoveMouse(r.left + 70, r.top + 50);
+    Pump();
+    td::Press(td::Button::Left);
+    Pump();
+    td::Release(td::Button::Left);
+    Pump();
+    EXPECT_EQ(editor->waitingAtClick, (std::vector<bool>{true, false}))
+        << "the move's picture waits for the click queued behind it, and only for that";
+}
+
 TEST_F(CadViewTest, ARightClickTheToolDoesNotUseOpensTheContextMenuAtTheCursor) {
     MakeView();
     auto editor = ShowWithEditor();
