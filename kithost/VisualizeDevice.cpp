@@ -519,8 +519,10 @@ void CVisualizeDevice::UpdateEntityDisplay(OdDbEntity* entity) {
     }
     if (HasGraphicsNode(entity)) {
         if (!OdDbBlockReference::cast(entity)) {
+            // The model logs where the entity was and where it is now: the next update paints those
+            // parts, not the whole view (a million entities at extents).
             model->onModified(entity->objectId(), OdDbObjectId());
-            GetGsDevice()->invalidate();
+            GetGsDevice()->invalidateModelChanges();
             return;
         }
         model->onModified(entity->objectId(), OdDbObjectId());

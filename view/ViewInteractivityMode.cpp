@@ -1,7 +1,5 @@
 #include "view/ViewInteractivityMode.h"
 
-#include "kit/gs/GsDevice.h"
-
 CViewInteractivityMode::CViewInteractivityMode(OdRxVariantValue enable, OdRxVariantValue frameRate,
                                                OdGsView* view)
     : m_view(view) {
@@ -25,8 +23,5 @@ CViewInteractivityMode::~CViewInteractivityMode() {
     m_view->endInteractivity();
     if (m_wasInteractive) {
         m_view->beginInteractivity(m_savedFrameRate);
-    }
-    if (OdGsDevice* device = m_view->device()) {
-        device->invalidate();
     }
 }

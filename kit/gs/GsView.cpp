@@ -264,6 +264,8 @@ bool OdGsView::takeChangedRects(std::vector<OdGsDCRect>& rects) {
 }
 
 void OdGsView::beginInteractivity(double frameRateInHz) {
+    if (!m_interactive)
+        m_interactiveStamp = m_cameraStamp;
     m_interactive = true;
     m_frameRate = frameRateInHz;
 }
@@ -272,8 +274,9 @@ void OdGsView::endInteractivity() {
     bool was = m_interactive;
     m_interactive = false;
     m_frameRate = 0;
-    // A picture shown quickly while the hand moved is completed now.
-    if (was)
+    // A picture shown quickly while the hand moved the view is completed now. One that held the view
+    // still (a tool dragging an entity) keeps its picture: the next update paints only what changed.
+    if (was && (m_cameraStamp != m_interactiveStamp || (m_device && m_device->lastFrameWasDraft())))
         invalidate();
 }
 

@@ -199,6 +199,7 @@ private:
     bool m_valid = false;
     bool m_interactive = false;
     double m_frameRate = 0;
+    unsigned long m_interactiveStamp = 0;  // the camera's stamp when interactivity began
     bool m_borderVisible = false;
     ODCOLORREF m_borderColor = 0;
     int m_borderWidth = 1;

@@ -243,6 +243,61 @@ TEST_F(DeviceTest, AChangedEntityGrowsTheExtentsWhereItReachesBeyond) {
     EXPECT_LT(*device->GetMinimumZoomScale(), limit) << "recomputed for the wider drawing";
 }
 
+// The device's frame as pixels.
+std::vector<std::uint32_t> FramePixels(CVisualizeDevice& device) {
+    auto* bitmap = dynamic_cast<OdGsBitmapDevice*>(device.GetGsDevice());
+    if (!bitmap || !bitmap->surface()) {
+        return {};
+    }
+    cairo_surface_t* s = bitmap->surface();
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+        out.insert(out.end(), row, row + w);
+    }
+    return out;
+}
+
+// An edited entity of the drawing is painted again where it was and where it is now, not the whole
+// view (a million entities at extents), and the picture is the one a fresh device draws.
+TEST_F(DeviceTest, AnEditedEntityRepaintsWhereItChangedOnly) {
+    for (int i = 0; i < 40; ++i) {
+        AddLine(db.get(), OdGePoint3d(i * 5, 0, 0), OdGePoint3d(i * 5 + 3, 100, 0));
+    }
+    const OdDbObjectId moved = AddLine(db.get(), OdGePoint3d(10, 40, 0), OdGePoint3d(30, 60, 0));
+    auto device = Make(400, 200);
+    ASSERT_EQ(device->Create(&view), 1);
+    ASSERT_EQ(device->Render(), kRenderDone);
+    {
+        OdDbLinePtr line = OdDbLine::cast(moved.openObject(OdDb::kForWrite));
+        line->setStartPoint(OdGePoint3d(150, 40, 0));
+        line->setEndPoint(OdGePoint3d(170, 60, 0));
+    }
+    device->UpdateEntityDisplay(OdDbEntity::cast(moved.openObject()).get());
+    device->InvalidateModel(false);
+    ASSERT_EQ(device->Render(), kRenderDone);
+    auto* bitmap = dynamic_cast<OdGsBitmapDevice*>(device->GetGsDevice());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_NE(bitmap->lastFrameKind(), OdGsBitmapDevice::kRepainted) << "the whole view was painted again";
+
+    auto fresh = Make(400, 200);
+    ASSERT_EQ(fresh->Create(&view), 1);
+    fresh->GetActiveView()->setView(device->GetActiveView()->position(), device->GetActiveView()->target(),
+                                    device->GetActiveView()->upVector(), device->GetActiveView()->fieldWidth(),
+                                    device->GetActiveView()->fieldHeight());
+    ASSERT_EQ(fresh->Render(), kRenderDone);
+    const std::vector<std::uint32_t> edited = FramePixels(*device), drawn = FramePixels(*fresh);
+    ASSERT_FALSE(edited.empty());
+    ASSERT_EQ(edited.size(), drawn.size());
+    EXPECT_EQ(std::mismatch(edited.begin(), edited.end(), drawn.begin()).first - edited.begin(),
+              std::ptrdiff_t(edited.size()))
+        << "the edited picture differs from a fresh one";
+}
+
 TEST_F(DeviceTest, TheKitDevicesMessagesGoToTheDebugLog) {
     const fs::path log = fs::temp_directory_path() / ("np-vdlog-" + std::to_string(::getpid()) + ".log");
     fs::remove(log);

@@ -288,7 +288,7 @@ protected:
     OdGsViewPtr view;
 };
 
-TEST_F(InteractivityTest, AnInteractiveViewGetsItsOwnRateBackAndIsDrawnAgain) {
+TEST_F(InteractivityTest, AnInteractiveViewGetsItsOwnRateBack) {
     view->beginInteractivity(10.0);
     {
         CViewInteractivityMode mode(OdRxVariantValue(true), OdRxVariantValue(3.0), view.get());
@@ -297,7 +297,22 @@ TEST_F(InteractivityTest, AnInteractiveViewGetsItsOwnRateBackAndIsDrawnAgain) {
     }
     EXPECT_TRUE(view->isInInteractivity());
     EXPECT_DOUBLE_EQ(view->interactivityFrameRate(), 10.0);
-    EXPECT_FALSE(device->isValid()) << "the next paint is a full one";
+}
+
+// A mode in which the view moved ends with a whole paint (its quick pictures are completed); one that
+// held the view still, as a tool dragging an entity does, keeps the complete picture it has.
+TEST_F(InteractivityTest, OnlyAViewMovedDuringTheModeIsDrawnAgainWhole) {
+    {
+        CViewInteractivityMode mode(OdRxVariantValue(true), OdRxVariantValue(3.0), view.get());
+    }
+    EXPECT_TRUE(device->isValid()) << "the view held still: nothing to paint again";
+    {
+        CViewInteractivityMode mode(OdRxVariantValue(true), OdRxVariantValue(3.0), view.get());
+        view->zoom(1.25);
+        device->update();
+        ASSERT_TRUE(device->isValid());
+    }
+    EXPECT_FALSE(device->isValid()) << "the view moved: the next paint is a whole one";
 }
 
 TEST_F(InteractivityTest, ModesThatDoNotSwitchLeaveTheViewAlone) {
