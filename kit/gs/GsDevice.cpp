@@ -1568,6 +1568,102 @@ void forChunksIn(const OdGsBlockCache& cache, const OdGsBox& seen, std::vector<s
 
 }  // namespace
 
+bool OdGsDevice::overlayArea(OdGsDCRect& area) {
+    // Beyond this many highlighted entities their boxes cost more to find than the whole frame (and
+    // finding them would make the map of every entity).
+    constexpr std::size_t kBoxedHighlights = 32;
+    area = OdGsDCRect();
+    const double pad = 2 + std::max(lineWeightPixelsPerMm() * 2.11, highlightPad());
+    for (const auto& view : std::vector<OdGsViewPtr>(m_views)) {
+        if (!view->isVisible())
+            continue;
+        const OdGsDCRect r = view->screenRect();
+        if (r.isNull())
+            continue;
+        const OdGeMatrix3d m = view->worldToDeviceMatrix();
+        bool known = true;
+        auto add = [&](const OdGsBox& b) {
+            if (b.isEmpty())
+                return;
+            if (!b.isSane()) {
+                known = false;
+                return;
+            }
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < 4; ++i) {
+                OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
+                p.transformBy(m);
+                lo[0] = std::min(lo[0], p.x);
+                lo[1] = std::min(lo[1], p.y);
+                hi[0] = std::max(hi[0], p.x);
+                hi[1] = std::max(hi[1], p.y);
+            }
+            const double x0 = std::max(lo[0] - pad, double(std::min(r.m_min.x, r.m_max.x)));
+            const double x1 = std::min(hi[0] + pad, double(std::max(r.m_min.x, r.m_max.x)));
+            const double y0 = std::max(lo[1] - pad, double(std::min(r.m_min.y, r.m_max.y)));
+            const double y1 = std::min(hi[1] + pad, double(std::max(r.m_min.y, r.m_max.y)));
+            if (x0 >= x1 || y0 >= y1)
+                return;
+            const OdGsDCRect c(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
+            area = area.isNull() ? c
+                                 : OdGsDCRect(std::min(area.m_min.x, c.m_min.x), std::max(area.m_max.x, c.m_max.x),
+                                              std::min(area.m_min.y, c.m_min.y), std::max(area.m_max.y, c.m_max.y));
+        };
+        auto addList = [&](const OdGiDisplayList& list) {
+            if (list.hasExtents())
+                add(OdGsBox{list.xmin, list.ymin, list.xmax, list.ymax});
+            else if (!list.prims.empty())
+                known = false;
+        };
+        const std::size_t lit = view->highlighted().size() + view->highlightedPaths().size();
+        if (lit > kBoxedHighlights)
+            return false;
+        // The entities a highlight names, looked up in the cached blocks of the main drawing.
+        std::vector<OdDbObjectId> tops;
+        tops.reserve(lit);
+        for (const OdDbObjectId& id : view->highlighted())
+            tops.push_back(id);
+        for (const auto& path : view->highlightedPaths())
+            if (!path.empty())
+                tops.push_back(path.front());
+        for (const auto& item : std::vector<OdGsView::Item>(view->items())) {
+            // Pictures beneath the drawing (a grid) change with the overlays but are painted with
+            // the retained picture: where they changed is not told.
+            if (item.model && item.model->isOverlay() && OdGsModel::paintOrder(item.model->renderType()) <= 0)
+                return false;
+            const bool overlay = item.model && OdGsModel::paintOrder(item.model->renderType()) > 0;
+            const OdGsBlockCache* cache =
+                item.block.isNull() || !item.model ? nullptr : item.model->peekBlockCache(item.drawable.get());
+            if (overlay) {
+                if (cache) {
+                    add(cache->extents());
+                } else if (auto list = view->displayList(item)) {
+                    addList(*list);
+                }
+            } else if (!tops.empty() && !(item.model && item.model->isOverlay())) {
+                if (!cache) {
+                    if (auto list = view->displayList(item))
+                        addList(*list);
+                    continue;
+                }
+                std::vector<std::uint32_t> held;
+                cache->chunksOf(tops, held, 1);
+                for (std::size_t i = 0; i < tops.size(); ++i) {
+                    if (held[i] >= cache->chunks.size())
+                        continue;
+                    const OdGsCacheChunk& c = *cache->chunks[held[i]];
+                    const auto at = std::find(c.ids.begin(), c.ids.end(), tops[i]);
+                    if (at != c.ids.end())
+                        add(c.extentsOf(std::size_t(at - c.ids.begin())));
+                }
+            }
+            if (!known)
+                return false;
+        }
+    }
+    return true;
+}
+
 void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, Layers layers) {
     const OdGsDCRect* area = &write;
     OdGsVectorSink* sink = vectorSink();

@@ -132,6 +132,11 @@ protected:
     virtual void presentAgain() {}
     // The matrix and screen rectangle a view was last painted with (false before its first paint).
     bool painted(const OdGsView* view, OdGeMatrix3d& m, OdGsDCRect& rect) const;
+    // Into area, what the overlays paint now: the boxes of the overlay drawables' pictures and of the
+    // highlighted entities, with room for the widest line (null when they paint nothing). False when
+    // that cannot be told cheaply (a large highlight, a picture without a box): the overlays may be
+    // anywhere.
+    bool overlayArea(OdGsDCRect& area);
     // The surface a frame is painted on; null when the device cannot draw now.
     virtual cairo_t* beginFrame() = 0;
     // The frame is done (flush, swap, keep the raster).

@@ -203,6 +203,7 @@ OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
         paint(cr, nullptr, kBaseLayers);
         paint(cr, nullptr, kOverlayLayers);
         endFrame(cr);
+        m_overlaysKnown = false;
         m_lastKind = kRepainted;
         return m_paintArea;
     }
@@ -237,6 +238,7 @@ OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
             m_paintArea = now;
             endFrame(cr);
             m_previewShown = true;
+            m_overlaysKnown = false;
             m_lastKind = kScaledPreview;
             return now;
         }
@@ -310,9 +312,17 @@ OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
         cairo_surface_flush(m_base);
     }
     m_baseValid = true;
-    // The frame: the retained picture with the overlays over it.
-    if (frame.overlays || baseWhole)
+    // The frame: the retained picture with the overlays over it. Changed overlays are painted where
+    // they were and where they are now, when both are known; a tool's preview moving over a large
+    // view then shows in a few rows instead of the whole window.
+    OdGsDCRect overlaysNow;
+    const bool overlaysKnown = overlayArea(overlaysNow);
+    if (baseWhole || (frame.overlays && !(overlaysKnown && m_overlaysKnown)))
         area = outputRect();
+    else if (frame.overlays)
+        area = unite(area, unite(m_overlaysShown, overlaysNow));
+    m_overlaysShown = overlaysNow;
+    m_overlaysKnown = overlaysKnown;
     if (area.isNull())
         return area;
     copyBase(area);

@@ -53,6 +53,9 @@ private:
     cairo_surface_t* m_base = nullptr;
     bool m_baseValid = false;
     FrameKind m_lastKind = kNothing;
+    // Where the overlays of the frame shown were painted, when that is known.
+    OdGsDCRect m_overlaysShown;
+    bool m_overlaysKnown = false;
 };
 using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 

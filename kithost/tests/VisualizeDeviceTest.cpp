@@ -271,7 +271,13 @@ TEST_F(DeviceTest, AnEditedEntityRepaintsWhereItChangedOnly) {
     const OdDbObjectId moved = AddLine(db.get(), OdGePoint3d(10, 40, 0), OdGePoint3d(30, 60, 0));
     auto device = Make(400, 200);
     ASSERT_EQ(device->Create(&view), 1);
+    // The lines fill the view.
+    device->GetActiveView()->setView(OdGePoint3d(100, 50, 1), OdGePoint3d(100, 50, 0), OdGeVector3d(0, 1, 0), 220, 110);
     ASSERT_EQ(device->Render(), kRenderDone);
+    const std::vector<std::uint32_t> before = FramePixels(*device);
+    ASSERT_FALSE(before.empty());
+    ASSERT_GT(std::count_if(before.begin(), before.end(), [&](std::uint32_t p) { return p != before[0]; }), 1000)
+        << "the lines are in view";
     {
         OdDbLinePtr line = OdDbLine::cast(moved.openObject(OdDb::kForWrite));
         line->setStartPoint(OdGePoint3d(150, 40, 0));
@@ -282,7 +288,7 @@ TEST_F(DeviceTest, AnEditedEntityRepaintsWhereItChangedOnly) {
     ASSERT_EQ(device->Render(), kRenderDone);
     auto* bitmap = dynamic_cast<OdGsBitmapDevice*>(device->GetGsDevice());
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_NE(bitmap->lastFrameKind(), OdGsBitmapDevice::kRepainted) << "the whole view was painted again";
+    EXPECT_EQ(bitmap->lastFrameKind(), OdGsBitmapDevice::kPartial) << "the whole view was painted again";
 
     auto fresh = Make(400, 200);
     ASSERT_EQ(fresh->Create(&view), 1);
@@ -292,6 +298,7 @@ TEST_F(DeviceTest, AnEditedEntityRepaintsWhereItChangedOnly) {
     ASSERT_EQ(fresh->Render(), kRenderDone);
     const std::vector<std::uint32_t> edited = FramePixels(*device), drawn = FramePixels(*fresh);
     ASSERT_FALSE(edited.empty());
+    EXPECT_NE(edited, before) << "the line moved on the screen";
     ASSERT_EQ(edited.size(), drawn.size());
     EXPECT_EQ(std::mismatch(edited.begin(), edited.end(), drawn.begin()).first - edited.begin(),
               std::ptrdiff_t(edited.size()))

@@ -645,6 +645,70 @@ TEST(RenderCache, EachEntitysBoxIsThatOfItsOwnPictureThroughAddsEditsAndSplits) 
     check("after an edit and an erasure");
 }
 
+// A changed overlay or highlight repaints where it was and where it is now, not the whole device, and
+// the picture is the one a device painting everything at once shows: a marker moved step by step
+// leaves nothing behind, a highlight moved from one entity to another and then taken off too. A
+// highlight too large to box paints the whole device.
+TEST(RenderRetained, AChangedOverlayRepaintsOnlyWhereItWasAndIs) {
+    OdDbDatabasePtr db = scatter(3000);
+    const OdDbObjectIdArray ids = openBlock(db->getModelSpaceId())->entityIds();
+    Screen kept(db.get(), 320, 200);
+    OdGsModelPtr overlay = overlayModel(kept.device.get(), OdGsModel::kUserFg1);
+    kept.device->update();
+    const long whole = kept.device->width() * kept.device->height();
+    OdSmartPtr<Marker> marker;
+    std::vector<OdDbObjectId> lit;
+    // The state now, painted at once by a fresh device, against the kept one.
+    auto check = [&](const char* step, bool small) {
+        SCOPED_TRACE(step);
+        OdGsDCRect painted;
+        kept.device->update(&painted);
+        if (small) {
+            EXPECT_EQ(OdGsBitmapDevice::kOverlaysOnly, kept.device->lastFrameKind());
+            EXPECT_LT(painted.width() * painted.height(), whole / 4) << "the whole device was painted again";
+        }
+        Screen fresh(db.get(), 320, 200);
+        OdGsModelPtr freshOverlay = overlayModel(fresh.device.get(), OdGsModel::kUserFg1);
+        OdGsView* v = kept.view();
+        fresh.view()->setView(v->position(), v->target(), v->upVector(), v->fieldWidth(), v->fieldHeight());
+        if (marker)
+            fresh.view()->add(marker.get(), freshOverlay.get());
+        for (const OdDbObjectId& id : lit)
+            fresh.view()->highlight(id);
+        fresh.device->update();
+        EXPECT_EQ(0, differing(kept.device.get(), fresh.device.get()));
+    };
+    for (double x : {100.0, 140.0, 600.0}) {
+        if (marker)
+            kept.view()->erase(marker.get());
+        marker = Marker::create(x, 250, 30, 5);
+        kept.view()->add(marker.get(), overlay.get());
+        check("the marker moved", true);
+    }
+    kept.view()->erase(marker.get());
+    marker.release();
+    check("the marker gone", true);
+    for (const OdDbObjectId& id : {ids[10], ids[20]}) {
+        for (const OdDbObjectId& was : lit)
+            kept.view()->highlight(was, false);
+        lit.assign(1, id);
+        kept.view()->highlight(id);
+        check("a highlight moved", true);
+    }
+    kept.view()->highlight(lit[0], false);
+    lit.clear();
+    check("the highlight off", true);
+    for (int i = 0; i < 40; ++i) {
+        lit.push_back(ids[i]);
+        kept.view()->highlight(ids[i]);
+    }
+    check("many highlighted", false);
+    for (const OdDbObjectId& id : lit)
+        kept.view()->highlight(id, false);
+    lit.clear();
+    check("many taken off", false);
+}
+
 // An export's device paints its frame in place: the same pixels as a device that keeps its retained
 // picture, with an overlay, a highlighted entity and the viewport border, at the first update and at
 // the next after an edit.
