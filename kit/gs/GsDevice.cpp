@@ -1589,22 +1589,9 @@ bool OdGsDevice::overlayArea(OdGsDCRect& area) {
                 known = false;
                 return;
             }
-            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-            for (int i = 0; i < 4; ++i) {
-                OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
-                p.transformBy(m);
-                lo[0] = std::min(lo[0], p.x);
-                lo[1] = std::min(lo[1], p.y);
-                hi[0] = std::max(hi[0], p.x);
-                hi[1] = std::max(hi[1], p.y);
-            }
-            const double x0 = std::max(lo[0] - pad, double(std::min(r.m_min.x, r.m_max.x)));
-            const double x1 = std::min(hi[0] + pad, double(std::max(r.m_min.x, r.m_max.x)));
-            const double y0 = std::max(lo[1] - pad, double(std::min(r.m_min.y, r.m_max.y)));
-            const double y1 = std::min(hi[1] + pad, double(std::max(r.m_min.y, r.m_max.y)));
-            if (x0 >= x1 || y0 >= y1)
+            const OdGsDCRect c = odGsDeviceRectOf(b, m, r, pad);
+            if (c.isNull())
                 return;
-            const OdGsDCRect c(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
             area = area.isNull() ? c
                                  : OdGsDCRect(std::min(area.m_min.x, c.m_min.x), std::max(area.m_max.x, c.m_max.x),
                                               std::min(area.m_min.y, c.m_min.y), std::max(area.m_max.y, c.m_max.y));

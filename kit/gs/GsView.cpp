@@ -243,22 +243,9 @@ bool OdGsView::takeChangedRects(std::vector<OdGsDCRect>& rects) {
         bool all = false;
         seen = item.model->changesSince(seen, boxes, all);
         whole = whole || all;
-        for (const OdGsBox& b : boxes) {
-            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-            for (int i = 0; i < 4; ++i) {
-                OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
-                p.transformBy(m);
-                lo[0] = std::min(lo[0], p.x);
-                lo[1] = std::min(lo[1], p.y);
-                hi[0] = std::max(hi[0], p.x);
-                hi[1] = std::max(hi[1], p.y);
-            }
-            double x0 = std::max(lo[0] - pad, double(screen.m_min.x)), x1 = std::min(hi[0] + pad, double(screen.m_max.x));
-            double y0 = std::max(lo[1] - pad, double(screen.m_min.y)), y1 = std::min(hi[1] + pad, double(screen.m_max.y));
-            if (x0 >= x1 || y0 >= y1)
-                continue;
-            rects.emplace_back(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
-        }
+        for (const OdGsBox& b : boxes)
+            if (OdGsDCRect r = odGsDeviceRectOf(b, m, screen, pad); !r.isNull())
+                rects.push_back(r);
     }
     return !whole;
 }
@@ -872,4 +859,21 @@ bool odGsZoomExtents(OdGsView* view, double factor) {
     if (factor > 0 && factor != 1)
         view->zoom(1 / factor);
     return true;
+}
+
+OdGsDCRect odGsDeviceRectOf(const OdGsBox& b, const OdGeMatrix3d& m, const OdGsDCRect& screen, double pad) {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int i = 0; i < 4; ++i) {
+        OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
+        p.transformBy(m);
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+    }
+    double x0 = std::max(lo[0] - pad, double(screen.m_min.x)), x1 = std::min(hi[0] + pad, double(screen.m_max.x));
+    double y0 = std::max(lo[1] - pad, double(screen.m_min.y)), y1 = std::min(hi[1] + pad, double(screen.m_max.y));
+    if (x0 >= x1 || y0 >= y1)
+        return OdGsDCRect();
+    return OdGsDCRect(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
 }

@@ -237,3 +237,7 @@ using OdGsSelectionSetPtr = OdSmartPtr<OdGsSelectionSet>;
 // Zooms the view to the extents of its drawing with the kit's margin factor (1.02: the drawing fills
 // the view but for a thin border). False when the view draws nothing.
 bool odGsZoomExtents(OdGsView* view, double factor = 1.02);
+
+// The device pixels a layout box covers under the world-to-device matrix m, padded by pad on each side
+// and cut to screen (null when nothing of it is on the screen).
+OdGsDCRect odGsDeviceRectOf(const OdGsBox& box, const OdGeMatrix3d& m, const OdGsDCRect& screen, double pad);

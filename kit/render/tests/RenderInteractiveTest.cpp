@@ -686,6 +686,14 @@ TEST(RenderRetained, AChangedOverlayRepaintsOnlyWhereItWasAndIs) {
         check("the marker moved", true);
     }
     kept.view()->erase(marker.get());
+    // A grip: drawn in device pixels, for the view it is in.
+    for (double x : {300.0, 320.0}) {
+        kept.view()->erase(marker.get());
+        marker = Marker::create(x, 300, 0, 2, true);
+        kept.view()->add(marker.get(), overlay.get());
+        check("a grip moved", true);
+    }
+    kept.view()->erase(marker.get());
     marker.release();
     check("the marker gone", true);
     for (const OdDbObjectId& id : {ids[10], ids[20]}) {
