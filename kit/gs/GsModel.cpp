@@ -1016,11 +1016,24 @@ std::uint8_t classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
     return std::uint8_t(text ? OdGsCacheChunk::kText : OdGsCacheChunk::kPlain);
 }
 
-// Vectorises the stale entities of a chunk and keeps the primitives of the others, in order.
-void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long& counted) {
+// What the last chunk a worker made held: the next chunk of a drawing most often holds about as much,
+// and lists made at that size at once do not grow there by doubling, each step a copy and a free on
+// the heap the other workers lock too.
+struct TChunkSizes {
+    std::size_t entities = 0, points = 0, prims = 0;
+};
+
+// Vectorises the stale entities of a chunk and keeps the primitives of the others, in order (a first
+// making of a chunk's lists at the sizes in last, when given, which it then holds the chunk's).
+void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long& counted,
+                 TChunkSizes* last = nullptr) {
     OdGiDisplayList fresh;
     fresh.points.reserve(c.list.points.size());
     fresh.prims.reserve(c.list.prims.size());
+    if (last && c.list.prims.empty() && last->entities > 0) {
+        fresh.points.reserve(last->points * c.ids.size() / last->entities);
+        fresh.prims.reserve(last->prims * c.ids.size() / last->entities);
+    }
     std::vector<std::uint32_t> first(c.ids.size() + 1, 0);
     std::vector<std::pair<std::uint32_t, OdGsBox>> own;
     c.box = OdGsBox();
@@ -1065,6 +1078,8 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
         c.stale[s] = 0;
     }
     first[c.ids.size()] = std::uint32_t(fresh.prims.size());
+    if (last && !c.ids.empty())
+        *last = TChunkSizes{c.ids.size(), fresh.points.size(), fresh.prims.size()};
     fresh.shrinkToFit();
     // Where every entity drew something, the list's entities are the chunk's, one for one.
     if (std::equal(fresh.entities.begin(), fresh.entities.end(), c.ids.begin(), c.ids.end()))
@@ -1145,18 +1160,26 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
     const std::size_t perChunk = std::max<std::size_t>(1, g_chunkEntities);
     for (std::size_t at = 0; at < ids.size(); at += perChunk) {
         auto c = std::make_unique<OdGsCacheChunk>();
-        std::size_t end = std::min(ids.size(), at + perChunk);
-        c->ids.assign(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end));
-        c->firstPrim.assign(c->ids.size() + 1, 0);
-        c->stale.assign(c->ids.size(), 1);
         c->deviation = deviation;
         cache.chunks.push_back(std::move(c));
     }
-    ids = std::vector<OdDbObjectId>();  // the chunks hold them now
+    // A chunk's lists are filled by the thread that vectorises it: a million entities' lists made on
+    // one thread are a wait of milliseconds, most of it for fresh pages.
+    auto fill = [&](std::size_t k) {
+        OdGsCacheChunk& c = *cache.chunks[k];
+        const std::size_t at = k * perChunk, end = std::min(ids.size(), at + perChunk);
+        c.ids.assign(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end));
+        c.firstPrim.assign(c.ids.size() + 1, 0);
+        c.stale.assign(c.ids.size(), 1);
+    };
     std::vector<std::uint8_t> done(cache.chunks.size(), 0);
     OdDbDatabase* db = ctx ? ctx->getDatabase() : nullptr;
     threads = std::min<unsigned>(threads, unsigned(cache.chunks.size() / 4));
-    if (threads > 1 && db) {
+    const bool workers = threads > 1 && db;
+    if (!workers) {
+        for (std::size_t k = 0; k < cache.chunks.size(); ++k)
+            fill(k);
+    } else {
         // The records entities name stay open for read, held here, while the workers run: opening
         // and closing them then writes nothing the workers share. Each entity is opened by one worker.
         std::vector<OdDbObjectPtr> held;
@@ -1201,23 +1224,28 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
             v.setDeviation(deviation);
             v.setHiddenLayers(cache.hiddenLayers);
             v.setInstanceRecords(true);
-            for (std::size_t k = next++; k < cache.chunks.size(); k = next++)
+            TChunkSizes last;
+            for (std::size_t k = next++; k < cache.chunks.size(); k = next++) {
+                fill(k);
                 if (chunkKind(*cache.chunks[k], blocksHeld) < 2) {
-                    remakeChunk(*cache.chunks[k], v, true, counts[t]);
+                    remakeChunk(*cache.chunks[k], v, true, counts[t], &last);
                     done[k] = 1;
                 }
+            }
         });
         for (unsigned long n : counts)
             m_entitiesVectorized += n;
     }
+    ids = std::vector<OdDbObjectId>();  // the chunks hold them now
     // One vectorizer for the rest: its layer, linetype and font look-ups are shared.
     OdGiDbVectorizer v(ctx);
     v.setDeviation(deviation);
     v.setHiddenLayers(cache.hiddenLayers);
     v.setInstanceRecords(true);
+    TChunkSizes last;
     for (std::size_t i = 0; i < cache.chunks.size(); ++i)
         if (!done[i])
-            remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized);
+            remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized, &last);
     cache.buildCells(threads);
     cache.built = true;
     ++m_regens;
