@@ -217,15 +217,21 @@ TEST(DxfTokenizerSpeedPath, IntegersAreWhatTheFullConversionGives) {
         }
         cases.push_back(text);
     }
-    for (const auto& text : cases) {
-        std::int64_t expected = 0;
-        const bool ok = ReferenceInteger(text, expected);
-        const TRead read = ReadValue("160", text);  // 64 bits: no range of its own
-        ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
-        if (ok) {
-            EXPECT_EQ(read.group.integer, expected) << "'" << text << "'";
-        } else {
-            EXPECT_EQ(read.error.line, 4u) << text;
+    // Short values are converted from the bytes the code line's reading loaded: the value starts at
+    // another place of them with each form of the code line and of the line ends.
+    for (const char* codeLine : {"160", "   160"}) {  // 64 bits: no range of its own
+        for (const char* eol : {"\r\n", "\n"}) {
+            for (const auto& text : cases) {
+                std::int64_t expected = 0;
+                const bool ok = ReferenceInteger(text, expected);
+                const TRead read = ReadValue(codeLine, text, eol);
+                ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
+                if (ok) {
+                    EXPECT_EQ(read.group.integer, expected) << "'" << text << "'";
+                } else {
+                    EXPECT_EQ(read.error.line, 4u) << text;
+                }
+            }
         }
     }
 }
