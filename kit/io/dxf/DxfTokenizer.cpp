@@ -478,6 +478,7 @@ bool CDxfTokenizer::Next(TDxfGroupView& group) {
         return false;
     }
     group = TDxfGroupView();
+    m_plain = false;
     if (m_binary) {
         return NextBinary(group);
     }
@@ -642,6 +643,15 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
                 return false;  // refused, with its message, by the general read
             }
             group.text = value;
+            if (later != 0) {
+                // No high bit, backslash or caret among the value's bytes of the chunk.
+                const unsigned at = static_cast<unsigned>(valueBegin - p);
+                const unsigned bytes = ((1u << value.size()) - 1) << at;
+                const unsigned special =
+                    maskOf(_mm_or_si128(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('^'))));
+                m_plain = (special & bytes) == 0;
+            }
             break;
         case EDxfValueType::kDouble:
             if (!PlainDouble(value, m_data.data(), m_data.data() + size, group.real) && !ParseDouble(value, group.real)) {
