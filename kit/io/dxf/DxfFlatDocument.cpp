@@ -284,8 +284,8 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
                                    : g.text == "ENDSEC" ? EZeroKind::kEndSection
                                    : g.text == "EOF"    ? EZeroKind::kEnd
                                                         : EZeroKind::kRecord;
-            part.zeros.push_back(TZero{index, kind, tokenizer.TextKnownPlain() || DxfIsPlainText(g.text), where, start,
-                                       tokenizer.Position(), g.text});
+            part.zeros.push_back(TZero{index, kind, tokenizer.TextKnownPlain() || DxfIsPlainText(g.text),
+                                       where, start, tokenizer.Position(), g.text});
             follow = kind == EZeroKind::kSection ? 2 : kind == EZeroKind::kEndSection ? 1 : 0;
             if (kind == EZeroKind::kEnd && !part.sawEnd) {
                 part.sawEnd = true;

@@ -62,7 +62,8 @@ bool DxfIsPlainText(std::string_view text) {
     const __m128i caret = _mm_set1_epi8('^');
     for (; i + 16 <= text.size(); i += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i special = _mm_or_si128(_mm_or_si128(c, _mm_cmpeq_epi8(c, backslash)), _mm_cmpeq_epi8(c, caret));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(c, _mm_cmpeq_epi8(c, backslash)), _mm_cmpeq_epi8(c, caret));
         if (_mm_movemask_epi8(special) != 0) {
             return false;
         }

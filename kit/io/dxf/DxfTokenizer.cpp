@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -206,11 +207,15 @@ bool FastDouble(std::string_view s, double& value) {
 }
 
 #if defined(__SSE2__)
-constexpr std::uint64_t kDigitPowers[] = {1ull,         10ull,         100ull,         1000ull,
-                                          10000ull,     100000ull,     1000000ull,     10000000ull,
-                                          100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
-                                          1000000000000ull, 10000000000000ull, 100000000000000ull,
-                                          1000000000000000ull};
+// Powers of ten up to the fifteen fraction digits a whole part is scaled by.
+constexpr auto kDigitPowers = [] {
+    std::array<std::uint64_t, 16> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * 10;
+    }
+    return powers;
+}();
 
 // The `count` digits (at most eight) that end at `end`, the eight bytes before which are readable.
 inline std::uint64_t DigitsBefore(const char* end, unsigned count) {
@@ -247,14 +252,16 @@ bool PlainDouble(std::string_view s, const char* first, const char* readable, do
     }
     const auto maskOf = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
     const auto digitsOf = [&](__m128i c) {
-        return maskOf(_mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1))));
+        return maskOf(_mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1))));
     };
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const std::uint32_t field = (std::uint32_t{1} << size) - 1;
     const std::uint32_t digits = field & (digitsOf(low) | digitsOf(high) << 16);
     const __m128i dot = _mm_set1_epi8('.');
-    const std::uint32_t points = field & (maskOf(_mm_cmpeq_epi8(low, dot)) | maskOf(_mm_cmpeq_epi8(high, dot)) << 16);
+    const std::uint32_t points =
+        field & (maskOf(_mm_cmpeq_epi8(low, dot)) | maskOf(_mm_cmpeq_epi8(high, dot)) << 16);
     const bool negative = *p == '-';
     const std::uint32_t sign = negative ? 1u : 0u;
     if ((digits | points | sign) != field || (points & (points - 1)) != 0) {
@@ -268,7 +275,8 @@ bool PlainDouble(std::string_view s, const char* first, const char* readable, do
         return false;  // (no exact power of ten to scale the whole part by: FastDouble drops leading zeros)
     }
     // The bytes before each run of digits are masked off: a short run reads from the text before it.
-    const std::uint64_t wholePart = whole <= 8 ? DigitsBefore(p + point, whole) : WideDigitsBefore(p + point, whole);
+    const std::uint64_t wholePart =
+        whole <= 8 ? DigitsBefore(p + point, whole) : WideDigitsBefore(p + point, whole);
     const std::uint64_t fractionPart =
         fraction <= 8 ? DigitsBefore(p + size, fraction) : WideDigitsBefore(p + size, fraction);
     const std::uint64_t mantissa = wholePart * kDigitPowers[fraction] + fractionPart;
@@ -654,7 +662,8 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
             }
             break;
         case EDxfValueType::kDouble:
-            if (!PlainDouble(value, m_data.data(), m_data.data() + size, group.real) && !ParseDouble(value, group.real)) {
+            if (!PlainDouble(value, m_data.data(), m_data.data() + size, group.real) &&
+                !ParseDouble(value, group.real)) {
                 return false;
             }
             break;

@@ -81,8 +81,8 @@ TEST(DxfTextCodec, PlainTextIsToldByEveryByteOfTheString) {
             for (char c : kSpecial) {
                 std::string text = plain;
                 text[at] = c;
-                EXPECT_FALSE(DxfIsPlainText(text)) << "byte " << int(static_cast<unsigned char>(c)) << " at " << at
-                                                   << " of " << length;
+                EXPECT_FALSE(DxfIsPlainText(text))
+                    << "byte " << int(static_cast<unsigned char>(c)) << " at " << at << " of " << length;
             }
             for (char c : kNear) {
                 std::string text = plain;

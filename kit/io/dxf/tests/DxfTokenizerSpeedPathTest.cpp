@@ -414,15 +414,17 @@ TEST(DxfTokenizerSpeedPath, StringsAreKnownPlainOnlyWhenPlain) {
                     }
                 }
                 for (const auto& text : texts) {
-                    const std::string data = std::string("  0") + eol + "SECTION" + eol + codeLine + eol + text + eol +
-                                             "  0" + eol + "ENDSEC" + eol + "  0" + eol + "EOF" + eol;
+                    const std::string data = std::string("  0") + eol + "SECTION" + eol + codeLine + eol +
+                                             text + eol + "  0" + eol + "ENDSEC" + eol + "  0" + eol + "EOF" +
+                                             eol;
                     CDxfTokenizer tokenizer(data);
                     TDxfGroupView g;
                     ASSERT_TRUE(tokenizer.Next(g));
                     ASSERT_TRUE(tokenizer.Next(g)) << tokenizer.Error().message;
                     ASSERT_EQ(g.text, text);
                     const bool plain = DxfIsPlainText(text);
-                    EXPECT_TRUE(plain || !tokenizer.TextKnownPlain()) << "'" << text << "' after " << codeLine;
+                    EXPECT_TRUE(plain || !tokenizer.TextKnownPlain())
+                        << "'" << text << "' after " << codeLine;
                     // The code line, line ends and value fit in the sixteen bytes loaded for the group.
                     if (plain && std::strlen(codeLine) + text.size() + 2 * std::strlen(eol) <= 16) {
                         EXPECT_TRUE(tokenizer.TextKnownPlain()) << "'" << text << "' after " << codeLine;
