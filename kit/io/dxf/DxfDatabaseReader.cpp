@@ -163,19 +163,26 @@ TRecordLayout LayoutOf(const TDxfRecordView& r, bool entity) {
     TRecordLayout l;
     l.marker = groups.size();
     l.xdata = groups.size();
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < groups.size(); ++i) {
         const TDxfGroupView& g = groups[i];
         std::uint64_t h = 0;
-        if (g.code == 100 && l.marker == groups.size()) {
+        if (g.code == 100) {
             l.marker = i;
-        } else if (g.code == 330 && l.marker == groups.size() && l.fileOwner == 0 &&
-                   DxfParseHandle(g.text, h)) {
+            break;
+        } else if (g.code == 330 && l.fileOwner == 0 && DxfParseHandle(g.text, h)) {
             l.fileOwner = h;
         } else if (g.code == 1001 && l.xdata == groups.size()) {
             l.xdata = i;
-        } else if ((g.code == 5 || g.code == 105) && l.marker == groups.size() && l.fileHandle.isNull() &&
-                   DxfParseHandle(g.text, h)) {
+        } else if ((g.code == 5 || g.code == 105) && l.fileHandle.isNull() && DxfParseHandle(g.text, h)) {
             l.fileHandle = OdDbHandle(h);  // DIMSTYLE records name theirs with 105
+        }
+    }
+    // After the first marker only the start of the extended data is looked for: the long run of a
+    // record's own groups is passed over with one comparison each.
+    for (; l.xdata == groups.size() && i < groups.size(); ++i) {
+        if (groups[i].code == 1001) {
+            l.xdata = i;
         }
     }
     // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.

@@ -90,11 +90,20 @@ OdString CDxfInFiler::rdString() {
 void CDxfInFiler::rdStringAppend(std::wstring& to) {
     const TDxfGroupView* g = Current();
     if (g && g->IsText()) {
-        // ASCII widens byte by byte; anything else goes through the decoder, as OdString::fromUtf8 does.
+        // ASCII widens byte by byte, in place at the end (an append of the bytes as a range built a
+        // string of its own first); anything else goes through the decoder, as OdString::fromUtf8 does.
         const auto* bytes = reinterpret_cast<const unsigned char*>(g->text.data());
-        if (std::all_of(bytes, bytes + g->text.size(), [](unsigned char c) { return c < 0x80; })) {
-            to.append(bytes, bytes + g->text.size());
-        } else {
+        const std::size_t at = to.size();
+        const std::size_t n = g->text.size();
+        to.resize(at + n);
+        wchar_t* out = to.data() + at;
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<wchar_t>(bytes[i]);
+            high |= bytes[i];
+        }
+        if (high >= 0x80) {
+            to.resize(at);
             np::AppendWideFromUtf8(to, g->text);
         }
         return;

@@ -284,8 +284,8 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
                                    : g.text == "ENDSEC" ? EZeroKind::kEndSection
                                    : g.text == "EOF"    ? EZeroKind::kEnd
                                                         : EZeroKind::kRecord;
-            part.zeros.push_back(TZero{index, kind, DxfIsPlainText(g.text), where, start,
-                                       tokenizer.Position(), g.text});
+            part.zeros.push_back(TZero{index, kind, tokenizer.TextKnownPlain() || DxfIsPlainText(g.text),
+                                       where, start, tokenizer.Position(), g.text});
             follow = kind == EZeroKind::kSection ? 2 : kind == EZeroKind::kEndSection ? 1 : 0;
             if (kind == EZeroKind::kEnd && !part.sawEnd) {
                 part.sawEnd = true;
@@ -299,7 +299,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
             part.kept.push_back(TKept{index, where, start, g});
         }
         if (part.keepAll) {
-            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
+            if (g.type == EDxfValueType::kString && !tokenizer.TextKnownPlain() && !DxfIsPlainText(g.text)) {
                 part.toDecode.push_back(static_cast<std::uint32_t>(part.groups.size()));
             }
             part.groups.push_back(g);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/db/DbCodePages.h"
 #include "kit/io/dxf/DxfGroup.h"
 #include "platform/core/CodePage.h"
@@ -50,15 +54,27 @@ CDxfTextCodec::CDxfTextCodec(bool utf8, std::string_view dwgCodePage)
 CDxfTextCodec::~CDxfTextCodec() = default;
 
 bool DxfIsPlainText(std::string_view text) {
-    // Every string of a file passes here: test eight bytes at a time for a high bit, a backslash or a
-    // caret, and look at single bytes only for the rest.
+    // Every string of a file passes here: test sixteen bytes at a time for a high bit, a backslash or
+    // a caret (eight at a time without SSE2), and look at single bytes only for the rest.
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i caret = _mm_set1_epi8('^');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(c, _mm_cmpeq_epi8(c, backslash)), _mm_cmpeq_epi8(c, caret));
+        if (_mm_movemask_epi8(special) != 0) {
+            return false;
+        }
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     auto hasByte = [](std::uint64_t w, unsigned char b) {
         std::uint64_t x = w ^ (kOnes * b);
         return ((x - kOnes) & ~x & kHighs) != 0;
     };
-    std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, sizeof w);

@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -205,6 +206,89 @@ bool FastDouble(std::string_view s, double& value) {
     return true;
 }
 
+#if defined(__SSE2__)
+// Powers of ten up to the fifteen fraction digits a whole part is scaled by.
+constexpr auto kDigitPowers = [] {
+    std::array<std::uint64_t, 16> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * 10;
+    }
+    return powers;
+}();
+
+// The `count` digits (at most eight) that end at `end`, the eight bytes before which are readable.
+inline std::uint64_t DigitsBefore(const char* end, unsigned count) {
+    std::uint64_t w;
+    std::memcpy(&w, end - 8, sizeof w);
+    // The lowest bytes hold what comes before the first digit: taken as '0'.
+    const std::uint64_t before = count >= 8 ? 0 : ~std::uint64_t{0} >> (8 * count);
+    w = ((w & ~before) | (0x3030303030303030ull & before)) - 0x3030303030303030ull;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+
+// The same for up to nineteen digits, with that many bytes and eight more before `end` readable.
+std::uint64_t WideDigitsBefore(const char* end, unsigned count) {
+    std::uint64_t value = 0;
+    std::uint64_t scale = 1;
+    for (; count > 8; count -= 8, end -= 8, scale *= 100000000) {
+        value += DigitsBefore(end, 8) * scale;
+    }
+    return value + DigitsBefore(end, count) * scale;
+}
+
+// The form nearly every number of a file takes, an optional minus, digits, a point and digits, with
+// nineteen digits at most: told by masks of two loads of its bytes, its two runs of digits converted
+// eight at a time. Needs the 32 bytes from its start readable (up to `readable`) and the eight before
+// it (from `first`, the first readable byte). The value is that of FastDouble; false leaves the text
+// to it.
+bool PlainDouble(std::string_view s, const char* first, const char* readable, double& value) {
+    const std::size_t size = s.size();
+    const char* p = s.data();
+    if (size == 0 || size > 24 || readable - p < 32 || p - first < 8) {
+        return false;
+    }
+    const auto maskOf = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
+    const auto digitsOf = [&](__m128i c) {
+        return maskOf(_mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1))));
+    };
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const std::uint32_t field = (std::uint32_t{1} << size) - 1;
+    const std::uint32_t digits = field & (digitsOf(low) | digitsOf(high) << 16);
+    const __m128i dot = _mm_set1_epi8('.');
+    const std::uint32_t points =
+        field & (maskOf(_mm_cmpeq_epi8(low, dot)) | maskOf(_mm_cmpeq_epi8(high, dot)) << 16);
+    const bool negative = *p == '-';
+    const std::uint32_t sign = negative ? 1u : 0u;
+    if ((digits | points | sign) != field || (points & (points - 1)) != 0) {
+        return false;
+    }
+    const auto size32 = static_cast<unsigned>(size);
+    const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size32;
+    const unsigned whole = point - sign;
+    const unsigned fraction = points != 0 ? size32 - point - 1 : 0;
+    if (whole + fraction == 0 || whole + fraction > 19 || (whole > 0 && fraction > 15)) {
+        return false;  // (no exact power of ten to scale the whole part by: FastDouble drops leading zeros)
+    }
+    // The bytes before each run of digits are masked off: a short run reads from the text before it.
+    const std::uint64_t wholePart =
+        whole <= 8 ? DigitsBefore(p + point, whole) : WideDigitsBefore(p + point, whole);
+    const std::uint64_t fractionPart =
+        fraction <= 8 ? DigitsBefore(p + size, fraction) : WideDigitsBefore(p + size, fraction);
+    const std::uint64_t mantissa = wholePart * kDigitPowers[fraction] + fractionPart;
+    if (mantissa > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+#endif
+
 bool FullDouble(std::string_view s, double& value) {
     s = Trim(s);
     if (!s.empty() && s.front() == '+') {
@@ -402,6 +486,7 @@ bool CDxfTokenizer::Next(TDxfGroupView& group) {
         return false;
     }
     group = TDxfGroupView();
+    m_plain = false;
     if (m_binary) {
         return NextBinary(group);
     }
@@ -566,9 +651,19 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
                 return false;  // refused, with its message, by the general read
             }
             group.text = value;
+            if (later != 0) {
+                // No high bit, backslash or caret among the value's bytes of the chunk.
+                const unsigned at = static_cast<unsigned>(valueBegin - p);
+                const unsigned bytes = ((1u << value.size()) - 1) << at;
+                const unsigned special =
+                    maskOf(_mm_or_si128(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('^'))));
+                m_plain = (special & bytes) == 0;
+            }
             break;
         case EDxfValueType::kDouble:
-            if (!ParseDouble(value, group.real)) {
+            if (!PlainDouble(value, m_data.data(), m_data.data() + size, group.real) &&
+                !ParseDouble(value, group.real)) {
                 return false;
             }
             break;

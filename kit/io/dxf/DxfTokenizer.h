@@ -44,6 +44,9 @@ public:
     // points into them).
     // The bytes of the last binary group read, until the next is read.
     std::string_view BinaryBytes() const { return m_bytes; }
+    // Whether the text of the group last returned is known to be plain (DxfIsPlainText): told from the
+    // bytes its reading loaded anyway, for most short strings. False says nothing; ask DxfIsPlainText.
+    bool TextKnownPlain() const { return m_plain; }
     const TDxfError& Error() const { return m_error; }
     bool AtEnd() const { return m_pos >= m_data.size(); }
 
@@ -76,6 +79,7 @@ private:
     std::size_t m_groupOffset = 0;
     bool m_binary = false;
     bool m_shortCodes = false;
+    bool m_plain = false;
     TDxfError m_error;
     std::string m_bytes;  // the decoded bytes of the last binary group of an ASCII file
 };

@@ -68,6 +68,31 @@ TEST(DxfTextCodec, EncodesForTheTargetAndDecodesBack) {
     }
 }
 
+// Plain text (no byte to decode, no escape, no caret) is told apart sixteen and eight bytes at a time:
+// a special byte at any place of strings of every length around those widths is found, and the bytes
+// next to the special ones in the code table are not taken for them.
+TEST(DxfTextCodec, PlainTextIsToldByEveryByteOfTheString) {
+    const char kSpecial[] = {'\\', '^', '\x80', '\xE9', '\xFF'};
+    const char kNear[] = {'[', ']', '_', '~', '\x7F', ' ', 'A'};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string plain(length, 'a');
+        EXPECT_TRUE(DxfIsPlainText(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char c : kSpecial) {
+                std::string text = plain;
+                text[at] = c;
+                EXPECT_FALSE(DxfIsPlainText(text))
+                    << "byte " << int(static_cast<unsigned char>(c)) << " at " << at << " of " << length;
+            }
+            for (char c : kNear) {
+                std::string text = plain;
+                text[at] = c;
+                EXPECT_TRUE(DxfIsPlainText(text)) << "byte " << int(c) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(DxfTextCodec, MapsCodePageNames) {
     const std::pair<const char*, unsigned> cases[] = {
         {"ANSI_936", 936u},  {"ansi_1252", 1252u}, {"DOS850", 850u},   {"ANSI_65001", 65001u},

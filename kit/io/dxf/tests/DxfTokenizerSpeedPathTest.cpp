@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/io/dxf/DxfTextCodec.h"
 #include "kit/io/dxf/DxfTokenizer.h"
 
 namespace dxf {
@@ -217,15 +218,21 @@ TEST(DxfTokenizerSpeedPath, IntegersAreWhatTheFullConversionGives) {
         }
         cases.push_back(text);
     }
-    for (const auto& text : cases) {
-        std::int64_t expected = 0;
-        const bool ok = ReferenceInteger(text, expected);
-        const TRead read = ReadValue("160", text);  // 64 bits: no range of its own
-        ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
-        if (ok) {
-            EXPECT_EQ(read.group.integer, expected) << "'" << text << "'";
-        } else {
-            EXPECT_EQ(read.error.line, 4u) << text;
+    // Short values are converted from the bytes the code line's reading loaded: the value starts at
+    // another place of them with each form of the code line and of the line ends.
+    for (const char* codeLine : {"160", "   160"}) {  // 64 bits: no range of its own
+        for (const char* eol : {"\r\n", "\n"}) {
+            for (const auto& text : cases) {
+                std::int64_t expected = 0;
+                const bool ok = ReferenceInteger(text, expected);
+                const TRead read = ReadValue(codeLine, text, eol);
+                ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
+                if (ok) {
+                    EXPECT_EQ(read.group.integer, expected) << "'" << text << "'";
+                } else {
+                    EXPECT_EQ(read.error.line, 4u) << text;
+                }
+            }
         }
     }
 }
@@ -388,6 +395,43 @@ TEST(DxfTokenizerSpeedPath, LinesCountAcrossGroupsReadEitherWay) {
         EXPECT_EQ(count, 2 + groups.size() - 1);  // the section start and all but the wrong one
         EXPECT_EQ(tokenizer.Error().status, EDxfStatus::kBadValue);
         EXPECT_EQ(tokenizer.Error().line, 2 * groups.size() + 4);
+    }
+}
+
+// The tokenizer tells a string plain from the bytes it loaded for the group where it can: never for a
+// string with a byte to decode, an escape or a caret, wherever that byte is, and for the short plain
+// strings of every form of line end and code line.
+TEST(DxfTokenizerSpeedPath, StringsAreKnownPlainOnlyWhenPlain) {
+    const char kSpecial[] = {'\\', '^', '\x80', '\xC4', '\xFF'};
+    for (const char* codeLine : {"  1", "   1", "1000"}) {
+        for (const char* eol : {"\r\n", "\n"}) {
+            for (std::size_t length = 0; length <= 24; ++length) {
+                std::vector<std::string> texts{std::string(length, 'a')};
+                for (std::size_t at = 0; at < length; ++at) {
+                    for (char c : kSpecial) {
+                        texts.push_back(std::string(length, 'a'));
+                        texts.back()[at] = c;
+                    }
+                }
+                for (const auto& text : texts) {
+                    const std::string data = std::string("  0") + eol + "SECTION" + eol + codeLine + eol +
+                                             text + eol + "  0" + eol + "ENDSEC" + eol + "  0" + eol + "EOF" +
+                                             eol;
+                    CDxfTokenizer tokenizer(data);
+                    TDxfGroupView g;
+                    ASSERT_TRUE(tokenizer.Next(g));
+                    ASSERT_TRUE(tokenizer.Next(g)) << tokenizer.Error().message;
+                    ASSERT_EQ(g.text, text);
+                    const bool plain = DxfIsPlainText(text);
+                    EXPECT_TRUE(plain || !tokenizer.TextKnownPlain())
+                        << "'" << text << "' after " << codeLine;
+                    // The code line, line ends and value fit in the sixteen bytes loaded for the group.
+                    if (plain && std::strlen(codeLine) + text.size() + 2 * std::strlen(eol) <= 16) {
+                        EXPECT_TRUE(tokenizer.TextKnownPlain()) << "'" << text << "' after " << codeLine;
+                    }
+                }
+            }
+        }
     }
 }
 
