@@ -271,8 +271,9 @@ bool PlainDouble(std::string_view s, const char* first, const char* readable, do
     const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size32;
     const unsigned whole = point - sign;
     const unsigned fraction = points != 0 ? size32 - point - 1 : 0;
-    if (whole + fraction == 0 || whole + fraction > 19 || (whole > 0 && fraction > 15)) {
-        return false;  // (no exact power of ten to scale the whole part by: FastDouble drops leading zeros)
+    // Past fifteen fraction digits no exact power of ten scales the whole part (and the table ends).
+    if (whole + fraction == 0 || whole + fraction > 19 || fraction > 15) {
+        return false;
     }
     // The bytes before each run of digits are masked off: a short run reads from the text before it.
     const std::uint64_t wholePart =

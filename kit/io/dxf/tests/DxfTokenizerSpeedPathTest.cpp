@@ -114,6 +114,8 @@ TEST(DxfTokenizerSpeedPath, RealsAreWhatTheFullConversionGives) {
         "0.0000000000000000000000001", "00000000000000000000001.5", "1234567890123456789",
         "12345678901234567890", "0.12345678901234567890123", "9999999999999999999999999999", "1e0000",
         "1e00000", "1e-0001",
+        // Fractions of sixteen to nineteen digits without a whole part: past the table of powers.
+        ".1234567890123456", "-.12345678901234567", ".1234567890123456789", ".0000000000000001",
         // Blanks and signs the full conversion takes or refuses.
         " 2.5 ", "2.5 ", "   -7.25", "\t3", "3\t", "\v1", "+-5", "-+5", "--5", "++5", "+", "-", "+.", "",
         // Not numbers, or not finite.
