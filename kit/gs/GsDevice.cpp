@@ -1627,7 +1627,7 @@ bool OdGsDevice::overlayArea(OdGsDCRect& area) {
                 } else if (auto list = view->displayList(item)) {
                     addList(*list);
                 }
-            } else if (!tops.empty() && !(item.model && item.model->isOverlay())) {
+            } else if (!tops.empty()) {  // the main drawing: every other overlay model returned above
                 if (!cache) {
                     if (auto list = view->displayList(item))
                         addList(*list);
