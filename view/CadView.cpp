@@ -910,6 +910,20 @@ void CCadView::ShowBackgroundGrid(bool on) {
     }
 }
 
+void CCadView::SetGridSnap(bool on) {
+    if (!m_status) {
+        m_status = std::make_shared<CDocStatus>();
+    }
+    m_status->gridSnap = on ? 1 : 0;
+    if (!m_editor) {
+        return;
+    }
+    m_editor->FlushWheelZoom();
+    if (CQZBackgroundGrip* grid = m_editor->GetBackgroundGrid()) {
+        grid->m_gridSnap = on ? 1 : 0;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Automatic backup
 

@@ -113,6 +113,8 @@ public:
     void ResizeOverlays(SIZE size);
     void SetBackgroundColor(ODCOLORREF color);
     void ShowBackgroundGrid(bool on);
+    // Whether points snap to the background grid (it only snaps while the grid is shown).
+    void SetGridSnap(bool on);
     void RegisterAutoBackup();
     void OnBackupEvent(int event);
     void RunAutoBackup(int phase);

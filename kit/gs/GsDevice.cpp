@@ -1191,6 +1191,11 @@ void OdGsDevice::invalidateOverlays() {
     m_valid = false;
 }
 
+void OdGsDevice::invalidateBackground() {
+    m_backgroundDirty = true;
+    m_valid = false;
+}
+
 void OdGsDevice::invalidateModelChanges() {
     m_valid = false;
 }
@@ -1866,6 +1871,8 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
     }
     if (frame.base.size() > 64)
         frame.whole = true;  // many scattered changes: one paint of everything is cheaper
+    if (m_backgroundDirty && frame.moved.empty())
+        frame.whole = true;
     if (!frame.whole && frame.base.empty() && !frame.overlays && frame.moved.empty()) {
         m_valid = true;  // a change reported where nothing shows
         presentAgain();
@@ -1892,6 +1899,7 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
         }
         m_dirty.clear();
         m_overlaysDirty = false;
+        m_backgroundDirty = false;
         m_dirtyAll = true;
         m_completePending = false;
         m_lastFrameDraft = false;
@@ -1914,6 +1922,7 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
     m_dirty.clear();
     m_dirtyAll = false;
     m_overlaysDirty = false;
+    m_backgroundDirty = false;
     m_moved.clear();
     m_lastFrameDraft = m_draftFrame;
     m_valid = !m_completePending;

@@ -85,6 +85,9 @@ public:
     void invalidate(const OdGsDCRect& rect);
     // Only the overlays changed: the next update repaints them over the retained main picture.
     void invalidateOverlays();
+    // A picture beneath the drawing (a grid) changed: it is part of the retained picture, so the next
+    // update paints everything again, unless a view moved, whose new picture holds it anyway.
+    void invalidateBackground();
     // Main models logged changed areas: the next update repaints just those.
     void invalidateModelChanges();
     // A view's camera moved: the next update may move the retained picture instead of repainting it.
@@ -161,6 +164,7 @@ private:
     std::vector<OdGsDCRect> m_dirty;
     bool m_dirtyAll = true;
     bool m_overlaysDirty = false;
+    bool m_backgroundDirty = false;
     std::set<OdGsView*> m_moved;
     struct Painted {
         const OdGsView* view;

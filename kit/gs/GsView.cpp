@@ -221,7 +221,9 @@ void OdGsView::onModelChanged(OdGsModel* model, bool whole) {
             m_viewLists.erase(item.drawable.get());
     if (!m_device)
         return;
-    if (model && model->isOverlay())
+    if (model && model->isOverlay() && OdGsModel::paintOrder(model->renderType()) < 0)
+        m_device->invalidateBackground();
+    else if (model && model->isOverlay())
         m_device->invalidateOverlays();
     else if (whole)
         m_device->invalidate();

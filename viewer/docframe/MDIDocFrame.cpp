@@ -9,6 +9,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/core/XBrush.h"
+#include "view/CadView.h"
 
 #include "platform/core/CrtString.h"
 
@@ -441,8 +442,14 @@ void CMDIDocFrame::OnDocStatusChange(DocStatusChangeEvent event, std::shared_ptr
     for (const auto& [id, doc] : m_docs) {
         switch (event) {
             case DocStatusGrid:
+                if (CCadView* view = doc->GetView()) {
+                    view->ShowBackgroundGrid(status->gridShown != 0);
+                }
+                break;
             case DocStatusGridSnap:
-                // The grid is drawn by the full drawing view; the panel keeps the status for it.
+                if (CCadView* view = doc->GetView()) {
+                    view->SetGridSnap(status->gridSnap != 0);
+                }
                 break;
             case DocStatusLineWeight:
                 doc->SetDocStatus(status->lineweightShown);

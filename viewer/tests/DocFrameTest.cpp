@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/PVConfigMgr.h"
+#include "kithost/QZBackgroundGrip.h"
 #include "platform/win/ColorDialog.h"
 #include "ui/core/DpiScale.h"
+#include "view/CadEditor.h"
+#include "view/CadView.h"
+#include "view/tools/QZDraggerBase.h"
+#include "view/tools/ViewToolClasses.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace np::viewer::testing {
@@ -107,6 +112,50 @@ TEST_F(DocFrameTest, GridOffWithSnapOnShowsSnapOffAndKeepsItWanted) {
     bar->ToggleGrid();
     EXPECT_EQ(bar->BtnGridSnap->State, kStatePushed) << "snap shows on again with the grid";
     EXPECT_EQ(events, (std::vector<DocStatusChangeEvent>{DocStatusGrid}));
+}
+
+// With the real editor, which owns the drawing's grid.
+class DocFrameGridTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        RegisterDraggerBaseClasses();
+        RegisterViewToolClasses();
+        CQZBackgroundGrip::RegisterClass();
+        InstallCadEditorFactory();
+        ViewerTest::SetUp();
+    }
+    void TearDown() override {
+        ViewerTest::TearDown();
+        UnregisterViewToolClasses();
+        UnregisterDraggerBaseClasses();
+    }
+};
+
+TEST_F(DocFrameGridTest, TheGridButtonsReachTheOpenDrawingsGrid) {
+    CPVConfigMgr::GetInstance()->isshowgrip = 0;
+    CPVConfigMgr::GetInstance()->isenablegripsnap = 0;
+    CPVMainFrame* frame = ShowMainWindow();
+    CCadDoc* doc = OpenAndWait(CopyOfSample("a.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GetView() && doc->GetView()->GetEditor());
+    CQZBackgroundGrip* grid = doc->GetView()->GetEditor()->GetBackgroundGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_FALSE(grid->IsAttached());
+    CDocStatusBar* bar = frame->GetDocFrame()->GetStatusBar();
+    bar->ToggleGrid();
+    EXPECT_TRUE(grid->IsAttached()) << "the grid shows";
+    EXPECT_EQ(grid->m_gridSnap, 0);
+    bar->ToggleGridSnap();
+    EXPECT_EQ(grid->m_gridSnap, 1) << "points snap to it";
+    EXPECT_EQ(doc->GetView()->GetDocStatus()->gridSnap, 1);
+    bar->ToggleGrid();
+    EXPECT_FALSE(grid->IsAttached()) << "the grid is hidden";
+    bar->ToggleGridSnap();
+    EXPECT_TRUE(grid->IsAttached()) << "switching snap on shows the grid again";
+    EXPECT_EQ(grid->m_gridSnap, 1);
+    bar->ToggleGridSnap();
+    EXPECT_EQ(grid->m_gridSnap, 0);
+    EXPECT_TRUE(grid->IsAttached()) << "snap off leaves the grid";
 }
 
 TEST_F(DocFrameTest, TheColourDialogOpensOnWhiteAndItsChoiceReachesEveryDrawing) {

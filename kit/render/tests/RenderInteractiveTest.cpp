@@ -219,6 +219,49 @@ TEST(RenderLayers, AnOverlayChangeRepaintsOverTheRetainedPictureWithoutRegenerat
     EXPECT_EQ(regens, canvas.helper->gsModel()->regenerations());
 }
 
+// A grid shown or hidden while the view holds still: it lies beneath the drawing, in the retained
+// picture, so that picture is painted again (it stayed as it was, the grid never showing until the
+// next zoom).
+TEST(RenderLayers, ABackgroundAddedOrRemovedLaterShowsAtTheNextUpdate) {
+    OdDbDatabasePtr db = twoLines();
+    Canvas canvas(db.get());
+    OdGsModelPtr background = overlayModel(canvas.device.get(), OdGsModel::kUserBg3);
+    canvas.update();
+    ASSERT_EQ(0u, canvas.at(43, 47));
+    OdSmartPtr<Marker> square = Marker::create(40, 40, 20, 5);
+    canvas.view()->add(square.get(), background.get());
+    canvas.update();
+    EXPECT_EQ(0x0000FFu, canvas.at(43, 47)) << "the square shows";
+    EXPECT_EQ(0x00FF00u, canvas.at(50, 50)) << "beneath the line";
+    canvas.view()->erase(square.get());
+    canvas.update();
+    EXPECT_EQ(0u, canvas.at(43, 47)) << "the square is gone";
+    EXPECT_EQ(0x00FF00u, canvas.at(50, 50));
+
+    // Changed along with a pan: the moved picture holds it.
+    canvas.view()->add(square.get(), background.get());
+    canvas.update();
+    OdGePoint3d before(43, 47, 0);
+    before.transformBy(canvas.view()->worldToDeviceMatrix());
+    canvas.view()->dolly(-10 / canvas.view()->pixelsPerUnit(), 0, 0);
+    background->onModified(square.get(), nullptr);
+    canvas.update();
+    OdGePoint3d after(43, 47, 0);
+    after.transformBy(canvas.view()->worldToDeviceMatrix());
+    ASSERT_GT(std::fabs(after.x - before.x), 5) << "the view moved";
+    Canvas fresh(db.get());
+    fresh.view()->setView(canvas.view()->position(), canvas.view()->target(), canvas.view()->upVector(),
+                          canvas.view()->fieldWidth(), canvas.view()->fieldHeight());
+    OdGsModelPtr freshBackground = overlayModel(fresh.device.get(), OdGsModel::kUserBg3);
+    fresh.view()->add(square.get(), freshBackground.get());
+    fresh.update();
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += canvas.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(0, differ) << "the panned picture equals one painted whole";
+}
+
 TEST(RenderLayers, PerViewDrawablesKeepTheirPixelSizeAcrossZooms) {
     OdDbDatabasePtr db = twoLines();
     Canvas canvas(db.get());
