@@ -847,6 +847,31 @@ private:
         int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
+        // Both ends inside what may be written (most segments): every pixel between is too.
+        const int ix0 = std::max(m_lx0, m_wx0), ix1 = std::min(m_lx1, m_wx1);
+        const int iy0 = std::max(m_ly0, m_wy0), iy1 = std::min(m_ly1, m_wy1);
+        if (std::min(x, x1) >= ix0 && std::max(x, x1) < ix1 && std::min(y, y1) >= iy0 && std::max(y, y1) < iy1) {
+            unsigned char* origin = m_pixels - std::ptrdiff_t(m_originY) * m_stride;
+            for (;;) {
+                reinterpret_cast<std::uint32_t*>(origin + std::ptrdiff_t(y) * m_stride)[x] = argb;
+                if (x == x1 && y == y1)
+                    break;
+                int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+            m_lastPixelKept = true;
+            m_lastX = x;
+            m_lastY = y;
+            m_lastArgb = argb;
+            return;
+        }
         for (;;) {
             const bool in = x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 &&
                             y >= m_wy0 && y < m_wy1;
@@ -1732,6 +1757,9 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
     plan.used = 0;
     plan.workers = regenThreads();
     const std::size_t bands = rows.size();
+    if (bands == 0)
+        return;
+    const int top = rows.front().first, span = std::max(1, rows.back().second - top);
     const double pad = 2 + lineWeightPixelsPerMm() * 2.11;
     for (const auto& view : m_views) {
         if (!view->isVisible())
@@ -1776,7 +1804,7 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                     chunks[i] = std::uint32_t(i);
             }
             // Each worker a run of chunks, so that its steps follow one another in drawing order.
-            odRunOnThreads(plan.workers, [&, bands](unsigned w) {
+            odRunOnThreads(plan.workers, [&, bands, top, span](unsigned w) {
                 std::vector<BandPlan::Step>* out = block.steps.data() + std::size_t(w) * bands;
                 for (std::size_t b = 0; b < bands; ++b)
                     out[b].clear();
@@ -1801,14 +1829,18 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                         if (how == Painter::Plan::kCulled)
                             continue;
                         if (how == Painter::Plan::kSegments) {
-                            // The bands whose rows paintPrim would not cull it from, as it tests them.
-                            auto band = std::partition_point(rows.begin(), rows.end(), [&](const auto& row) {
-                                return y0 > double(row.second) + rowPad;
-                            });
-                            for (; band != rows.end() && !(y1 < double(band->first) - rowPad); ++band)
+                            // The bands whose rows paintPrim would not cull it from, as it tests them:
+                            // from the band its top row falls in (the rows split evenly), moved to the
+                            // first whose end is not above it.
+                            std::size_t band = std::size_t(std::clamp(
+                                (y0 - double(top)) * double(bands) / double(span), 0.0, double(bands - 1)));
+                            while (band > 0 && !(y0 > double(rows[band - 1].second) + rowPad))
+                                --band;
+                            while (band < bands && y0 > double(rows[band].second) + rowPad)
+                                ++band;
+                            for (; band < bands && !(y1 < double(rows[band].first) - rowPad); ++band)
                                 for (const Painter::Segment& s : segs)
-                                    out[std::size_t(band - rows.begin())].push_back(
-                                        BandPlan::Step{s.ax, s.ay, s.bx, s.by, argb, 0});
+                                    out[band].push_back(BandPlan::Step{s.ax, s.ay, s.bx, s.by, argb, 0});
                             continue;
                         }
                         double box[4];
