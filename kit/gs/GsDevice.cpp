@@ -243,6 +243,28 @@ public:
         directClip(-1);
         line(ax, ay, bx, by, argb);
     }
+    // The pixels of the ends of a segment that line would draw without cutting it (both ends inside
+    // the view's pixels, which a primitive without a clip is drawn within), in two bytes each; false
+    // for any other, painted from its ends as they are.
+    bool pixelEnds(const Segment& s, std::int16_t (&p)[4]) const {
+        if (!(std::min(s.ax, s.bx) >= m_cx0 && std::max(s.ax, s.bx) < m_cx1 && std::min(s.ay, s.by) >= m_cy0 &&
+              std::max(s.ay, s.by) < m_cy1) ||
+            m_cx0 < 0 || m_cy0 < 0 || m_cx1 > 32767 || m_cy1 > 32767)
+            return false;
+        p[0] = std::int16_t(pixelOf(std::floor(s.ax)));
+        p[1] = std::int16_t(pixelOf(std::floor(s.ay)));
+        p[2] = std::int16_t(pixelOf(std::floor(s.bx)));
+        p[3] = std::int16_t(pixelOf(std::floor(s.by)));
+        return true;
+    }
+    void paintPixelSegment(int ax, int ay, int bx, int by, std::uint32_t argb) {
+        setClip(-1);
+        m_alpha = 255;
+        flush();
+        goDirect();
+        directClip(-1);
+        pixelLine(ax, ay, bx, by, argb);
+    }
     void paintPlanned(const OdGiDisplayList& list, std::size_t index) {
         if (m_top != &list) {
             endList();
@@ -842,8 +864,24 @@ private:
                       std::max(ay, by) < m_ly1;
         if (!inside && !clipSegment(ax, ay, bx, by, m_lx0, m_ly0, m_lx1 - 1e-6, m_ly1 - 1e-6))
             return;
-        int x = pixelOf(std::floor(ax)), y = pixelOf(std::floor(ay));
-        int x1 = pixelOf(std::floor(bx)), y1 = pixelOf(std::floor(by));
+        pixels(pixelOf(std::floor(ax)), pixelOf(std::floor(ay)), pixelOf(std::floor(bx)), pixelOf(std::floor(by)),
+               argb);
+    }
+
+    // What line draws of a segment that lies inside the pixel rectangle, from the pixels of its ends.
+    void pixelLine(int ax, int ay, int bx, int by, std::uint32_t argb) {
+        if (m_lastPixelKept && argb == m_lastArgb && std::min(ax, bx) >= m_lastX && std::max(ax, bx) <= m_lastX &&
+            std::min(ay, by) >= m_lastY && std::max(ay, by) <= m_lastY)
+            return;
+        if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 || std::min(ay, by) >= m_wy1 + 1 ||
+            std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
+            return;
+        pixels(ax, ay, bx, by, argb);
+    }
+
+    // The pixels of a line from pixel (x, y) to (x1, y1), those inside the pixel rectangle and the
+    // part that may be written.
+    void pixels(int x, int y, int x1, int y1, std::uint32_t argb) {
         int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
@@ -1619,17 +1657,44 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
 }
 
 struct OdGsDevice::BandPlan {
-    // A one-pixel segment in device pixels, or (argb 0) the primitive prim of the chunk numbered ax,
-    // painted the general way.
+    // Twelve bytes, as a large drawing has a million: a one-pixel segment between the pixels of its
+    // ends (an opaque colour), a segment painted from its ends (argb kExact: a, b into the segments
+    // beside the steps), or a primitive painted the general way (argb kGeneral: the chunk number a and
+    // primitive b).
     struct Step {
-        double ax, ay, bx, by;
+        std::int16_t p[4];
         std::uint32_t argb;
-        std::uint32_t prim;
+        static constexpr std::uint32_t kExact = 1, kGeneral = 0;
+        static Step of(std::uint32_t what, std::uint32_t a, std::uint32_t b) {
+            Step s;
+            std::memcpy(s.p, &a, 4);
+            std::memcpy(s.p + 2, &b, 4);
+            s.argb = what;
+            return s;
+        }
+        std::uint32_t a() const {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        std::uint32_t b() const {
+            std::uint32_t v;
+            std::memcpy(&v, p + 2, 4);
+            return v;
+        }
+    };
+    struct Steps {
+        std::vector<Step> steps;
+        std::vector<std::pair<Painter::Segment, std::uint32_t>> exact;  // with their colours
+        void clear() {
+            steps.clear();
+            exact.clear();
+        }
     };
     struct Block {
         const OdGsView* view = nullptr;
         const OdGsBlockCache* cache = nullptr;
-        std::vector<std::vector<Step>> steps;  // per worker (chunks in order) and band: [worker * bands + band]
+        std::vector<Steps> steps;  // per worker (chunks in order) and band: [worker * bands + band]
     };
     std::vector<std::pair<int, int>> rows;  // the bands' device rows, top first
     long x0 = 0, x1 = 0;                    // and columns
@@ -1805,7 +1870,7 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
             }
             // Each worker a run of chunks, so that its steps follow one another in drawing order.
             odRunOnThreads(plan.workers, [&, bands, top, span](unsigned w) {
-                std::vector<BandPlan::Step>* out = block.steps.data() + std::size_t(w) * bands;
+                BandPlan::Steps* out = block.steps.data() + std::size_t(w) * bands;
                 for (std::size_t b = 0; b < bands; ++b)
                     out[b].clear();
                 Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
@@ -1839,8 +1904,17 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                             while (band < bands && y0 > double(rows[band].second) + rowPad)
                                 ++band;
                             for (; band < bands && !(y1 < double(rows[band].first) - rowPad); ++band)
-                                for (const Painter::Segment& s : segs)
-                                    out[band].push_back(BandPlan::Step{s.ax, s.ay, s.bx, s.by, argb, 0});
+                                for (const Painter::Segment& s : segs) {
+                                    BandPlan::Step step;
+                                    if (painter.pixelEnds(s, step.p)) {
+                                        step.argb = argb;
+                                    } else {
+                                        step = BandPlan::Step::of(BandPlan::Step::kExact,
+                                                                  std::uint32_t(out[band].exact.size()), 0);
+                                        out[band].exact.emplace_back(s, argb);
+                                    }
+                                    out[band].steps.push_back(step);
+                                }
                             continue;
                         }
                         double box[4];
@@ -1849,7 +1923,7 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                             const auto& q = windows[b];
                             if (boxed && (box[2] < q[0] || box[0] > q[2] || box[3] < q[1] || box[1] > q[3]))
                                 continue;
-                            out[b].push_back(BandPlan::Step{double(ci), 0, 0, 0, 0, std::uint32_t(index)});
+                            out[b].steps.push_back(BandPlan::Step::of(BandPlan::Step::kGeneral, ci, std::uint32_t(index)));
                         }
                     }
                 }
@@ -2038,13 +2112,19 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             const int band = !overlay && m_bandPlan ? m_bandPlan->bandOf(write) : -1;
             if (const BandPlan::Block* planned = band >= 0 ? m_bandPlan->find(view.get(), cache) : nullptr) {
                 const std::size_t bands = m_bandPlan->rows.size();
-                for (unsigned w = 0; w < m_bandPlan->workers; ++w)
-                    for (const BandPlan::Step& step : planned->steps[std::size_t(w) * bands + std::size_t(band)]) {
-                        if (step.argb)
-                            painter.paintSegment(step.ax, step.ay, step.bx, step.by, step.argb);
-                        else
-                            painter.paintPlanned(cache->chunks[std::size_t(step.ax)]->list, step.prim);
+                for (unsigned w = 0; w < m_bandPlan->workers; ++w) {
+                    const BandPlan::Steps& share = planned->steps[std::size_t(w) * bands + std::size_t(band)];
+                    for (const BandPlan::Step& step : share.steps) {
+                        if (step.argb > BandPlan::Step::kExact) {
+                            painter.paintPixelSegment(step.p[0], step.p[1], step.p[2], step.p[3], step.argb);
+                        } else if (step.argb == BandPlan::Step::kExact) {
+                            const auto& [s, argb] = share.exact[step.a()];
+                            painter.paintSegment(s.ax, s.ay, s.bx, s.by, argb);
+                        } else {
+                            painter.paintPlanned(cache->chunks[step.a()]->list, step.b());
+                        }
                     }
+                }
                 painter.endPlan();
                 continue;
             }
