@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,17 @@ struct Affine {
         y = b * p.x + d * p.y + f;
     }
 };
+
+// Runs part(0) .. part(count - 1) on at most threads threads, each taking the next part left, so that
+// a thread slowed by other work leaves what it has not begun to the others.
+template <typename Part>
+void runShared(unsigned threads, unsigned count, Part part) {
+    std::atomic<unsigned> next{0};
+    odRunOnThreads(std::max(1u, std::min(threads, count)), [&](unsigned) {
+        for (unsigned i; (i = next.fetch_add(1)) < count;)
+            part(i);
+    });
+}
 
 constexpr double kFar = 1e6;
 // A device pixel coordinate as an integer; far past any device, clamped while still a double.
@@ -1694,11 +1706,11 @@ struct OdGsDevice::BandPlan {
     struct Block {
         const OdGsView* view = nullptr;
         const OdGsBlockCache* cache = nullptr;
-        std::vector<Steps> steps;  // per worker (chunks in order) and band: [worker * bands + band]
+        std::vector<Steps> steps;  // per run of chunks and band: [run * bands + band]
     };
     std::vector<std::pair<int, int>> rows;  // the bands' device rows, top first
     long x0 = 0, x1 = 0;                    // and columns
-    unsigned workers = 0;
+    unsigned parts = 0;  // runs of chunks, in order
     std::vector<Block> blocks;  // the first `used` are the paint's; the rest keep their room
     std::size_t used = 0;
     bool active = false;
@@ -1723,7 +1735,10 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     OdGsDCRect write = area && !area->isNull() ? *area : m_rect;
     cairo_surface_t* target = cairo_get_target(cr);
     int height = int(m_rect.height());
-    int bands = int(std::min(16u, regenThreads()));
+    // Twice as many bands as threads: a thread slowed by other work, or given the dense part of a
+    // drawing, leaves the bands it has not begun to the others.
+    const unsigned threads = std::min(16u, regenThreads());
+    int bands = threads < 2 ? 1 : int(2 * threads);
     // Display lists are made first (caches brought up to date); painting only reads them.
     for (const auto& view : m_views)
         for (const auto& item : std::vector<OdGsView::Item>(view->items()))
@@ -1763,7 +1778,7 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     int stride = cairo_image_surface_get_stride(target);
     int width = cairo_image_surface_get_width(target);
     cairo_format_t format = cairo_image_surface_get_format(target);
-    odRunOnThreads(unsigned(bands), [=, this](unsigned b) {
+    runShared(threads, unsigned(bands), [=, this](unsigned b) {
         int y0 = top + span * int(b) / bands, y1 = top + span * int(b + 1) / bands;
         if (y0 >= y1)
             return;
@@ -1820,7 +1835,9 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
     plan.x0 = write.m_min.x;
     plan.x1 = write.m_max.x;
     plan.used = 0;
-    plan.workers = regenThreads();
+    // More runs than threads, for the same reason as the bands.
+    const unsigned threads = regenThreads();
+    plan.parts = 2 * threads;
     const std::size_t bands = rows.size();
     if (bands == 0)
         return;
@@ -1861,15 +1878,15 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
             BandPlan::Block& block = plan.blocks[plan.used++];
             block.view = view.get();
             block.cache = cache;
-            block.steps.resize(std::size_t(plan.workers) * bands);
+            block.steps.resize(std::size_t(plan.parts) * bands);
             std::vector<std::uint32_t> chunks;
             if (!cache->chunksIn(seen.xmin, seen.ymin, seen.xmax, seen.ymax, chunks)) {
                 chunks.resize(cache->chunks.size());
                 for (std::size_t i = 0; i < chunks.size(); ++i)
                     chunks[i] = std::uint32_t(i);
             }
-            // Each worker a run of chunks, so that its steps follow one another in drawing order.
-            odRunOnThreads(plan.workers, [&, bands, top, span](unsigned w) {
+            // Each part a run of chunks, so that its steps follow one another in drawing order.
+            runShared(threads, plan.parts, [&, bands, top, span](unsigned w) {
                 BandPlan::Steps* out = block.steps.data() + std::size_t(w) * bands;
                 for (std::size_t b = 0; b < bands; ++b)
                     out[b].clear();
@@ -1877,8 +1894,8 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                                 double(r.m_max.y), write, 0);
                 std::vector<std::uint32_t> subset;
                 std::vector<Painter::Segment> segs;
-                const std::size_t from = chunks.size() * w / plan.workers,
-                                  to = chunks.size() * (w + 1) / plan.workers;
+                const std::size_t from = chunks.size() * w / plan.parts,
+                                  to = chunks.size() * (w + 1) / plan.parts;
                 for (std::size_t k = from; k < to; ++k) {
                     const std::uint32_t ci = chunks[k];
                     const OdGsCacheChunk& c = *cache->chunks[ci];
@@ -2112,7 +2129,7 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             const int band = !overlay && m_bandPlan ? m_bandPlan->bandOf(write) : -1;
             if (const BandPlan::Block* planned = band >= 0 ? m_bandPlan->find(view.get(), cache) : nullptr) {
                 const std::size_t bands = m_bandPlan->rows.size();
-                for (unsigned w = 0; w < m_bandPlan->workers; ++w) {
+                for (unsigned w = 0; w < m_bandPlan->parts; ++w) {
                     const BandPlan::Steps& share = planned->steps[std::size_t(w) * bands + std::size_t(band)];
                     for (const BandPlan::Step& step : share.steps) {
                         if (step.argb > BandPlan::Step::kExact) {
