@@ -209,7 +209,8 @@ constexpr BandCase kBandCases[] = {
 }  // namespace
 
 // Bands painted side by side from one sorting of the drawing's primitives must give the very pixels
-// of the picture painted in one go, after a pan (strips painted) and after a part is invalidated too.
+// of the picture painted in one go, after a pan (strips painted), after a part is invalidated and
+// with a highlight over it too.
 TEST(RenderBands, BandsGiveThePixelsOfOnePaintWholeAfterAPanAndInAPart) {
     SmallChunks small;
     OdDbDatabasePtr db = busyDrawing();
@@ -245,5 +246,16 @@ TEST(RenderBands, BandsGiveThePixelsOfOnePaintWholeAfterAPanAndInAPart) {
         for (Canvas* canvas : {bands.get(), once.get()})
             canvas->device->invalidate();
         same("repainted");
+        // A highlight over the picture: a line, a text and a reference traced over it.
+        std::vector<OdDbObjectId> lit;
+        std::size_t n = 0;
+        for (const OdDbObjectId& id : openBlock(db->getModelSpaceId())->entityIds())
+            if (n++ % 397 == 0)
+                lit.push_back(id);
+        const std::vector<std::uint32_t> plain = pixelsOf(*once, kW, kH);
+        for (Canvas* canvas : {bands.get(), once.get()})
+            canvas->view()->highlight(lit);
+        same("highlighted");
+        EXPECT_GT(differing(plain, pixelsOf(*once, kW, kH)), 0) << "the highlight shows";
     }
 }
