@@ -311,7 +311,8 @@ private:
         const OdGiPrimitive& prim = list.prims[index];
         if (m_quickCull) {
             double b[4];
-            if (list.primBox(index, b) && (b[2] < m_quick[0] || b[0] > m_quick[2] || b[3] < m_quick[1] || b[1] > m_quick[3]))
+            if (list.primBox(index, b) &&
+                (b[2] < m_quick[0] || b[0] > m_quick[2] || b[3] < m_quick[1] || b[1] > m_quick[3]))
                 return;
         }
         const std::int32_t clip = list.linksOf(prim).clip;
@@ -1940,7 +1941,8 @@ void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vect
                             const auto& q = windows[b];
                             if (boxed && (box[2] < q[0] || box[0] > q[2] || box[3] < q[1] || box[1] > q[3]))
                                 continue;
-                            out[b].steps.push_back(BandPlan::Step::of(BandPlan::Step::kGeneral, ci, std::uint32_t(index)));
+                            out[b].steps.push_back(
+                                BandPlan::Step::of(BandPlan::Step::kGeneral, ci, std::uint32_t(index)));
                         }
                     }
                 }
