@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,17 @@ struct Affine {
         y = b * p.x + d * p.y + f;
     }
 };
+
+// Runs part(0) .. part(count - 1) on at most threads threads, each taking the next part left, so that
+// a thread slowed by other work leaves what it has not begun to the others.
+template <typename Part>
+void runShared(unsigned threads, unsigned count, Part part) {
+    std::atomic<unsigned> next{0};
+    odRunOnThreads(std::max(1u, std::min(threads, count)), [&](unsigned) {
+        for (unsigned i; (i = next.fetch_add(1)) < count;)
+            part(i);
+    });
+}
 
 constexpr double kFar = 1e6;
 // A device pixel coordinate as an integer; far past any device, clamped while still a double.
@@ -140,39 +152,141 @@ public:
     // The count primitives listed at subset (ascending), or the first count when it is null.
     void paintSome(const OdGiDisplayList& list, const std::unordered_set<OdDbObjectId>* only, ODCOLORREF* forced,
                    bool dashed, const std::uint32_t* subset, std::size_t total) {
-        m_top = &list;
-        m_only = only;
-        m_forced = forced;
-        m_dashed = dashed;
-        // The write window in layout units, for a cheap first cull (views without rotation only).
-        bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0;
-        double qx0 = 0, qy0 = 0, qx1 = 0, qy1 = 0;
-        if (quickCull) {
-            double margin = 2 + (m_ppm > 0 ? 2000 / 100.0 * m_ppm : 1);  // the widest lineweight
-            double ax = (m_wx0 - margin - m_xf.e) / m_xf.a, bx = (m_wx1 + margin - m_xf.e) / m_xf.a;
-            double ay = (m_wy0 - margin - m_xf.f) / m_xf.d, by = (m_wy1 + margin - m_xf.f) / m_xf.d;
-            qx0 = std::min(ax, bx);
-            qx1 = std::max(ax, bx);
-            qy0 = std::min(ay, by);
-            qy1 = std::max(ay, by);
+        startList(list, only, forced, dashed);
+        for (std::size_t k = 0; k < total; ++k)
+            paintAt(list, subset ? std::size_t(subset[k]) : k);
+        endList();
+    }
+
+    // What a plan of a band's primitives says of one: the one-pixel segments it is (ends in device
+    // pixels), or that it is painted the general way, or not at all.
+    enum class Plan { kCulled, kSegments, kGeneral };
+    struct Segment {
+        double ax, ay, bx, by;
+    };
+    // The plan of the primitive at index of a top-level list for a pass of the main drawing (no
+    // highlight, no draft): segments are what paintPrim draws of it straight into the pixels, with the
+    // same ends, in its colour argb; y0..y1 its box's device rows, pad the rows past them its cull allows.
+    Plan plan(const OdGiDisplayList& list, std::size_t index, std::vector<Segment>& segs, std::uint32_t& argb,
+              double& y0, double& y1, double& pad) {
+        const OdGiPrimitive& prim = list.prims[index];
+        if (!m_pixels || prim.kind == OdGiPrimitive::kInstance || prim.count == 0 || prim.alpha != 255)
+            return Plan::kGeneral;
+        const OdGiPrimitiveLinks& links = list.linksOf(prim);
+        if (links.clip >= 0)
+            return Plan::kGeneral;
+        const OdGePoint2d* pts = list.points.data() + prim.first;
+        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        for (std::uint32_t i = 0; i < prim.count; ++i) {
+            double x, y;
+            m_xf.apply(pts[i], x, y);
+            bx0 = std::min(bx0, x);
+            by0 = std::min(by0, y);
+            bx1 = std::max(bx1, x);
+            by1 = std::max(by1, y);
         }
-        for (std::size_t k = 0; k < total; ++k) {
-            std::size_t index = subset ? std::size_t(subset[k]) : k;
-            const OdGiPrimitive& prim = list.prims[index];
-            if (quickCull) {
-                double b[4];
-                if (list.primBox(index, b) && (b[2] < qx0 || b[0] > qx1 || b[3] < qy0 || b[1] > qy1))
-                    continue;
-            }
-            const std::int32_t clip = list.linksOf(prim).clip;
-            if (prim.kind == OdGiPrimitive::kInstance)
-                paintInstance(list, index, prim.entity, clip);
-            else
-                paintPrim(list, prim, prim.entity, clip, list.points.data() + prim.first);
+        if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1))
+            return Plan::kGeneral;
+        const double lineWeight = lineWeightOf(prim);
+        pad = 0.5 + (m_ppm > 0 ? lineWeight / 100.0 * m_ppm : 1);
+        // As paintPrim culls, but for the rows of the band, which are left to the caller.
+        if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad ||
+            bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
+            return Plan::kCulled;
+        y0 = by0;
+        y1 = by1;
+        double width = m_minWidth;
+        if (m_ppm > 0)
+            width = std::max(m_minWidth, lineWeight / 100.0 * m_ppm);
+        argb = opaquePixel(colorOf(prim.color));
+        segs.clear();
+        if (prim.kind == OdGiPrimitive::kText) {
+            if (links.text < 0 || prim.count != 4)
+                return Plan::kGeneral;
+            const OdGiTextPlacement& tp = list.texts[std::size_t(links.text)];
+            if (std::hypot(tp.m[2], tp.m[3]) * m_scale >= 1.5)
+                return Plan::kGeneral;
+            Segment s;
+            m_xf.apply(OdGePoint2d((pts[0].x + pts[3].x) / 2, (pts[0].y + pts[3].y) / 2), s.ax, s.ay);
+            m_xf.apply(OdGePoint2d((pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2), s.bx, s.by);
+            segs.push_back(s);
+            return Plan::kSegments;
         }
-        flush();
+        if (prim.kind != OdGiPrimitive::kPolyline || width > 1)
+            return Plan::kGeneral;
+        double ax, ay, bx, by;
+        m_xf.apply(pts[0], ax, ay);
+        if (prim.count == 1)
+            segs.push_back({ax, ay, ax, ay});
+        for (std::uint32_t i = 1; i < prim.count; ++i, ax = bx, ay = by) {
+            m_xf.apply(pts[i], bx, by);
+            segs.push_back({ax, ay, bx, by});
+        }
+        if (prim.closed && prim.count > 2) {
+            m_xf.apply(pts[0], bx, by);
+            segs.push_back({ax, ay, bx, by});
+        }
+        return Plan::kSegments;
+    }
+
+    // The quick cull's window (layout units) of device pixels x0..x1, y0..y1 under xf, with room for
+    // the widest lineweight; false for a turned view, which has none.
+    static bool quickCullWindow(const Affine& xf, double ppm, double x0, double y0, double x1, double y1,
+                                double (&q)[4]) {
+        if (!(xf.b == 0 && xf.c == 0 && xf.a != 0 && xf.d != 0))
+            return false;
+        double margin = 2 + (ppm > 0 ? 2000 / 100.0 * ppm : 1);  // the widest lineweight
+        double ax = (x0 - margin - xf.e) / xf.a, bx = (x1 + margin - xf.e) / xf.a;
+        double ay = (y0 - margin - xf.f) / xf.d, by = (y1 + margin - xf.f) / xf.d;
+        q[0] = std::min(ax, bx);
+        q[1] = std::min(ay, by);
+        q[2] = std::max(ax, bx);
+        q[3] = std::max(ay, by);
+        return true;
+    }
+
+    // Painting from a plan, in its order: one-pixel segments as paintPrim draws them, and primitives of
+    // the lists of a block's chunks between them.
+    void paintSegment(double ax, double ay, double bx, double by, std::uint32_t argb) {
         setClip(-1);
-        leaveDirect();
+        m_alpha = 255;
+        flush();
+        goDirect();
+        directClip(-1);
+        line(ax, ay, bx, by, argb);
+    }
+    // The pixels of the ends of a segment that line would draw without cutting it (both ends inside
+    // the view's pixels, which a primitive without a clip is drawn within), in two bytes each; false
+    // for any other, painted from its ends as they are.
+    bool pixelEnds(const Segment& s, std::int16_t (&p)[4]) const {
+        if (!(std::min(s.ax, s.bx) >= m_cx0 && std::max(s.ax, s.bx) < m_cx1 && std::min(s.ay, s.by) >= m_cy0 &&
+              std::max(s.ay, s.by) < m_cy1) ||
+            m_cx0 < 0 || m_cy0 < 0 || m_cx1 > 32767 || m_cy1 > 32767)
+            return false;
+        p[0] = std::int16_t(pixelOf(std::floor(s.ax)));
+        p[1] = std::int16_t(pixelOf(std::floor(s.ay)));
+        p[2] = std::int16_t(pixelOf(std::floor(s.bx)));
+        p[3] = std::int16_t(pixelOf(std::floor(s.by)));
+        return true;
+    }
+    void paintPixelSegment(int ax, int ay, int bx, int by, std::uint32_t argb) {
+        setClip(-1);
+        m_alpha = 255;
+        flush();
+        goDirect();
+        directClip(-1);
+        pixelLine(ax, ay, bx, by, argb);
+    }
+    void paintPlanned(const OdGiDisplayList& list, std::size_t index) {
+        if (m_top != &list) {
+            endList();
+            startList(list, nullptr, nullptr, false);
+        }
+        paintAt(list, index);
+    }
+    void endPlan() {
+        endList();
+        m_top = nullptr;
     }
 
     // Draft: text as its box, areas as their outlines (a frame that must be quick).
@@ -184,6 +298,37 @@ public:
     void setForms(Forms* forms) { m_forms = forms; }
 
 private:
+    void startList(const OdGiDisplayList& list, const std::unordered_set<OdDbObjectId>* only, ODCOLORREF* forced,
+                   bool dashed) {
+        m_top = &list;
+        m_only = only;
+        m_forced = forced;
+        m_dashed = dashed;
+        // The write window in layout units, for a cheap first cull (views without rotation only).
+        m_quickCull = quickCullWindow(m_xf, m_ppm, m_wx0, m_wy0, m_wx1, m_wy1, m_quick);
+    }
+    void paintAt(const OdGiDisplayList& list, std::size_t index) {
+        const OdGiPrimitive& prim = list.prims[index];
+        if (m_quickCull) {
+            double b[4];
+            if (list.primBox(index, b) &&
+                (b[2] < m_quick[0] || b[0] > m_quick[2] || b[3] < m_quick[1] || b[1] > m_quick[3]))
+                return;
+        }
+        const std::int32_t clip = list.linksOf(prim).clip;
+        if (prim.kind == OdGiPrimitive::kInstance)
+            paintInstance(list, index, prim.entity, clip);
+        else
+            paintPrim(list, prim, prim.entity, clip, list.points.data() + prim.first);
+    }
+    void endList() {
+        flush();
+        setClip(-1);
+        leaveDirect();
+    }
+    bool m_quickCull = false;
+    double m_quick[4] = {0, 0, 0, 0};
+
     // Whether the top-level entity (an index into the painted list's entities) or a chain starting
     // with it is among those the pass paints.
     bool chosen(std::int32_t entity, const OdGiDisplayList& list, std::int32_t path) {
@@ -732,11 +877,52 @@ private:
                       std::max(ay, by) < m_ly1;
         if (!inside && !clipSegment(ax, ay, bx, by, m_lx0, m_ly0, m_lx1 - 1e-6, m_ly1 - 1e-6))
             return;
-        int x = pixelOf(std::floor(ax)), y = pixelOf(std::floor(ay));
-        int x1 = pixelOf(std::floor(bx)), y1 = pixelOf(std::floor(by));
+        pixels(pixelOf(std::floor(ax)), pixelOf(std::floor(ay)), pixelOf(std::floor(bx)), pixelOf(std::floor(by)),
+               argb);
+    }
+
+    // What line draws of a segment that lies inside the pixel rectangle, from the pixels of its ends.
+    void pixelLine(int ax, int ay, int bx, int by, std::uint32_t argb) {
+        if (m_lastPixelKept && argb == m_lastArgb && std::min(ax, bx) >= m_lastX && std::max(ax, bx) <= m_lastX &&
+            std::min(ay, by) >= m_lastY && std::max(ay, by) <= m_lastY)
+            return;
+        if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 || std::min(ay, by) >= m_wy1 + 1 ||
+            std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
+            return;
+        pixels(ax, ay, bx, by, argb);
+    }
+
+    // The pixels of a line from pixel (x, y) to (x1, y1), those inside the pixel rectangle and the
+    // part that may be written.
+    void pixels(int x, int y, int x1, int y1, std::uint32_t argb) {
         int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
+        // Both ends inside what may be written (most segments): every pixel between is too.
+        const int ix0 = std::max(m_lx0, m_wx0), ix1 = std::min(m_lx1, m_wx1);
+        const int iy0 = std::max(m_ly0, m_wy0), iy1 = std::min(m_ly1, m_wy1);
+        if (std::min(x, x1) >= ix0 && std::max(x, x1) < ix1 && std::min(y, y1) >= iy0 && std::max(y, y1) < iy1) {
+            unsigned char* origin = m_pixels - std::ptrdiff_t(m_originY) * m_stride;
+            for (;;) {
+                reinterpret_cast<std::uint32_t*>(origin + std::ptrdiff_t(y) * m_stride)[x] = argb;
+                if (x == x1 && y == y1)
+                    break;
+                int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+            m_lastPixelKept = true;
+            m_lastX = x;
+            m_lastY = y;
+            m_lastArgb = argb;
+            return;
+        }
         for (;;) {
             const bool in = x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 &&
                             y >= m_wy0 && y < m_wy1;
@@ -1488,11 +1674,77 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
     return plan;
 }
 
+struct OdGsDevice::BandPlan {
+    // Twelve bytes, as a large drawing has a million: a one-pixel segment between the pixels of its
+    // ends (an opaque colour), a segment painted from its ends (argb kExact: a, b into the segments
+    // beside the steps), or a primitive painted the general way (argb kGeneral: the chunk number a and
+    // primitive b).
+    struct Step {
+        std::int16_t p[4];
+        std::uint32_t argb;
+        static constexpr std::uint32_t kExact = 1, kGeneral = 0;
+        static Step of(std::uint32_t what, std::uint32_t a, std::uint32_t b) {
+            Step s;
+            std::memcpy(s.p, &a, 4);
+            std::memcpy(s.p + 2, &b, 4);
+            s.argb = what;
+            return s;
+        }
+        std::uint32_t a() const {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        std::uint32_t b() const {
+            std::uint32_t v;
+            std::memcpy(&v, p + 2, 4);
+            return v;
+        }
+    };
+    struct Steps {
+        std::vector<Step> steps;
+        std::vector<std::pair<Painter::Segment, std::uint32_t>> exact;  // with their colours
+        void clear() {
+            steps.clear();
+            exact.clear();
+        }
+    };
+    struct Block {
+        const OdGsView* view = nullptr;
+        const OdGsBlockCache* cache = nullptr;
+        std::vector<Steps> steps;  // per run of chunks and band: [run * bands + band]
+    };
+    std::vector<std::pair<int, int>> rows;  // the bands' device rows, top first
+    long x0 = 0, x1 = 0;                    // and columns
+    unsigned parts = 0;  // runs of chunks, in order
+    std::vector<Block> blocks;  // the first `used` are the paint's; the rest keep their room
+    std::size_t used = 0;
+    bool active = false;
+
+    const Block* find(const OdGsView* view, const OdGsBlockCache* cache) const {
+        for (std::size_t i = 0; i < used; ++i)
+            if (blocks[i].view == view && blocks[i].cache == cache)
+                return &blocks[i];
+        return nullptr;
+    }
+    int bandOf(const OdGsDCRect& write) const {
+        if (!active || write.m_min.x != x0 || write.m_max.x != x1)
+            return -1;
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            if (rows[b].first == write.m_min.y && rows[b].second == write.m_max.y)
+                return int(b);
+        return -1;
+    }
+};
+
 void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     OdGsDCRect write = area && !area->isNull() ? *area : m_rect;
     cairo_surface_t* target = cairo_get_target(cr);
     int height = int(m_rect.height());
-    int bands = int(std::min(16u, regenThreads()));
+    // Twice as many bands as threads: a thread slowed by other work, or given the dense part of a
+    // drawing, leaves the bands it has not begun to the others.
+    const unsigned threads = std::min(16u, regenThreads());
+    int bands = threads < 2 ? 1 : int(2 * threads);
     // Display lists are made first (caches brought up to date); painting only reads them.
     for (const auto& view : m_views)
         for (const auto& item : std::vector<OdGsView::Item>(view->items()))
@@ -1507,16 +1759,24 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
         std::shared_ptr<const HighlightPlan>& plan;
         ~PlanGone() { plan.reset(); }
     } planGone{m_highlightPlan};
-    if (layers & kOverlayLayers) {
-        std::vector<std::pair<int, int>> rows;
-        for (int b = 0; b < std::max(bands, 1); ++b)
-            rows.emplace_back(top + span * b / std::max(bands, 1), top + span * (b + 1) / std::max(bands, 1));
-        m_highlightPlan = HighlightPlan::make(m_views, std::move(rows), highlightPad(), regenThreads());
-    }
+    std::vector<std::pair<int, int>> rows;
+    for (int b = 0; b < std::max(bands, 1); ++b)
+        rows.emplace_back(top + span * b / std::max(bands, 1), top + span * (b + 1) / std::max(bands, 1));
+    if (layers & kOverlayLayers)
+        m_highlightPlan = HighlightPlan::make(m_views, rows, highlightPad(), regenThreads());
     if (bands < 2) {
         paintBand(cr, write, 0, layers);
         return;
     }
+    struct BandPlanGone {
+        std::shared_ptr<BandPlan>& plan;
+        ~BandPlanGone() {
+            if (plan)
+                plan->active = false;
+        }
+    } bandPlanGone{m_bandPlan};
+    if ((layers & kBaseLayers) && !m_draftFrame && !vectorSink())
+        planBands(cr, write, rows);
     // Bands of rows painted side by side, each through its own surface over its rows: every pixel is
     // written by one band in drawing order, so the picture is the same as painted in one go.
     cairo_surface_flush(target);
@@ -1524,7 +1784,7 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     int stride = cairo_image_surface_get_stride(target);
     int width = cairo_image_surface_get_width(target);
     cairo_format_t format = cairo_image_surface_get_format(target);
-    odRunOnThreads(unsigned(bands), [=, this](unsigned b) {
+    runShared(threads, unsigned(bands), [=, this](unsigned b) {
         int y0 = top + span * int(b) / bands, y1 = top + span * int(b + 1) / bands;
         if (y0 >= y1)
             return;
@@ -1572,6 +1832,130 @@ void forChunksIn(const OdGsBlockCache& cache, const OdGsBox& seen, std::vector<s
 }
 
 }  // namespace
+
+void OdGsDevice::planBands(cairo_t* cr, const OdGsDCRect& write, const std::vector<std::pair<int, int>>& rows) {
+    if (!m_bandPlan)
+        m_bandPlan = std::make_shared<BandPlan>();
+    BandPlan& plan = *m_bandPlan;
+    plan.rows = rows;
+    plan.x0 = write.m_min.x;
+    plan.x1 = write.m_max.x;
+    plan.used = 0;
+    // More runs than threads, for the same reason as the bands.
+    const unsigned threads = regenThreads();
+    plan.parts = 2 * threads;
+    const std::size_t bands = rows.size();
+    if (bands == 0)
+        return;
+    const int top = rows.front().first, span = std::max(1, rows.back().second - top);
+    const double pad = 2 + lineWeightPixelsPerMm() * 2.11;
+    for (const auto& view : m_views) {
+        if (!view->isVisible())
+            continue;
+        const OdGsDCRect r = view->screenRect();
+        if (r.isNull())
+            continue;
+        const OdGeMatrix3d m = view->worldToDeviceMatrix();
+        const Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
+        // The bands' quick culls of primitives painted the general way; a turned view has none.
+        std::vector<std::array<double, 4>> windows(bands);
+        bool upright = true;
+        for (std::size_t b = 0; b < bands; ++b) {
+            double q[4];
+            upright = upright && Painter::quickCullWindow(xf, lineWeightPixelsPerMm(), double(write.m_min.x),
+                                                          double(rows[b].first), double(write.m_max.x),
+                                                          double(rows[b].second), q);
+            std::copy(q, q + 4, windows[b].begin());
+        }
+        if (!upright)
+            continue;
+        const OdGsDCRect clipped(std::max(write.m_min.x, r.m_min.x), std::min(write.m_max.x, r.m_max.x),
+                                 std::max(write.m_min.y, r.m_min.y), std::min(write.m_max.y, r.m_max.y));
+        const OdGsBox seen = layoutBoxOf(xf, clipped, pad);
+        for (const auto& item : view->items()) {
+            if (item.model && OdGsModel::paintOrder(item.model->renderType()) > 0)
+                continue;
+            const OdGsBlockCache* cache =
+                item.block.isNull() || !item.model ? nullptr : item.model->peekBlockCache(item.drawable.get());
+            if (!cache || plan.find(view.get(), cache))
+                continue;
+            if (plan.used == plan.blocks.size())
+                plan.blocks.emplace_back();
+            BandPlan::Block& block = plan.blocks[plan.used++];
+            block.view = view.get();
+            block.cache = cache;
+            block.steps.resize(std::size_t(plan.parts) * bands);
+            std::vector<std::uint32_t> chunks;
+            if (!cache->chunksIn(seen.xmin, seen.ymin, seen.xmax, seen.ymax, chunks)) {
+                chunks.resize(cache->chunks.size());
+                for (std::size_t i = 0; i < chunks.size(); ++i)
+                    chunks[i] = std::uint32_t(i);
+            }
+            // Each part a run of chunks, so that its steps follow one another in drawing order.
+            runShared(threads, plan.parts, [&, bands, top, span](unsigned w) {
+                BandPlan::Steps* out = block.steps.data() + std::size_t(w) * bands;
+                for (std::size_t b = 0; b < bands; ++b)
+                    out[b].clear();
+                Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
+                                double(r.m_max.y), write, 0);
+                std::vector<std::uint32_t> subset;
+                std::vector<Painter::Segment> segs;
+                const std::size_t from = chunks.size() * w / plan.parts,
+                                  to = chunks.size() * (w + 1) / plan.parts;
+                for (std::size_t k = from; k < to; ++k) {
+                    const std::uint32_t ci = chunks[k];
+                    const OdGsCacheChunk& c = *cache->chunks[ci];
+                    if (!c.primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                        continue;
+                    const bool some = c.query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset);
+                    const std::size_t total = some ? subset.size() : c.list.prims.size();
+                    for (std::size_t j = 0; j < total; ++j) {
+                        const std::size_t index = some ? std::size_t(subset[j]) : j;
+                        std::uint32_t argb = 0;
+                        double y0 = 0, y1 = 0, rowPad = 0;
+                        const Painter::Plan how = painter.plan(c.list, index, segs, argb, y0, y1, rowPad);
+                        if (how == Painter::Plan::kCulled)
+                            continue;
+                        if (how == Painter::Plan::kSegments) {
+                            // The bands whose rows paintPrim would not cull it from, as it tests them:
+                            // from the band its top row falls in (the rows split evenly), moved to the
+                            // first whose end is not above it.
+                            std::size_t band = std::size_t(std::clamp(
+                                (y0 - double(top)) * double(bands) / double(span), 0.0, double(bands - 1)));
+                            while (band > 0 && !(y0 > double(rows[band - 1].second) + rowPad))
+                                --band;
+                            while (band < bands && y0 > double(rows[band].second) + rowPad)
+                                ++band;
+                            for (; band < bands && !(y1 < double(rows[band].first) - rowPad); ++band)
+                                for (const Painter::Segment& s : segs) {
+                                    BandPlan::Step step;
+                                    if (painter.pixelEnds(s, step.p)) {
+                                        step.argb = argb;
+                                    } else {
+                                        step = BandPlan::Step::of(BandPlan::Step::kExact,
+                                                                  std::uint32_t(out[band].exact.size()), 0);
+                                        out[band].exact.emplace_back(s, argb);
+                                    }
+                                    out[band].steps.push_back(step);
+                                }
+                            continue;
+                        }
+                        double box[4];
+                        const bool boxed = c.list.primBox(index, box);
+                        for (std::size_t b = 0; b < bands; ++b) {
+                            const auto& q = windows[b];
+                            if (boxed && (box[2] < q[0] || box[0] > q[2] || box[3] < q[1] || box[1] > q[3]))
+                                continue;
+                            out[b].steps.push_back(
+                                BandPlan::Step::of(BandPlan::Step::kGeneral, ci, std::uint32_t(index)));
+                        }
+                    }
+                }
+            });
+        }
+    }
+    plan.active = true;
+}
 
 bool OdGsDevice::overlayArea(OdGsDCRect& area) {
     // Beyond this many highlighted entities their boxes cost more to find than the whole frame (and
@@ -1747,6 +2131,25 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             if (!cache) {
                 if (auto list = view->displayList(item))
                     painter.paint(*list, nullptr, nullptr, false);
+                continue;
+            }
+            const int band = !overlay && m_bandPlan ? m_bandPlan->bandOf(write) : -1;
+            if (const BandPlan::Block* planned = band >= 0 ? m_bandPlan->find(view.get(), cache) : nullptr) {
+                const std::size_t bands = m_bandPlan->rows.size();
+                for (unsigned w = 0; w < m_bandPlan->parts; ++w) {
+                    const BandPlan::Steps& share = planned->steps[std::size_t(w) * bands + std::size_t(band)];
+                    for (const BandPlan::Step& step : share.steps) {
+                        if (step.argb > BandPlan::Step::kExact) {
+                            painter.paintPixelSegment(step.p[0], step.p[1], step.p[2], step.p[3], step.argb);
+                        } else if (step.argb == BandPlan::Step::kExact) {
+                            const auto& [s, argb] = share.exact[step.a()];
+                            painter.paintSegment(s.ax, s.ay, s.bx, s.by, argb);
+                        } else {
+                            painter.paintPlanned(cache->chunks[step.a()]->list, step.b());
+                        }
+                    }
+                }
+                painter.endPlan();
                 continue;
             }
             forChunksIn(*cache, seen, nearby, [&](const OdGsCacheChunk& c) {

@@ -177,6 +177,12 @@ private:
     struct HighlightPlan;
     std::shared_ptr<const HighlightPlan> m_highlightPlan;
     double highlightPad() const;
+    // The main drawing's primitives sorted once into the bands of rows of the paint under way, in
+    // drawing order, thin lines as their device segments: each band then reads only its own share, in
+    // one run, instead of asking every chunk. Kept between paints for the room it holds.
+    struct BandPlan;
+    std::shared_ptr<BandPlan> m_bandPlan;
+    void planBands(cairo_t* cr, const OdGsDCRect& write, const std::vector<std::pair<int, int>>& rows);
 
 protected:
     // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the
