@@ -704,8 +704,7 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
 namespace {
 
 // A run reads no group that starts in the last bytes of the data: the eight bytes loaded at a group,
-// the sixteen at its value and the 32 PlainDouble loads there (the value starts within the first
-// sixteen) are all there.
+// and the 32 loaded at its value (which starts within the first sixteen) are all there.
 constexpr std::size_t kRunTail = 48;
 
 std::uint32_t MaskOf(__m128i m) {
@@ -801,6 +800,57 @@ bool ShortDouble(__m128i chunk, const char* p, unsigned size, double& value) {
     return true;
 }
 
+// Up to sixteen digits that end at `end`, the sixteen bytes before which are readable.
+std::uint64_t DigitsBefore16(const char* end, unsigned count) {
+    return count <= 8 ? DigitsBefore(end, count) : DigitsBefore(end - 8, count - 8) * 100000000 + DigitsBefore(end, 8);
+}
+
+// A number of the form PlainDouble reads, of sixteen to 31 bytes, from the 32 loaded at it (`low`,
+// `high`), with at most sixteen digits before the point (and fifteen after it, as there).
+bool LongDouble(__m128i low, __m128i high, const char* p, unsigned size, double& value) {
+    const std::uint32_t field = (1u << size) - 1;
+    const std::uint32_t digits = field & (DigitMask(low) | DigitMask(high) << 16);
+    const __m128i dot = _mm_set1_epi8('.');
+    const std::uint32_t points = field & (MaskOf(_mm_cmpeq_epi8(low, dot)) | MaskOf(_mm_cmpeq_epi8(high, dot)) << 16);
+    const std::uint32_t sign = *p == '-' ? 1u : 0u;
+    if ((digits | points | sign) != field || (points & (points - 1)) != 0) {
+        return false;
+    }
+    const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size;
+    const unsigned whole = point - sign;
+    const unsigned fraction = points != 0 ? size - point - 1 : 0;
+    if (whole + fraction > 19 || fraction > 15 || whole > 16) {
+        return false;
+    }
+    const std::uint64_t mantissa =
+        (whole == 0 ? 0 : DigitsBefore16(p + point, whole)) * kDigitPowers[fraction] +
+        (fraction == 0 ? 0 : DigitsBefore16(p + size, fraction));
+    if (mantissa > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+    value = sign != 0 ? -v : v;
+    return true;
+}
+
+// An integer as CAD programs write them, right-aligned: spaces, a minus perhaps and at most eight
+// digits, of fifteen bytes at most, from the sixteen loaded at it; `digits` tells how many.
+bool RightAligned(__m128i chunk, const char* p, unsigned size, unsigned& digits, std::int64_t& value) {
+    const std::uint32_t field = (1u << size) - 1;
+    const std::uint32_t digitMask = DigitMask(chunk) & field;
+    const auto lead = static_cast<unsigned>(__builtin_ctz(digitMask | 0x10000u));
+    const std::uint32_t before = (1u << lead) - 1;
+    const std::uint32_t minus = lead > 0 && p[lead - 1] == '-' ? 1u << (lead - 1) : 0u;
+    const std::uint32_t spaces = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))) & before;
+    if (digitMask == 0 || size - lead > 8 || digitMask != (field & ~before) || (spaces | minus) != before) {
+        return false;
+    }
+    digits = size - lead;
+    const auto v = static_cast<std::int64_t>(DigitsBefore(p + size, digits));
+    value = minus != 0 ? -v : v;
+    return true;
+}
+
 // The end of a value line that runs on past the sixteen bytes loaded at its start: the first '\n'
 // from `p` before `end`, or null, telling whether a NUL byte or a byte that is not plain text comes
 // before it.
@@ -878,6 +928,8 @@ std::size_t CDxfTokenizer::NextRun(TDxfGroupView* out, std::size_t room, TDxfRun
         const bool text = type == EDxfValueType::kString || type == EDxfValueType::kHandle;
         const char* valueEnd = nullptr;
         bool special = false;
+        __m128i high = _mm_setzero_si128();  // the next sixteen bytes, loaded for a long number
+        std::uint32_t highNewlines = 0;
         if (newlines != 0) {
             const auto at = static_cast<unsigned>(__builtin_ctz(newlines));
             if (text) {
@@ -888,12 +940,19 @@ std::size_t CDxfTokenizer::NextRun(TDxfGroupView* out, std::size_t room, TDxfRun
                 special = (SpecialMask(chunk) & field) != 0;
             }
             valueEnd = value + at;
-        } else {
+        } else if (!text) {
+            // Long numbers end within the next sixteen bytes.
+            high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
+            highNewlines = MaskOf(_mm_cmpeq_epi8(high, _mm_set1_epi8('\n')));
             bool nul = false;
-            if (text) {
-                nul = MaskOf(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())) != 0;
-                special = SpecialMask(chunk) != 0;
+            valueEnd = highNewlines != 0 ? value + 16 + __builtin_ctz(highNewlines)
+                                         : LongLineEnd(value + 32, dataEnd, nul, special);
+            if (valueEnd == nullptr) {
+                break;
             }
+        } else {
+            bool nul = MaskOf(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())) != 0;
+            special = SpecialMask(chunk) != 0;
             valueEnd = LongLineEnd(value + 16, dataEnd, nul, special);
             if (valueEnd == nullptr || nul) {
                 break;
@@ -904,51 +963,40 @@ std::size_t CDxfTokenizer::NextRun(TDxfGroupView* out, std::size_t room, TDxfRun
             --valueEnd;
         }
         const auto length = static_cast<unsigned>(valueEnd - value);
+        // Written in place: a group that turns out not to be of the run's forms is not counted.
         TDxfGroupView& g = out[n];
-        double real = 0.0;
-        std::int64_t integer = 0;
+        g.code = code;
+        g.type = type;
         std::uint8_t what = 0;
         if (text) {
             g.text = std::string_view(value, length);
+            g.real = 0.0;
+            g.integer = 0;
             what = code == 0 ? kDxfRunRecord : type == EDxfValueType::kHandle ? kDxfRunHandle : 0;
             what |= special && type == EDxfValueType::kString ? kDxfRunToDecode : 0;
+        } else if (type == EDxfValueType::kDouble) {
+            g.text = std::string_view();
+            g.integer = 0;
+            const std::string_view number(value, length);
+            const bool read = newlines != 0       ? ShortDouble(chunk, value, length, g.real)
+                              : highNewlines != 0 ? LongDouble(chunk, high, value, length, g.real)
+                                                  : false;
+            if (!read && !PlainDouble(number, data, dataEnd, g.real) && !ParseDouble(number, g.real)) {
+                break;
+            }
         } else {
             g.text = std::string_view();
-            const bool inChunk = newlines != 0;
-            if (type == EDxfValueType::kDouble) {
-                const std::string_view number(value, length);
-                if (!(inChunk && ShortDouble(chunk, value, length, real)) &&
-                    !PlainDouble(number, data, dataEnd, real) && !ParseDouble(number, real)) {
-                    break;
-                }
-            } else {
-                // Right-aligned: spaces, a minus perhaps and at most eight digits.
-                bool read = false;
-                if (inChunk) {
-                    const std::uint32_t field = (1u << length) - 1;
-                    const std::uint32_t digits = DigitMask(chunk) & field;
-                    const auto lead = static_cast<unsigned>(__builtin_ctz(digits | 0x10000u));
-                    const std::uint32_t before = (1u << lead) - 1;
-                    const std::uint32_t minus = lead > 0 && value[lead - 1] == '-' ? 1u << (lead - 1) : 0u;
-                    const std::uint32_t spaces = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))) & before;
-                    if (digits != 0 && length - lead <= 8 && digits == (field & ~before) && (spaces | minus) == before) {
-                        const auto v = static_cast<std::int64_t>(DigitsBefore(valueEnd, length - lead));
-                        integer = minus != 0 ? -v : v;
-                        read = true;
-                    }
-                }
-                if (!read && !ParseInteger(std::string_view(value, length), integer)) {
-                    break;
-                }
-                if (!FitInteger(type, integer)) {
-                    break;
-                }
+            g.real = 0.0;
+            unsigned digits = 0;
+            if (!(newlines != 0 && RightAligned(chunk, value, length, digits, g.integer)) &&
+                !ParseInteger(std::string_view(value, length), g.integer)) {
+                break;
+            }
+            // Four digits fit every width but a byte's.
+            if ((digits == 0 || digits > 4 || type == EDxfValueType::kBool) && !FitInteger(type, g.integer)) {
+                break;
             }
         }
-        g.code = code;
-        g.type = type;
-        g.real = real;
-        g.integer = integer;
         if (what != 0) {
             notes[noteCount++] = TDxfRunNote{static_cast<std::uint32_t>(n), what, pos, next};
         }
