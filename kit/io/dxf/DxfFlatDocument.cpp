@@ -206,6 +206,8 @@ constexpr std::size_t kGuessLines = 64;
 constexpr int kGuessGroups = 8;
 // The groups a part keeps from its start: a section's name and first group may open the next part.
 constexpr std::uint32_t kKeptAtStart = 3;
+// The most groups one run of the tokenizer reads (CDxfTokenizer::NextRun).
+constexpr std::size_t kRunGroups = 256;
 // Records whose groups are read again together on one thread, by the bytes they span.
 constexpr std::size_t kGroupJobBytes = 256 * 1024;
 // A file fetched as it is read is first read a window at a time, with the bytes after it that the
@@ -289,7 +291,6 @@ void ReadPart(CDxfTokenizer& tokenizer, std::string_view data, TPart& part) {
     part.sawEnd = false;
     part.groups.Clear();
     part.toDecode.clear();
-    constexpr std::size_t kRunGroups = 256;
     if (part.keepAll) {
         // About one group in fourteen bytes in the files of CAD programs.
         part.groups.Reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + kRunGroups);
@@ -1029,15 +1030,23 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                 groups = std::span<const TDxfGroupView>(first.data() + from, r.to - from);
                 continue;
             }
-            auto& joined = m_joinedGroups.emplace_back(first.begin() + static_cast<std::ptrdiff_t>(from), first.end());
-            for (std::size_t k = r.fromPart + 1; k < std::min(r.toPart, m_partGroups.size()); ++k) {
-                joined.insert(joined.end(), m_partGroups[k].begin(), m_partGroups[k].end());
+            // Copied once, into room for all of them: a long polyline may run on through several parts.
+            const std::size_t lastPart = std::min(r.toPart, m_partGroups.size());
+            std::size_t count = first.size() - from + (r.toPart < m_partGroups.size() ? r.to : 0);
+            for (std::size_t k = r.fromPart + 1; k < lastPart; ++k) {
+                count += m_partGroups[k].size();
+            }
+            auto& joined = m_joinedGroups.emplace_back();
+            joined.Reserve(count);
+            joined.Append(first.begin() + from, first.end());
+            for (std::size_t k = r.fromPart + 1; k < lastPart; ++k) {
+                joined.Append(m_partGroups[k].begin(), m_partGroups[k].end());
             }
             if (r.toPart < m_partGroups.size()) {
                 const auto& last = m_partGroups[r.toPart];
-                joined.insert(joined.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(r.to));
+                joined.Append(last.begin(), last.begin() + r.to);
             }
-            groups = joined;
+            groups = std::span<const TDxfGroupView>(joined.data(), joined.size());
         }
     }
     parts.clear();
@@ -1152,10 +1161,28 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
             std::vector<std::size_t> firstGroup;
             firstGroup.reserve(to - from + 1);
             TDxfGroupView g;
+            std::array<TDxfRunNote, kRunGroups> notes;
             for (std::size_t r = from; r < to; ++r) {
                 firstGroup.push_back(store.count);
                 tokenizer.Seek(bytesOf[r].first, bytesOf[r].second);
-                while (tokenizer.Next(g)) {
+                for (;;) {
+                    // Most groups in runs, written straight into the store (room for them all was made).
+                    const std::size_t room = std::min(kRunGroups, store.pages.size() / sizeof(TDxfGroupView) - store.count);
+                    std::size_t noted = 0;
+                    if (const std::size_t n = tokenizer.NextRun(store.Groups() + store.count, room, notes.data(), noted);
+                        n > 0) {
+                        for (std::size_t k = 0; codec && k < noted; ++k) {
+                            if ((notes[k].what & kDxfRunToDecode) != 0) {
+                                TDxfGroupView& text = store.Groups()[store.count + notes[k].index];
+                                text.text = store.texts.Keep(codec->Decode(text.text));
+                            }
+                        }
+                        store.count += n;
+                        continue;
+                    }
+                    if (!tokenizer.Next(g)) {
+                        break;
+                    }
                     if (g.code == 999) {
                         continue;
                     }

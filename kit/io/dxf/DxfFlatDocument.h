@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -83,6 +84,13 @@ public:
     void Push(const TDxfGroupView& g) {
         *Room(1) = g;
         ++m_size;
+    }
+    void Append(const TDxfGroupView* from, const TDxfGroupView* to) {
+        const auto count = static_cast<std::size_t>(to - from);
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(Room(count)), from, count * sizeof(TDxfGroupView));
+            m_size += count;
+        }
     }
     void Clear();
 
@@ -286,7 +294,7 @@ private:
     std::vector<CDxfGroupArray> m_partGroups;
     // Of each of m_partGroups: its strings that are not plain text, by index.
     std::vector<std::vector<std::uint32_t>> m_partToDecode;
-    std::deque<std::vector<TDxfGroupView>> m_joinedGroups;
+    std::deque<CDxfGroupArray> m_joinedGroups;
     // The deferred records LoadGroups gave last, [m_loadedFirst, m_loadedEnd), with their groups.
     std::vector<TDxfRecordView> m_loadedRecords;
     std::deque<TGroupStore> m_loaded;
