@@ -977,18 +977,35 @@ std::size_t CDxfTokenizer::NextRun(TDxfGroupView* out, std::size_t room, TDxfRun
         } else if (type == EDxfValueType::kDouble) {
             g.text = std::string_view();
             g.integer = 0;
-            const std::string_view number(value, length);
-            const bool read = newlines != 0       ? ShortDouble(chunk, value, length, g.real)
-                              : highNewlines != 0 ? LongDouble(chunk, high, value, length, g.real)
-                                                  : false;
-            if (!read && !PlainDouble(number, data, dataEnd, g.real) && !ParseDouble(number, g.real)) {
-                break;
+            // Most short numbers are a digit, a point and a digit ("0.0", "2.5"): tenths, rounded once.
+            const unsigned units = static_cast<unsigned char>(value[0]) - static_cast<unsigned>('0');
+            const unsigned tenths = static_cast<unsigned char>(value[2]) - static_cast<unsigned>('0');
+            if (length == 3 && value[1] == '.' && units < 10 && tenths < 10) {
+                g.real = static_cast<double>(units * 10 + tenths) / 10.0;
+            } else {
+                const std::string_view number(value, length);
+                const bool read = newlines != 0       ? ShortDouble(chunk, value, length, g.real)
+                                  : highNewlines != 0 ? LongDouble(chunk, high, value, length, g.real)
+                                                      : false;
+                if (!read && !PlainDouble(number, data, dataEnd, g.real) && !ParseDouble(number, g.real)) {
+                    break;
+                }
             }
         } else {
             g.text = std::string_view();
             g.real = 0.0;
             unsigned digits = 0;
-            if (!(newlines != 0 && RightAligned(chunk, value, length, digits, g.integer)) &&
+            // Most integers are one digit in the widths CAD programs write them, six or nine bytes.
+            std::uint64_t spaces;
+            std::memcpy(&spaces, value, sizeof spaces);
+            const bool padded = (length == 6 && (spaces & 0xFFFFFFFFFFull) == 0x2020202020ull) ||
+                                (length == 9 && spaces == 0x2020202020202020ull);
+            const unsigned last = static_cast<unsigned char>(value[padded ? length - 1 : 0]);
+            const unsigned digit = padded ? last - '0' : 10u;
+            if (digit < 10) {
+                g.integer = digit;
+                digits = 1;
+            } else if (!(newlines != 0 && RightAligned(chunk, value, length, digits, g.integer)) &&
                 !ParseInteger(std::string_view(value, length), g.integer)) {
                 break;
             }
