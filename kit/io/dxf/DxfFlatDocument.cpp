@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfFlatDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -101,6 +102,27 @@ void CDxfTextStore::Clear() {
     m_next = nullptr;
 }
 
+static_assert(std::is_trivially_copyable_v<TDxfGroupView> && std::is_trivially_destructible_v<TDxfGroupView>);
+
+void CDxfGroupArray::Reserve(std::size_t capacity) {
+    if (capacity <= m_capacity) {
+        return;
+    }
+    auto* more = static_cast<TDxfGroupView*>(::operator new(capacity * sizeof(TDxfGroupView)));
+    if (m_size > 0) {
+        std::memcpy(static_cast<void*>(more), m_data, m_size * sizeof(TDxfGroupView));
+    }
+    ::operator delete(m_data);
+    m_data = more;
+    m_capacity = capacity;
+}
+
+void CDxfGroupArray::Clear() {
+    ::operator delete(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+}
+
 std::string_view CDxfFlatDocument::Keep(std::string text) {
     return m_texts.Keep(text);
 }
@@ -173,7 +195,10 @@ namespace {
 //
 // The parts keep only what the sections and records are found by; the records' groups are read
 // again from where each record starts, once its section is known (see ReadGroups).
-constexpr std::size_t kOnePartBytes = 256 * 1024;  // below it, waking a thread costs more than it saves
+//
+// A file of less than kOnePartBytes is read in one part: one thread reads a megabyte in some 0.3 ms,
+// which waking threads and joining their parts took as long as on a busy machine.
+constexpr std::size_t kOnePartBytes = 1024 * 1024;
 constexpr std::size_t kPartBytes = 48 * 1024;
 constexpr std::size_t kPartsPerThread = 3;
 constexpr std::size_t kMaxParts = 24;
@@ -184,6 +209,8 @@ constexpr std::size_t kGuessLines = 64;
 constexpr int kGuessGroups = 8;
 // The groups a part keeps from its start: a section's name and first group may open the next part.
 constexpr std::uint32_t kKeptAtStart = 3;
+// The most groups one run of the tokenizer reads (CDxfTokenizer::NextRun).
+constexpr std::size_t kRunGroups = 256;
 // Records whose groups are read again together on one thread, by the bytes they span.
 constexpr std::size_t kGroupJobBytes = 256 * 1024;
 // A file fetched as it is read is first read a window at a time, with the bytes after it that the
@@ -238,7 +265,7 @@ struct TPart {
     // Whether the part keeps all its groups: a file read whole whose groups the records then take
     // from here instead of from a second reading.
     bool keepAll = false;
-    std::vector<TDxfGroupView> groups;  // then, all of them but comments
+    CDxfGroupArray groups;  // then, all of them but comments
     // The strings of `groups` that are not plain text, by index: the part's threads look, so that
     // decoding the text of the whole file, which needs the header read first, goes to those alone.
     std::vector<std::uint32_t> toDecode;
@@ -246,10 +273,18 @@ struct TPart {
     bool read = false;
 };
 
+// The byte a group starts at that follows the group starting at `start`, of the two lines every group
+// of a run takes.
+std::size_t AfterGroup(std::string_view data, std::size_t start) {
+    const std::size_t valueLine = data.find('\n', start) + 1;
+    return data.find('\n', valueLine) + 1;
+}
+
 // Reads the groups of a part, leaving out comments (999), which carry nothing the drawing needs, and
 // notes where records start and the handles named, so that the reader of the whole file need not
-// look at every group again.
-void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
+// look at every group again. Most groups come in runs (CDxfTokenizer::NextRun), whose notes alone are
+// looked at again; the others one at a time.
+void ReadPart(CDxfTokenizer& tokenizer, std::string_view data, TPart& part) {
     part.count = 0;
     part.bytes.Clear();
     part.zeros.clear();
@@ -257,40 +292,44 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
     part.maxHandle = 0;
     part.maxHandleToEnd = 0;
     part.sawEnd = false;
-    part.groups.clear();
+    part.groups.Clear();
     part.toDecode.clear();
     if (part.keepAll) {
         // About one group in fourteen bytes in the files of CAD programs.
-        part.groups.reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + 16);
+        part.groups.Reserve((std::min(part.limit, tokenizer.Size()) - tokenizer.Position()) / 12 + kRunGroups);
     }
     const bool binary = tokenizer.IsBinary();
-    TDxfGroupView g;
     int follow = 0;  // groups still to keep after a section's start or end
     bool afterVariable = false;
-    for (;;) {
-        const std::size_t start = tokenizer.Position();
-        if (!tokenizer.Next(g)) {
-            break;
+    // A record's start: a section's start or end has the groups after it kept.
+    auto addZero = [&](std::uint32_t index, std::string_view text, bool plain, std::size_t where, std::size_t start,
+                       std::size_t after) {
+        const EZeroKind kind = text == "SECTION"  ? EZeroKind::kSection
+                               : text == "ENDSEC" ? EZeroKind::kEndSection
+                               : text == "EOF"    ? EZeroKind::kEnd
+                                                  : EZeroKind::kRecord;
+        part.zeros.push_back(TZero{index, kind, plain, where, start, after, text});
+        follow = kind == EZeroKind::kSection ? 2 : kind == EZeroKind::kEndSection ? 1 : 0;
+        if (kind == EZeroKind::kEnd && !part.sawEnd) {
+            part.sawEnd = true;
+            part.maxHandleToEnd = part.maxHandle;
         }
-        if (g.code == 999) {
-            continue;
+    };
+    // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
+    auto addHandle = [&](std::string_view text) {
+        if (std::uint64_t h = 0; !afterVariable && DxfParseHandle(text, h)) {
+            part.maxHandle = std::max(part.maxHandle, h);
         }
+    };
+    // One group read by Next.
+    auto addOne = [&](TDxfGroupView g, std::size_t start) {
         const std::uint32_t index = part.count++;
         const std::size_t where = binary ? tokenizer.Offset() : tokenizer.Line();
         const bool keep = index < kKeptAtStart || follow > 0;
         follow = std::max(0, follow - 1);
         if (g.code == 0) {
-            const EZeroKind kind = g.text == "SECTION"  ? EZeroKind::kSection
-                                   : g.text == "ENDSEC" ? EZeroKind::kEndSection
-                                   : g.text == "EOF"    ? EZeroKind::kEnd
-                                                        : EZeroKind::kRecord;
-            part.zeros.push_back(TZero{index, kind, tokenizer.TextKnownPlain() || DxfIsPlainText(g.text),
-                                       where, start, tokenizer.Position(), g.text});
-            follow = kind == EZeroKind::kSection ? 2 : kind == EZeroKind::kEndSection ? 1 : 0;
-            if (kind == EZeroKind::kEnd && !part.sawEnd) {
-                part.sawEnd = true;
-                part.maxHandleToEnd = part.maxHandle;
-            }
+            addZero(index, g.text, tokenizer.TextKnownPlain() || DxfIsPlainText(g.text), where, start,
+                    tokenizer.Position());
         }
         if ((keep || part.keepAll) && g.type == EDxfValueType::kBinary && !binary) {
             g.text = part.bytes.Keep(tokenizer.BinaryBytes());  // the tokenizer reuses its buffer
@@ -302,15 +341,91 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
             if (g.type == EDxfValueType::kString && !tokenizer.TextKnownPlain() && !DxfIsPlainText(g.text)) {
                 part.toDecode.push_back(static_cast<std::uint32_t>(part.groups.size()));
             }
-            part.groups.push_back(g);
+            part.groups.Push(g);
         }
-        // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
-        if (std::uint64_t h = 0;
-            g.type == EDxfValueType::kHandle && !afterVariable && DxfParseHandle(g.text, h)) {
-            part.maxHandle = std::max(part.maxHandle, h);
+        if (g.type == EDxfValueType::kHandle) {
+            addHandle(g.text);
         }
         afterVariable = g.code == 9;
         part.lastWhere = where;
+    };
+    // The groups of a run, looked at where noted and where kept after a section's start or end.
+    std::array<TDxfRunNote, kRunGroups> notes;
+    std::unique_ptr<TDxfGroupView[]> scratch;  // a run's groups where they are not kept
+    auto addRun = [&](const TDxfGroupView* run, std::size_t n, std::size_t noted, std::size_t linesBefore) {
+        const std::uint32_t first = part.count;
+        const std::size_t firstGroup = part.groups.size();
+        std::size_t k = 0;          // the next note
+        std::size_t j = 0;          // the group looked at
+        std::size_t nextStart = 0;  // where group j starts, when the one before it was looked at
+        for (;;) {
+            if (follow == 0) {
+                if (k == noted) {
+                    break;
+                }
+                j = notes[k].index;
+            }
+            if (j >= n) {
+                break;
+            }
+            const TDxfGroupView& g = run[j];
+            const TDxfRunNote* note = k < noted && notes[k].index == j ? &notes[k] : nullptr;
+            const std::uint32_t index = first + static_cast<std::uint32_t>(j);
+            const std::size_t where = linesBefore + 2 * j + 1;
+            const std::size_t start = note ? note->start : nextStart;
+            const std::size_t after = note ? note->after : AfterGroup(data, start);
+            const bool keep = follow > 0;
+            follow = std::max(0, follow - 1);
+            afterVariable = j > 0 ? run[j - 1].code == 9 : afterVariable;
+            if (note && (note->what & kDxfRunRecord) != 0) {
+                addZero(index, g.text, (note->what & kDxfRunToDecode) == 0, where, start, after);
+            }
+            if (keep) {
+                part.kept.push_back(TKept{index, where, start, g});
+            }
+            if (note && (note->what & kDxfRunHandle) != 0) {
+                addHandle(g.text);
+            }
+            if (note && (note->what & kDxfRunToDecode) != 0 && part.keepAll) {
+                part.toDecode.push_back(static_cast<std::uint32_t>(firstGroup + j));
+            }
+            k += note ? 1 : 0;
+            nextStart = after;
+            ++j;
+        }
+        part.count += static_cast<std::uint32_t>(n);
+        afterVariable = run[n - 1].code == 9;
+        part.lastWhere = linesBefore + 2 * n - 1;
+        if (part.keepAll) {
+            part.groups.Grow(n);
+        }
+    };
+    for (;;) {
+        if (!binary && part.count >= kKeptAtStart && follow == 0) {
+            TDxfGroupView* out = nullptr;
+            if (part.keepAll) {
+                out = part.groups.Room(kRunGroups);
+            } else {
+                if (!scratch) {
+                    scratch = std::make_unique_for_overwrite<TDxfGroupView[]>(kRunGroups);
+                }
+                out = scratch.get();
+            }
+            const std::size_t linesBefore = tokenizer.LinesRead();
+            std::size_t noted = 0;
+            if (const std::size_t n = tokenizer.NextRun(out, kRunGroups, notes.data(), noted); n > 0) {
+                addRun(out, n, noted, linesBefore);
+                continue;
+            }
+        }
+        TDxfGroupView g;
+        const std::size_t start = tokenizer.Position();
+        if (!tokenizer.Next(g)) {
+            break;
+        }
+        if (g.code != 999) {
+            addOne(g, start);
+        }
     }
     part.error = tokenizer.Error();
     part.end = tokenizer.Position();
@@ -323,7 +438,7 @@ void ReadPartFrom(std::string_view data, TPart& part, std::size_t begin, std::si
     part.lineBase = lineBase;
     part.shift = 0;
     CDxfTokenizer tokenizer(data, begin, lineBase, part.limit);
-    ReadPart(tokenizer, part);
+    ReadPart(tokenizer, data, part);
 }
 
 // The start of a line "0" followed by a line that begins like a record type, after `from` and before
@@ -528,7 +643,7 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested, const
             if (k == 0) {
                 jobs.push_back([&] {
                     CDxfTokenizer tokenizer(data, first.Position(), 0, parts[0].limit);
-                    ReadPart(first.IsBinary() ? first : tokenizer, parts[0]);
+                    ReadPart(first.IsBinary() ? first : tokenizer, data, parts[0]);
                     if (windowed) {
                         KeepTexts(parts[0]);
                     }
@@ -918,15 +1033,23 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                 groups = std::span<const TDxfGroupView>(first.data() + from, r.to - from);
                 continue;
             }
-            auto& joined = m_joinedGroups.emplace_back(first.begin() + static_cast<std::ptrdiff_t>(from), first.end());
-            for (std::size_t k = r.fromPart + 1; k < std::min(r.toPart, m_partGroups.size()); ++k) {
-                joined.insert(joined.end(), m_partGroups[k].begin(), m_partGroups[k].end());
+            // Copied once, into room for all of them: a long polyline may run on through several parts.
+            const std::size_t lastPart = std::min(r.toPart, m_partGroups.size());
+            std::size_t count = first.size() - from + (r.toPart < m_partGroups.size() ? r.to : 0);
+            for (std::size_t k = r.fromPart + 1; k < lastPart; ++k) {
+                count += m_partGroups[k].size();
+            }
+            auto& joined = m_joinedGroups.emplace_back();
+            joined.Reserve(count);
+            joined.Append(first.begin() + from, first.end());
+            for (std::size_t k = r.fromPart + 1; k < lastPart; ++k) {
+                joined.Append(m_partGroups[k].begin(), m_partGroups[k].end());
             }
             if (r.toPart < m_partGroups.size()) {
                 const auto& last = m_partGroups[r.toPart];
-                joined.insert(joined.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(r.to));
+                joined.Append(last.begin(), last.begin() + r.to);
             }
-            groups = joined;
+            groups = std::span<const TDxfGroupView>(joined.data(), joined.size());
         }
     }
     parts.clear();
@@ -1041,10 +1164,28 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
             std::vector<std::size_t> firstGroup;
             firstGroup.reserve(to - from + 1);
             TDxfGroupView g;
+            std::array<TDxfRunNote, kRunGroups> notes;
             for (std::size_t r = from; r < to; ++r) {
                 firstGroup.push_back(store.count);
                 tokenizer.Seek(bytesOf[r].first, bytesOf[r].second);
-                while (tokenizer.Next(g)) {
+                for (;;) {
+                    // Most groups in runs, written straight into the store (room for them all was made).
+                    const std::size_t room = std::min(kRunGroups, store.pages.size() / sizeof(TDxfGroupView) - store.count);
+                    std::size_t noted = 0;
+                    if (const std::size_t n = tokenizer.NextRun(store.Groups() + store.count, room, notes.data(), noted);
+                        n > 0) {
+                        for (std::size_t k = 0; codec && k < noted; ++k) {
+                            if ((notes[k].what & kDxfRunToDecode) != 0) {
+                                TDxfGroupView& text = store.Groups()[store.count + notes[k].index];
+                                text.text = store.texts.Keep(codec->Decode(text.text));
+                            }
+                        }
+                        store.count += n;
+                        continue;
+                    }
+                    if (!tokenizer.Next(g)) {
+                        break;
+                    }
                     if (g.code == 999) {
                         continue;
                     }
@@ -1082,8 +1223,6 @@ void CDxfFlatDocument::ReadGroups(TDxfRecordView* records, const std::pair<std::
         CDxfWorkers::Instance().RunAll(jobs);
     }
 }
-
-static_assert(std::is_trivially_copyable_v<TDxfGroupView> && std::is_trivially_destructible_v<TDxfGroupView>);
 
 void CDxfFlatDocument::TGroupStore::Reserve(std::size_t groups) {
     if (groups <= pages.size() / sizeof(TDxfGroupView)) {

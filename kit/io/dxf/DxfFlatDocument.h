@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,6 +49,55 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_left = 0;  // room after m_next in the last block of kBlockBytes
     char* m_next = nullptr;
+};
+
+// Groups that a reading writes straight into their place, each once (a vector would set each to its
+// defaults first, and copy it in then). The groups own nothing: growing copies their bytes.
+class CDxfGroupArray {
+public:
+    CDxfGroupArray() = default;
+    CDxfGroupArray(CDxfGroupArray&& other) noexcept { *this = std::move(other); }
+    CDxfGroupArray& operator=(CDxfGroupArray&& other) noexcept {
+        Clear();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        return *this;
+    }
+    ~CDxfGroupArray() { Clear(); }
+
+    TDxfGroupView* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    TDxfGroupView* begin() const { return m_data; }
+    TDxfGroupView* end() const { return m_data + m_size; }
+    TDxfGroupView& operator[](std::size_t i) const { return m_data[i]; }
+
+    void Reserve(std::size_t capacity);
+    // Room for `count` more groups at end(), to be written there; Grow then takes those written.
+    TDxfGroupView* Room(std::size_t count) {
+        if (m_capacity - m_size < count) {
+            Reserve(2 * m_capacity + count);
+        }
+        return m_data + m_size;
+    }
+    void Grow(std::size_t count) { m_size += count; }
+    void Push(const TDxfGroupView& g) {
+        *Room(1) = g;
+        ++m_size;
+    }
+    void Append(const TDxfGroupView* from, const TDxfGroupView* to) {
+        const auto count = static_cast<std::size_t>(to - from);
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(Room(count)), from, count * sizeof(TDxfGroupView));
+            m_size += count;
+        }
+    }
+    void Clear();
+
+private:
+    TDxfGroupView* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 // Whether the records of a file's ENTITIES section get their groups only as the caller asks for them
@@ -241,10 +291,10 @@ private:
     std::deque<TGroupStore> m_stores;  // the groups of the records read with the document
     // Of a file read in one pass: the groups of each part of the first reading, which the records
     // point into, and copies of those of records that span parts.
-    std::vector<std::vector<TDxfGroupView>> m_partGroups;
+    std::vector<CDxfGroupArray> m_partGroups;
     // Of each of m_partGroups: its strings that are not plain text, by index.
     std::vector<std::vector<std::uint32_t>> m_partToDecode;
-    std::deque<std::vector<TDxfGroupView>> m_joinedGroups;
+    std::deque<CDxfGroupArray> m_joinedGroups;
     // The deferred records LoadGroups gave last, [m_loadedFirst, m_loadedEnd), with their groups.
     std::vector<TDxfRecordView> m_loadedRecords;
     std::deque<TGroupStore> m_loaded;

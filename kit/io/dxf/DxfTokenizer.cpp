@@ -700,6 +700,344 @@ bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
 #endif
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A run reads no group that starts in the last bytes of the data: the eight bytes loaded at a group,
+// and the 32 loaded at its value (which starts within the first sixteen) are all there.
+constexpr std::size_t kRunTail = 48;
+
+std::uint32_t MaskOf(__m128i m) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
+std::uint32_t DigitMask(__m128i c) {
+    return MaskOf(_mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1))));
+}
+
+// The bytes DxfIsPlainText refuses: a high bit, a backslash or a caret.
+std::uint32_t SpecialMask(__m128i c) {
+    return MaskOf(_mm_or_si128(_mm_or_si128(c, _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))),
+                               _mm_cmpeq_epi8(c, _mm_set1_epi8('^'))));
+}
+
+// The code lines CAD programs write, right-aligned in three bytes ("  0", " 10", "370"), found by the
+// low halves of their three bytes (a space's is a zero's): the bytes, to tell the line from others
+// with the same halves ("010"), and the code.
+struct TCodeLine {
+    std::uint32_t bytes;
+    std::uint32_t code;
+};
+constexpr std::uint32_t CodeLineIndex(std::uint32_t bytes) {
+    const std::uint32_t halves = bytes & 0x0F0F0Fu;
+    return ((halves | (halves >> 4)) & 0xFFu) | ((halves >> 8) & 0xF00u);
+}
+constexpr auto kCodeLines = [] {
+    std::array<TCodeLine, 4096> lines{};
+    for (auto& line : lines) {
+        line = TCodeLine{0xFFFFFFFFu, 0};  // no three bytes
+    }
+    for (std::uint32_t code = 0; code < 1000; ++code) {
+        const std::uint32_t hundreds = code >= 100 ? '0' + code / 100 : ' ';
+        const std::uint32_t tens = code >= 10 ? '0' + code / 10 % 10 : ' ';
+        const std::uint32_t bytes = hundreds | tens << 8 | ('0' + code % 10) << 16;
+        lines[CodeLineIndex(bytes)] = TCodeLine{bytes, code};
+    }
+    return lines;
+}();
+
+// Any other code line of the form FastAscii reads (spaces and one to four digits), from the sixteen
+// bytes at `p`: its code and where its value starts.
+bool OtherCodeLine(const char* p, int& code, unsigned& valueAt) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const std::uint32_t newlines = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+    if (newlines == 0 || (newlines & 1u) != 0) {
+        return false;
+    }
+    const auto eol = static_cast<unsigned>(__builtin_ctz(newlines));
+    const std::uint32_t returns = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+    const unsigned end = eol - ((returns >> (eol - 1)) & 1u);
+    const std::uint32_t line = (1u << end) - 1;
+    const std::uint32_t digits = DigitMask(chunk) & line;
+    const std::uint32_t spaces = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))) & line;
+    if (digits == 0 || (digits | spaces) != line) {
+        return false;
+    }
+    const auto first = static_cast<unsigned>(__builtin_ctz(digits));
+    const unsigned count = end - first;
+    if ((spaces >> first) != 0 || count > 4) {
+        return false;
+    }
+    std::uint32_t word;
+    std::memcpy(&word, p + end - 4, sizeof word);  // the bytes before the line are readable
+    const std::uint32_t before = count == 4 ? 0u : (1u << (8 * (4 - count))) - 1;
+    word = ((word & ~before) | (0x30303030u & before)) - 0x30303030u;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FFu;
+    code = static_cast<int>((word * 100 + (word >> 16)) & 0xFFFFu);
+    valueAt = eol + 1;
+    return true;
+}
+
+// A number of the form PlainDouble reads, of fifteen bytes at most, from the sixteen loaded at it.
+bool ShortDouble(__m128i chunk, const char* p, unsigned size, double& value) {
+    const std::uint32_t field = (1u << size) - 1;
+    const std::uint32_t digits = DigitMask(chunk) & field;
+    const std::uint32_t points = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('.'))) & field;
+    const std::uint32_t sign = *p == '-' ? 1u : 0u;
+    if ((digits | points | sign) != field || (points & (points - 1)) != 0 || digits == 0) {
+        return false;
+    }
+    const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size;
+    const unsigned whole = point - sign;
+    const unsigned fraction = points != 0 ? size - point - 1 : 0;
+    // At most fourteen digits: the mantissa is below 2^53 and the power of ten exact.
+    const std::uint64_t wholePart =
+        whole == 0 ? 0 : whole <= 8 ? DigitsBefore(p + point, whole) : WideDigitsBefore(p + point, whole);
+    const std::uint64_t fractionPart =
+        fraction == 0 ? 0 : fraction <= 8 ? DigitsBefore(p + size, fraction) : WideDigitsBefore(p + size, fraction);
+    const double v = static_cast<double>(wholePart * kDigitPowers[fraction] + fractionPart) / kExactPowers[fraction];
+    value = sign != 0 ? -v : v;
+    return true;
+}
+
+// Up to sixteen digits that end at `end`, the sixteen bytes before which are readable.
+std::uint64_t DigitsBefore16(const char* end, unsigned count) {
+    return count <= 8 ? DigitsBefore(end, count) : DigitsBefore(end - 8, count - 8) * 100000000 + DigitsBefore(end, 8);
+}
+
+// A number of the form PlainDouble reads, of sixteen to 31 bytes, from the 32 loaded at it (`low`,
+// `high`), with at most sixteen digits before the point (and fifteen after it, as there).
+bool LongDouble(__m128i low, __m128i high, const char* p, unsigned size, double& value) {
+    const std::uint32_t field = (1u << size) - 1;
+    const std::uint32_t digits = field & (DigitMask(low) | DigitMask(high) << 16);
+    const __m128i dot = _mm_set1_epi8('.');
+    const std::uint32_t points = field & (MaskOf(_mm_cmpeq_epi8(low, dot)) | MaskOf(_mm_cmpeq_epi8(high, dot)) << 16);
+    const std::uint32_t sign = *p == '-' ? 1u : 0u;
+    if ((digits | points | sign) != field || (points & (points - 1)) != 0) {
+        return false;
+    }
+    const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size;
+    const unsigned whole = point - sign;
+    const unsigned fraction = points != 0 ? size - point - 1 : 0;
+    if (whole + fraction > 19 || fraction > 15 || whole > 16) {
+        return false;
+    }
+    const std::uint64_t mantissa =
+        (whole == 0 ? 0 : DigitsBefore16(p + point, whole)) * kDigitPowers[fraction] +
+        (fraction == 0 ? 0 : DigitsBefore16(p + size, fraction));
+    if (mantissa > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+    value = sign != 0 ? -v : v;
+    return true;
+}
+
+// An integer as CAD programs write them, right-aligned: spaces, a minus perhaps and at most eight
+// digits, of fifteen bytes at most, from the sixteen loaded at it; `digits` tells how many.
+bool RightAligned(__m128i chunk, const char* p, unsigned size, unsigned& digits, std::int64_t& value) {
+    const std::uint32_t field = (1u << size) - 1;
+    const std::uint32_t digitMask = DigitMask(chunk) & field;
+    const auto lead = static_cast<unsigned>(__builtin_ctz(digitMask | 0x10000u));
+    const std::uint32_t before = (1u << lead) - 1;
+    const std::uint32_t minus = lead > 0 && p[lead - 1] == '-' ? 1u << (lead - 1) : 0u;
+    const std::uint32_t spaces = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))) & before;
+    if (digitMask == 0 || size - lead > 8 || digitMask != (field & ~before) || (spaces | minus) != before) {
+        return false;
+    }
+    digits = size - lead;
+    const auto v = static_cast<std::int64_t>(DigitsBefore(p + size, digits));
+    value = minus != 0 ? -v : v;
+    return true;
+}
+
+// The end of a value line that runs on past the sixteen bytes loaded at its start: the first '\n'
+// from `p` before `end`, or null, telling whether a NUL byte or a byte that is not plain text comes
+// before it.
+const char* LongLineEnd(const char* p, const char* end, bool& nul, bool& special) {
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const std::uint32_t newlines = MaskOf(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')));
+        const std::uint32_t before = newlines != 0 ? (newlines & (0u - newlines)) - 1 : 0xFFFFu;
+        nul = nul || (MaskOf(_mm_cmpeq_epi8(c, _mm_setzero_si128())) & before) != 0;
+        special = special || (SpecialMask(c) & before) != 0;
+        if (newlines != 0) {
+            return p + __builtin_ctz(newlines);
+        }
+    }
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            return p;
+        }
+        const auto u = static_cast<unsigned char>(*p);
+        nul = nul || u == 0;
+        special = special || u >= 0x80 || u == '\\' || u == '^';
+    }
+    return nullptr;
+}
+
+}  // namespace
+#endif
+
+std::size_t CDxfTokenizer::NextRun(TDxfGroupView* out, std::size_t room, TDxfRunNote* notes, std::size_t& noted) {
+    noted = 0;
+#if defined(__SSE2__)
+    const std::size_t size = m_data.size();
+    // The eight bytes before a group are read too: the digits of a short number are taken from the
+    // eight bytes that end with its last one.
+    if (m_binary || m_error || m_pos < 8 || size < kRunTail) {
+        return 0;
+    }
+    const char* const data = m_data.data();
+    const char* const dataEnd = data + size;
+    const std::size_t stop = std::min(m_limit, size - kRunTail);
+    std::size_t pos = m_pos;
+    std::size_t last = pos;  // the start of the last group read
+    std::size_t n = 0;
+    std::size_t noteCount = 0;
+    while (n < room && pos < stop) {
+        const char* p = data + pos;
+        std::uint64_t head;
+        std::memcpy(&head, p, sizeof head);
+        const auto bytes = static_cast<std::uint32_t>(head) & 0xFFFFFFu;
+        const TCodeLine& line = kCodeLines[CodeLineIndex(bytes)];
+        const auto after = static_cast<std::uint32_t>(head >> 24) & 0xFFFFu;
+        int code = 0;
+        unsigned valueAt = 0;
+        if (bytes == line.bytes && after == ('\r' | '\n' << 8)) {
+            code = static_cast<int>(line.code);
+            valueAt = 5;
+        } else if (bytes == line.bytes && (after & 0xFFu) == '\n') {
+            code = static_cast<int>(line.code);
+            valueAt = 4;
+        } else if (!OtherCodeLine(p, code, valueAt)) {
+            break;
+        }
+        if (code > kDxfLastCode || code == 999) {
+            break;
+        }
+        const EDxfValueType type = kDxfCodeTypes[static_cast<std::size_t>(code)];
+        if (type == EDxfValueType::kBinary) {
+            break;
+        }
+
+        // The value line: its end within the sixteen bytes loaded at it where it is short.
+        const char* value = p + valueAt;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+        const std::uint32_t newlines = MaskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+        const bool text = type == EDxfValueType::kString || type == EDxfValueType::kHandle;
+        const char* valueEnd = nullptr;
+        bool special = false;
+        __m128i high = _mm_setzero_si128();  // the next sixteen bytes, loaded for a long number
+        std::uint32_t highNewlines = 0;
+        if (newlines != 0) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(newlines));
+            if (text) {
+                const std::uint32_t field = (1u << at) - 1;
+                if ((MaskOf(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())) & field) != 0) {
+                    break;  // refused, with its message, by Next
+                }
+                special = (SpecialMask(chunk) & field) != 0;
+            }
+            valueEnd = value + at;
+        } else if (!text) {
+            // Long numbers end within the next sixteen bytes.
+            high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
+            highNewlines = MaskOf(_mm_cmpeq_epi8(high, _mm_set1_epi8('\n')));
+            bool nul = false;
+            valueEnd = highNewlines != 0 ? value + 16 + __builtin_ctz(highNewlines)
+                                         : LongLineEnd(value + 32, dataEnd, nul, special);
+            if (valueEnd == nullptr) {
+                break;
+            }
+        } else {
+            bool nul = MaskOf(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())) != 0;
+            special = SpecialMask(chunk) != 0;
+            valueEnd = LongLineEnd(value + 16, dataEnd, nul, special);
+            if (valueEnd == nullptr || nul) {
+                break;
+            }
+        }
+        const std::size_t next = static_cast<std::size_t>(valueEnd - data) + 1;
+        if (valueEnd > value && valueEnd[-1] == '\r') {
+            --valueEnd;
+        }
+        const auto length = static_cast<unsigned>(valueEnd - value);
+        // Written in place: a group that turns out not to be of the run's forms is not counted.
+        TDxfGroupView& g = out[n];
+        g.code = code;
+        g.type = type;
+        std::uint8_t what = 0;
+        if (text) {
+            g.text = std::string_view(value, length);
+            g.real = 0.0;
+            g.integer = 0;
+            what = code == 0 ? kDxfRunRecord : type == EDxfValueType::kHandle ? kDxfRunHandle : 0;
+            what |= special && type == EDxfValueType::kString ? kDxfRunToDecode : 0;
+        } else if (type == EDxfValueType::kDouble) {
+            g.text = std::string_view();
+            g.integer = 0;
+            // Most short numbers are a digit, a point and a digit ("0.0", "2.5"): tenths, rounded once.
+            const unsigned units = static_cast<unsigned char>(value[0]) - static_cast<unsigned>('0');
+            const unsigned tenths = static_cast<unsigned char>(value[2]) - static_cast<unsigned>('0');
+            if (length == 3 && value[1] == '.' && units < 10 && tenths < 10) {
+                g.real = static_cast<double>(units * 10 + tenths) / 10.0;
+            } else {
+                const std::string_view number(value, length);
+                const bool read = newlines != 0       ? ShortDouble(chunk, value, length, g.real)
+                                  : highNewlines != 0 ? LongDouble(chunk, high, value, length, g.real)
+                                                      : false;
+                if (!read && !PlainDouble(number, data, dataEnd, g.real) && !ParseDouble(number, g.real)) {
+                    break;
+                }
+            }
+        } else {
+            g.text = std::string_view();
+            g.real = 0.0;
+            unsigned digits = 0;
+            // Most integers are one digit in the widths CAD programs write them, six or nine bytes.
+            std::uint64_t spaces;
+            std::memcpy(&spaces, value, sizeof spaces);
+            const bool padded = (length == 6 && (spaces & 0xFFFFFFFFFFull) == 0x2020202020ull) ||
+                                (length == 9 && spaces == 0x2020202020202020ull);
+            const unsigned last = static_cast<unsigned char>(value[padded ? length - 1 : 0]);
+            const unsigned digit = padded ? last - '0' : 10u;
+            if (digit < 10) {
+                g.integer = digit;
+                digits = 1;
+            } else if (!(newlines != 0 && RightAligned(chunk, value, length, digits, g.integer)) &&
+                !ParseInteger(std::string_view(value, length), g.integer)) {
+                break;
+            }
+            // Four digits fit every width but a byte's.
+            if ((digits == 0 || digits > 4 || type == EDxfValueType::kBool) && !FitInteger(type, g.integer)) {
+                break;
+            }
+        }
+        if (what != 0) {
+            notes[noteCount++] = TDxfRunNote{static_cast<std::uint32_t>(n), what, pos, next};
+        }
+        last = pos;
+        pos = next;
+        ++n;
+    }
+    noted = noteCount;
+    if (n > 0) {
+        m_groupOffset = last;
+        m_groupLine = m_line + 2 * n - 1;
+        m_line += 2 * n;
+        m_pos = pos;
+        m_plain = false;
+    }
+    return n;
+#else
+    (void)out;
+    (void)room;
+    (void)notes;
+    return 0;
+#endif
+}
+
 bool CDxfTokenizer::NextAscii(TDxfGroupView& group) {
     std::string_view codeLine;
     m_groupOffset = m_pos;

@@ -18,6 +18,19 @@ inline constexpr std::string_view kDxfBinarySentinel{"AutoCAD Binary DXF\r\n\x1a
 // takes the bits of that width (65535 in a 16-bit group is -1).
 bool DxfFitInteger(EDxfValueType type, std::int64_t& value);
 
+// What CDxfTokenizer::NextRun tells of a group of its run that a reader of records looks at again.
+enum : std::uint8_t {
+    kDxfRunRecord = 1,    // code 0: a record starts
+    kDxfRunHandle = 2,    // a handle
+    kDxfRunToDecode = 4,  // a string that is not plain text (DxfIsPlainText)
+};
+struct TDxfRunNote {
+    std::uint32_t index;  // among the groups of the run
+    std::uint8_t what;    // kDxfRun... bits
+    std::size_t start;    // of a record's start: the byte its code starts at
+    std::size_t after;    // and the byte the group after it starts at
+};
+
 class CDxfTokenizer {
 public:
     // The data must outlive the tokenizer. Binary data is recognised by its sentinel.
@@ -40,8 +53,14 @@ public:
     // The same without copying: the text points into the data, except the bytes of a binary group of
     // an ASCII file (decoded from hexadecimal), which stay valid only until the next call.
     bool Next(TDxfGroupView& group);
-    // The bytes of the binary group of an ASCII file just returned, handed over (the group's text
-    // points into them).
+    // Reads on from where Next would, into `out` (room for `room` groups), the groups of ASCII data
+    // that take the usual form, giving each the value Next gives it, and stops before the first other
+    // one (a comment, binary bytes, an unusual code line or value, an error, the last bytes of the
+    // data) or the limit; Next reads that one. Each group of the run takes two lines. A record's
+    // start, a handle and a string that is not plain get a note in `notes` (room for `room`), in
+    // order; `noted` tells how many. Returns how many groups it read (0 for binary data): one pass
+    // that keeps its place in registers, where each call of Next starts afresh.
+    std::size_t NextRun(TDxfGroupView* out, std::size_t room, TDxfRunNote* notes, std::size_t& noted);
     // The bytes of the last binary group read, until the next is read.
     std::string_view BinaryBytes() const { return m_bytes; }
     // Whether the text of the group last returned is known to be plain (DxfIsPlainText): told from the

@@ -40,13 +40,25 @@ std::vector<TFile>& Files() {
     return files;
 }
 
-// The tokeniser alone: every group of the file split and its value converted, nothing kept.
+// The tokeniser alone: every group of the file split and its value converted, nothing kept; in runs,
+// as the reads take them, and one at a time where a run stops.
 void BM_Tokenize(benchmark::State& state, const TFile* file) {
+    constexpr std::size_t kRun = 256;
+    std::vector<dxf::TDxfGroupView> run(kRun);
+    std::vector<dxf::TDxfRunNote> notes(kRun);
     for (auto _ : state) {
         dxf::CDxfTokenizer tokens(file->data);
         dxf::TDxfGroupView group;
         std::size_t groups = 0;
-        while (tokens.Next(group)) {
+        for (;;) {
+            std::size_t noted = 0;
+            if (const std::size_t n = tokens.NextRun(run.data(), kRun, notes.data(), noted); n > 0) {
+                groups += n;
+                continue;
+            }
+            if (!tokens.Next(group)) {
+                break;
+            }
             ++groups;
         }
         if (tokens.Error()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -299,6 +300,130 @@ TEST(DxfFlatDocument, RealDrawingsReadTheSameInParts) {
         ASSERT_TRUE(once.Read(data, error, 1)) << path << ": " << error.message;
         ASSERT_TRUE(split.Read(data, error, 4)) << path << ": " << error.message;
         test::ExpectSame(once, split, path.filename().string());
+    }
+}
+
+}  // namespace
+}  // namespace dxf
+
+namespace dxf {
+namespace {
+
+// A drawing with what a part's reader looks at again: sections one after another and an empty one,
+// comments where a section starts, handles (and $HANDSEED's, which names no object), text and record
+// types to decode, hexadecimal bytes, and a record of more groups than a run holds. `codeLine` writes
+// each code line.
+std::string RunsDrawing(const std::function<std::string(int)>& codeLine, const char* eol) {
+    std::string out;
+    auto group = [&](int code, const std::string& value) { out += codeLine(code) + eol + value + eol; };
+    group(0, "SECTION");
+    group(999, "a comment before the name");
+    group(2, "HEADER");
+    group(9, "$ACADVER");
+    group(1, "AC1015");
+    group(9, "$HANDSEED");
+    group(5, "FFFF");
+    group(9, "$DWGCODEPAGE");
+    group(3, "ANSI_1252");
+    group(0, "ENDSEC");
+    group(0, "SECTION");
+    group(2, "CLASSES");
+    group(0, "ENDSEC");
+    group(0, "SECTION");
+    group(2, "ENTITIES");
+    for (int i = 0; i < 40; ++i) {
+        group(0, i % 9 == 4 ? "L\xC4NE" : "LINE");
+        group(5, std::to_string(100 + i));
+        group(330, "1F");
+        group(100, "AcDbEntity");
+        group(8, i % 5 == 0 ? "Stra\xDF" "e" : "0");
+        if (i % 7 == 0) {
+            group(999, "0");
+        }
+        group(10, std::to_string(i) + ".5");
+        group(20, "-1234.567890123456");
+        group(70, "     " + std::to_string(i % 10));
+        group(1000, "x\\Py");
+        if (i % 11 == 0) {
+            group(310, "00FF10AB");
+        }
+    }
+    group(0, "LWPOLYLINE");
+    group(5, "ABC");
+    group(90, "      300");
+    for (int i = 0; i < 300; ++i) {
+        group(10, std::to_string(i));
+        group(20, std::to_string(i) + ".25");
+    }
+    group(0, "ENDSEC");
+    group(999, "between sections");
+    group(0, "SECTION");
+    group(2, "OBJECTS");
+    group(0, "DICTIONARY");
+    group(5, "C");
+    group(0, "ENDSEC");
+    group(0, "EOF");
+    return out;
+}
+
+// Groups read in runs and groups read one at a time (code lines that runs leave to Next, led by a
+// tab) make the same document: the same records, groups, lines, handles and decoded text, and, cut
+// short anywhere, the same error.
+TEST(DxfFlatDocument, GroupsReadInRunsAndOneByOneMakeTheSameDocument) {
+    const auto usual = [](int code) {
+        std::string text = std::to_string(code);
+        return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
+    };
+    const auto unusual = [&](int code) { return "\t" + usual(code); };
+    for (const char* eol : {"\r\n", "\n"}) {
+        const std::string inRuns = RunsDrawing(usual, eol);
+        const std::string oneByOne = RunsDrawing(unusual, eol);
+        for (const auto defer : {EDxfDeferEntities::kNo, EDxfDeferEntities::kAlways}) {
+            CDxfFlatDocument a;
+            CDxfFlatDocument b;
+            TDxfError errorA;
+            TDxfError errorB;
+            ASSERT_TRUE(a.Read(inRuns, errorA, 1, defer)) << errorA.message;
+            ASSERT_TRUE(b.Read(oneByOne, errorB, 1, defer)) << errorB.message;
+            test::ExpectSame(a, b, defer == EDxfDeferEntities::kNo ? "whole" : "deferred");
+            EXPECT_EQ(a.MaxHandle(), 0xABCu);
+            ASSERT_EQ(a.DeferredCount(), b.DeferredCount());
+            const auto loadedA = a.LoadGroups(0, a.DeferredCount());
+            const std::vector<TDxfRecordView> recordsA(loadedA.begin(), loadedA.end());
+            const auto loadedB = b.LoadGroups(0, b.DeferredCount());
+            ASSERT_EQ(recordsA.size(), loadedB.size());
+            for (std::size_t r = 0; r < recordsA.size(); ++r) {
+                ASSERT_EQ(recordsA[r].type, loadedB[r].type);
+                ASSERT_EQ(recordsA[r].line, loadedB[r].line);
+                ASSERT_EQ(recordsA[r].groups.size(), loadedB[r].groups.size()) << "record " << r;
+                for (std::size_t i = 0; i < recordsA[r].groups.size(); ++i) {
+                    ASSERT_TRUE(test::SameGroup(recordsA[r].groups[i], loadedB[r].groups[i])) << r << " " << i;
+                }
+            }
+        }
+        // Cut after each line (the two drawings' lines match one for one).
+        std::vector<std::size_t> ends;
+        std::vector<std::size_t> otherEnds;
+        for (std::size_t at = inRuns.find('\n'); at != std::string::npos; at = inRuns.find('\n', at + 1)) {
+            ends.push_back(at + 1);
+        }
+        for (std::size_t at = oneByOne.find('\n'); at != std::string::npos; at = oneByOne.find('\n', at + 1)) {
+            otherEnds.push_back(at + 1);
+        }
+        ASSERT_EQ(ends.size(), otherEnds.size());
+        for (std::size_t line = 0; line + 1 < ends.size(); line += 3) {
+            CDxfFlatDocument a;
+            CDxfFlatDocument b;
+            TDxfError errorA;
+            TDxfError errorB;
+            const bool okA = a.Read(std::string_view(inRuns).substr(0, ends[line]), errorA, 1);
+            const bool okB = b.Read(std::string_view(oneByOne).substr(0, otherEnds[line]), errorB, 1);
+            ASSERT_FALSE(okA) << "cut after line " << line + 1;
+            ASSERT_FALSE(okB) << "cut after line " << line + 1;
+            EXPECT_EQ(errorA.status, errorB.status) << "cut after line " << line + 1;
+            EXPECT_EQ(errorA.line, errorB.line) << "cut after line " << line + 1;
+            EXPECT_EQ(errorA.message, errorB.message) << "cut after line " << line + 1;
+        }
     }
 }
 

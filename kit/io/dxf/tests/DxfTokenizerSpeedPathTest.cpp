@@ -439,3 +439,169 @@ TEST(DxfTokenizerSpeedPath, StringsAreKnownPlainOnlyWhenPlain) {
 
 }  // namespace
 }  // namespace dxf
+
+namespace dxf {
+namespace {
+
+// What one reading of a group tells: the group, where it was and where the reading stands after it.
+struct TReadGroup {
+    TDxfGroup group;
+    std::size_t line = 0;
+    std::size_t start = 0;
+    std::size_t after = 0;
+};
+
+// The groups Next reads from the data, one call each, and the error it stops with.
+std::vector<TReadGroup> ReadOneByOne(const std::string& data, TDxfError& error) {
+    CDxfTokenizer tokenizer(data);
+    std::vector<TReadGroup> groups;
+    for (;;) {
+        const std::size_t start = tokenizer.Position();
+        TDxfGroup g;
+        if (!tokenizer.Next(g)) {
+            break;
+        }
+        groups.push_back(TReadGroup{g, tokenizer.Line(), start, tokenizer.Position()});
+    }
+    error = tokenizer.Error();
+    return groups;
+}
+
+// The same read in runs of at most `room` groups, Next reading each group a run stops before; the
+// notes of each run are held to the groups they name.
+std::vector<TReadGroup> ReadInRuns(const std::string& data, std::size_t room, TDxfError& error, std::size_t& inRuns) {
+    CDxfTokenizer tokenizer(data);
+    std::vector<TReadGroup> groups;
+    std::vector<TDxfGroupView> run(room);
+    std::vector<TDxfRunNote> notes(room);
+    inRuns = 0;
+    for (;;) {
+        const std::size_t linesBefore = tokenizer.LinesRead();
+        const std::size_t startBefore = tokenizer.Position();
+        std::size_t noted = 0;
+        const std::size_t n = tokenizer.NextRun(run.data(), room, notes.data(), noted);
+        if (n > 0) {
+            inRuns += n;
+            std::size_t k = 0;
+            std::size_t start = startBefore;
+            for (std::size_t i = 0; i < n; ++i) {
+                const TDxfGroupView& g = run[i];
+                // Each group of a run takes its two lines.
+                const std::size_t valueLine = data.find('\n', start) + 1;
+                const std::size_t after = data.find('\n', valueLine) + 1;
+                groups.push_back(TReadGroup{g.ToGroup(), linesBefore + 2 * i + 1, start, after});
+                const std::uint8_t what = (g.code == 0 ? kDxfRunRecord : 0) |
+                                          (g.type == EDxfValueType::kHandle ? kDxfRunHandle : 0) |
+                                          (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text) ? kDxfRunToDecode : 0);
+                if (what != 0) {
+                    EXPECT_LT(k, noted) << "group " << groups.size() << " has no note";
+                    if (k < noted) {
+                        EXPECT_EQ(notes[k].index, i);
+                        EXPECT_EQ(notes[k].what, what) << "group " << groups.size();
+                        EXPECT_EQ(notes[k].start, start);
+                        EXPECT_EQ(notes[k].after, after);
+                    }
+                    ++k;
+                }
+                start = after;
+            }
+            EXPECT_EQ(k, noted);
+            EXPECT_EQ(tokenizer.Position(), start);
+            EXPECT_EQ(tokenizer.LinesRead(), linesBefore + 2 * n);
+            EXPECT_EQ(tokenizer.Line(), linesBefore + 2 * n - 1);
+            continue;
+        }
+        TDxfGroup g;
+        if (!tokenizer.Next(g)) {
+            break;
+        }
+        groups.push_back(TReadGroup{g, tokenizer.Line(), startBefore, tokenizer.Position()});
+    }
+    error = tokenizer.Error();
+    return groups;
+}
+
+// Runs read every group as Next does: the same groups, values bit for bit, lines and bytes, and the
+// same error where the data goes wrong, for every form of code line and value, the usual ones that
+// runs read and the others they leave to Next, at every place in a run.
+TEST(DxfTokenizerSpeedPath, RunsReadWhatNextReads) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // code lines of every form
+        {"  0", "LINE"}, {"0", "LINE"}, {"   0", "LINE"}, {"  8", "0"}, {"100", "AcDbEntity"},
+        {"1000", "xdata"}, {"1071", "     7"}, {"010", "1.5"}, {"\t10", "1.5"}, {" 10 ", "1.5"},
+        {" 7O", "x"}, {"+10", "1.5"}, {"1072", "x"}, {"-1", "x"}, {"", "x"}, {"  1\r", "text"},
+        // integers
+        {" 70", "     0"}, {" 70", "     3"}, {" 70", "    -5"}, {" 90", "        1"}, {" 90", "-123456789"},
+        {" 70", "65535"}, {" 70", "65536"}, {" 70", "-32768"}, {" 70", "-32769"}, {" 90", "4294967295"},
+        {" 90", "4294967296"}, {"160", "12345678901"}, {"160", "-1234567890123456789"}, {"290", "     1"},
+        {"290", "   255"}, {"290", "   256"}, {"290", "  -128"}, {"290", "  -129"}, {" 70", "+4"},
+        {" 70", "1.0"}, {" 70", " 7 "}, {" 70", "- 5"}, {" 70", "--5"}, {" 70", "-"}, {" 70", ""},
+        {" 70", "\t6"}, {" 70", "12345678"}, {" 70", "00012"}, {" 90", "      123456789"},
+        {" 90", "               1"}, {" 70", "1x"}, {" 70", "     /"}, {" 70", "     :"}, {" 70", "     9"},
+        {" 90", "        :"}, {" 90", "       12"}, {"290", "     7"}, {" 70", "    \t1"},
+        // reals
+        {" 10", "0.0"}, {" 10", "-12.5"}, {" 10", "1.5E+10"}, {" 10", "2583.476541736508"},
+        {" 10", "-0.0000000000001"}, {" 10", "12345678901234567890"}, {" 10", "1e999x"}, {" 10", " 2.5 "},
+        {" 10", ".5"}, {" 10", "5."}, {" 10", "."}, {" 10", "-0.0"}, {" 10", "123456789012345.5"},
+        {" 10", "1234567890123456.5"}, {" 10", "0.1234567890123456"}, {" 10", "0.12345678901234567"},
+        {" 10", "99999999999999999.0"}, {" 10", "1..5"}, {" 10", "1.5.5"}, {" 40", "3.14159265358979323846"},
+        {" 10", "-1234567.123456789012"}, {" 10", "7"}, {" 10", ""}, {" 10", "1e5"}, {" 10", "2.5"},
+        {" 10", "9.9"}, {" 10", "x.5"}, {" 10", "1.x"}, {" 10", "1,5"}, {" 10", "/.5"}, {" 10", "1.:"},
+        {" 10", "12"}, {" 10", "-.5"},
+        // strings and handles
+        {"  1", ""}, {"  1", "text"}, {"  1", "a\\Pb"}, {"  1", "^J"}, {"  1", "\xC4\xE3"},
+        {"  1", std::string("with\0nul", 8)}, {"  1", std::string(40, 'a')}, {"  1", std::string(40, 'a') + "^"},
+        {"  1", std::string(15, 'b') + "\\"}, {"  1", std::string(70, 'c') + "\xFF"}, {"  5", "1F"},
+        {"  5", " 1F "}, {"  5", "^x"}, {"330", "ABCDEF0123"}, {"  0", "L\xC4NE"},
+        // what runs leave to Next
+        {"999", "a comment"}, {"310", "0A0B"}, {"310", "0a0"}, {"310", "0G"}, {"1004", "00FF"},
+    };
+    const std::vector<std::pair<std::string, std::string>> filler = {
+        {"  0", "LINE"}, {"  5", "2A"}, {"  8", "0"}, {" 10", "1.25"}, {" 70", "     1"}, {"  1", "abc"}};
+    for (const char* eol : {"\r\n", "\n"}) {
+        for (const auto& [codeLine, value] : cases) {
+            // The group at every place of the first runs, between usual ones, and again near the end.
+            for (std::size_t before = 0; before < 5; ++before) {
+                std::string data = std::string("  0") + eol + "SECTION" + eol + "  2" + eol + "ENTITIES" + eol;
+                for (std::size_t i = 0; i < before; ++i) {
+                    data += filler[i % filler.size()].first + eol + filler[i % filler.size()].second + eol;
+                }
+                data += codeLine + eol + value + eol;
+                for (std::size_t i = 0; i < filler.size(); ++i) {
+                    data += filler[i].first + eol + filler[i].second + eol;
+                }
+                data += codeLine + eol + value + eol;
+                data += std::string("  0") + eol + "ENDSEC" + eol + "  0" + eol + "EOF" + eol;
+                TDxfError expectedError;
+                const std::vector<TReadGroup> expected = ReadOneByOne(data, expectedError);
+                for (std::size_t room : {1u, 2u, 3u, 256u}) {
+                    const std::string what = "'" + codeLine + "' '" + value + "' after " +
+                                             std::to_string(before) + ", runs of " + std::to_string(room) +
+                                             (eol[0] == '\r' ? ", CR LF" : ", LF");
+                    TDxfError error;
+                    std::size_t inRuns = 0;
+                    const std::vector<TReadGroup> groups = ReadInRuns(data, room, error, inRuns);
+                    ASSERT_EQ(groups.size(), expected.size()) << what;
+                    for (std::size_t i = 0; i < groups.size(); ++i) {
+                        const TDxfGroup& a = groups[i].group;
+                        const TDxfGroup& b = expected[i].group;
+                        ASSERT_TRUE(a.code == b.code && a.type == b.type && a.text == b.text &&
+                                    SameBits(a.real, b.real) && a.integer == b.integer)
+                            << what << ", group " << i;
+                        ASSERT_EQ(groups[i].line, expected[i].line) << what << ", group " << i;
+                        ASSERT_EQ(groups[i].start, expected[i].start) << what << ", group " << i;
+                        ASSERT_EQ(groups[i].after, expected[i].after) << what << ", group " << i;
+                    }
+                    EXPECT_EQ(error.status, expectedError.status) << what;
+                    EXPECT_EQ(error.line, expectedError.line) << what;
+                    EXPECT_EQ(error.message, expectedError.message) << what;
+                    // The usual groups before the case's are all read in runs.
+                    EXPECT_GE(inRuns, before) << what;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dxf
