@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kit/db/DbDatabase.h"
+#include "kit/db/ResBufItems.h"
 #include "platform/core/Utf8.h"
 
 namespace dxf {
@@ -168,6 +170,67 @@ OdBinaryData CDxfInFiler::rdBinaryChunk() {
         data.assign(bytes, bytes + g->text.size());
     }
     return data;
+}
+
+bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, TStopsRun stops, bool afterMarker) {
+    if (m_cur >= m_end || m_groups[m_cur].code != code) {
+        return false;
+    }
+    // The run's length and the most room its texts and bytes take (UTF-8 widens to no more characters
+    // than it has bytes), then the items read as readDxfItem reads each, without a call per item.
+    const std::size_t first = m_cur;
+    std::size_t last = first + 1;
+    while (last < m_end && !stops(m_groups[last].code, afterMarker)) {
+        ++last;
+    }
+    std::size_t texts = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        (m_groups[i].type == EDxfValueType::kBinary ? bytes : texts) += m_groups[i].text.size();
+    }
+    items.reserveMore(last - first, texts, bytes);
+    for (m_cur = first; m_cur < last; ++m_cur) {
+        const TDxfGroupView& g = m_groups[m_cur];
+        switch (OdDxfCode::_getType(g.code)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                items.addDouble(g.code, CDxfInFiler::rdDouble());
+                break;
+            case OdDxfCode::Bool:
+            case OdDxfCode::Integer8:
+            case OdDxfCode::Integer16:
+            case OdDxfCode::Integer32:
+            case OdDxfCode::Integer64:
+                items.addInt64(g.code, CDxfInFiler::rdInt64());
+                break;
+            case OdDxfCode::BinaryChunk: {
+                const bool binary = g.type == EDxfValueType::kBinary;
+                items.addBinary(g.code, reinterpret_cast<const unsigned char*>(g.text.data()),
+                                binary ? g.text.size() : 0);
+                break;
+            }
+            case OdDxfCode::SoftPointerId:
+            case OdDxfCode::HardPointerId:
+            case OdDxfCode::SoftOwnershipId:
+            case OdDxfCode::HardOwnershipId: {
+                const OdDbHandle h = CDxfInFiler::rdHandle();
+                items.addObjectId(g.code, h.isNull() || !m_db ? OdDbObjectId() : m_db->getOdDbObjectId(h, true));
+                break;
+            }
+            default: {
+                const std::size_t at = items.texts.size();
+                items.add(g.code, OdResBuf::kStringValue).run = {at, 0};
+                CDxfInFiler::rdStringAppend(items.texts);
+                items.items.back().run.size = items.texts.size() - at;
+                break;
+            }
+        }
+    }
+    // Where a read item by item stops: the item that ended the run made the next one again.
+    m_cur = last;
+    m_pos = last;
+    return true;
 }
 
 void CDxfOutFiler::WriteUtf8(int code, std::string_view text) {
