@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "kit/db/Db.h"
@@ -106,15 +107,14 @@ public:
     virtual OdDbHandle rdHandle() = 0;  // hexadecimal text of the current item
     virtual OdBinaryData rdBinaryChunk() = 0;
     // The current item (`code`) and the items after it, each as OdResBufItems::readDxfItem reads it,
-    // appended to `items` up to the first item that `stops` (which is made the next item again).
-    // False, with nothing read, where the filer has no quicker way than item by item: a filer over
-    // groups in memory reads the run in one go, into storage taken at its size.
-    using TStopsRun = bool (*)(int code, bool afterMarker);
-    virtual bool rdItemsRun(OdResBufItems& items, int code, TStopsRun stops, bool afterMarker) {
+    // appended to `items` up to the first item whose code is in `stops` or is 0 or less (which is made
+    // the next item again). False, with nothing read, where the filer has no quicker way than item by
+    // item: a filer over groups in memory reads the run in one go, into storage taken at its size.
+    using TCodeSet = std::bitset<1072>;  // every code a DXF group may have
+    virtual bool rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) {
         (void)items;
         (void)code;
         (void)stops;
-        (void)afterMarker;
         return false;
     }
 

@@ -172,7 +172,7 @@ OdBinaryData CDxfInFiler::rdBinaryChunk() {
     return data;
 }
 
-bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, TStopsRun stops, bool afterMarker) {
+bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) {
     if (m_cur >= m_end || m_groups[m_cur].code != code) {
         return false;
     }
@@ -180,34 +180,42 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, TStopsRun stops, bo
     // than it has bytes), then the items read as readDxfItem reads each, without a call per item.
     const std::size_t first = m_cur;
     std::size_t last = first + 1;
-    while (last < m_end && !stops(m_groups[last].code, afterMarker)) {
-        ++last;
+    std::size_t room[2] = {0, 0};  // texts, bytes
+    room[m_groups[first].type == EDxfValueType::kBinary] += m_groups[first].text.size();
+    for (; last < m_end; ++last) {
+        const TDxfGroupView& g = m_groups[last];
+        if (g.code <= 0 || (g.code < int(stops.size()) && stops[std::size_t(g.code)])) {
+            break;
+        }
+        room[g.type == EDxfValueType::kBinary] += g.text.size();
     }
-    std::size_t texts = 0;
-    std::size_t bytes = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        (m_groups[i].type == EDxfValueType::kBinary ? bytes : texts) += m_groups[i].text.size();
-    }
-    items.reserveMore(last - first, texts, bytes);
-    for (m_cur = first; m_cur < last; ++m_cur) {
+    items.reserveMore(last - first, room[0], room[1]);
+    const std::size_t base = items.items.size();
+    items.items.resize(base + (last - first));
+    OdResBufItems::TItem* out = items.items.data() + base;
+    for (m_cur = first; m_cur < last; ++m_cur, ++out) {
         const TDxfGroupView& g = m_groups[m_cur];
+        out->code = g.code;
         switch (OdDxfCode::_getType(g.code)) {
             case OdDxfCode::Double:
             case OdDxfCode::Angle:
             case OdDxfCode::Point:
-                items.addDouble(g.code, CDxfInFiler::rdDouble());
+                out->kind = OdResBuf::kDoubleValue;
+                out->real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
                 break;
             case OdDxfCode::Bool:
             case OdDxfCode::Integer8:
             case OdDxfCode::Integer16:
             case OdDxfCode::Integer32:
             case OdDxfCode::Integer64:
-                items.addInt64(g.code, CDxfInFiler::rdInt64());
+                out->kind = OdResBuf::kInt64Value;
+                out->integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
                 break;
             case OdDxfCode::BinaryChunk: {
-                const bool binary = g.type == EDxfValueType::kBinary;
-                items.addBinary(g.code, reinterpret_cast<const unsigned char*>(g.text.data()),
-                                binary ? g.text.size() : 0);
+                const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
+                out->kind = OdResBuf::kBinaryValue;
+                out->run = {items.bytes.size(), n};
+                items.bytes.insert(items.bytes.end(), g.text.data(), g.text.data() + n);
                 break;
             }
             case OdDxfCode::SoftPointerId:
@@ -215,14 +223,15 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, TStopsRun stops, bo
             case OdDxfCode::SoftOwnershipId:
             case OdDxfCode::HardOwnershipId: {
                 const OdDbHandle h = CDxfInFiler::rdHandle();
-                items.addObjectId(g.code, h.isNull() || !m_db ? OdDbObjectId() : m_db->getOdDbObjectId(h, true));
+                out->kind = OdResBuf::kObjectIdValue;
+                out->id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
                 break;
             }
             default: {
                 const std::size_t at = items.texts.size();
-                items.add(g.code, OdResBuf::kStringValue).run = {at, 0};
                 CDxfInFiler::rdStringAppend(items.texts);
-                items.items.back().run.size = items.texts.size() - at;
+                out->kind = OdResBuf::kStringValue;
+                out->run = {at, items.texts.size() - at};
                 break;
             }
         }

@@ -17,7 +17,7 @@ namespace {
 class CItemByItemFiler : public CDxfInFiler {
 public:
     using CDxfInFiler::CDxfInFiler;
-    bool rdItemsRun(OdResBufItems&, int, TStopsRun, bool) override { return false; }
+    bool rdItemsRun(OdResBufItems&, int, const TCodeSet&) override { return false; }
 };
 
 TDxfGroupView Text(int code, std::string_view text, EDxfValueType type = EDxfValueType::kString) {
