@@ -1387,7 +1387,9 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         std::wstring& texts = keptItems.texts;
         const std::size_t at = texts.size();
         if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            texts.append(text.begin(), text.end());  // ASCII widens byte by byte
+            // ASCII widens byte by byte, in place (an append of the bytes as a range makes a string first).
+            texts.resize(at + text.size());
+            std::copy(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(at));
         } else {
             np::AppendWideFromUtf8(texts, text);
         }

@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfFilers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -172,6 +173,49 @@ OdBinaryData CDxfInFiler::rdBinaryChunk() {
     return data;
 }
 
+namespace {
+
+// What OdResBufItems::readDxfItem makes of a group by its code.
+enum class EItemKind : std::uint8_t { kDouble, kInteger, kBinary, kId, kText };
+
+EItemKind ItemKindOf(int code) {
+    switch (OdDxfCode::_getType(code)) {
+        case OdDxfCode::Double:
+        case OdDxfCode::Angle:
+        case OdDxfCode::Point:
+            return EItemKind::kDouble;
+        case OdDxfCode::Bool:
+        case OdDxfCode::Integer8:
+        case OdDxfCode::Integer16:
+        case OdDxfCode::Integer32:
+        case OdDxfCode::Integer64:
+            return EItemKind::kInteger;
+        case OdDxfCode::BinaryChunk:
+            return EItemKind::kBinary;
+        case OdDxfCode::SoftPointerId:
+        case OdDxfCode::HardPointerId:
+        case OdDxfCode::SoftOwnershipId:
+        case OdDxfCode::HardOwnershipId:
+            return EItemKind::kId;
+        default:
+            return EItemKind::kText;
+    }
+}
+
+// The same for every code a group may have, worked out once: a long run asks for each of its groups.
+EItemKind ItemKindOfGroup(int code) {
+    static const auto kKinds = [] {
+        std::array<EItemKind, kDxfLastCode + 1> kinds{};
+        for (int c = 0; c <= kDxfLastCode; ++c) {
+            kinds[static_cast<std::size_t>(c)] = ItemKindOf(c);
+        }
+        return kinds;
+    }();
+    return code >= 0 && code <= kDxfLastCode ? kKinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
+}
+
+}  // namespace
+
 bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) {
     if (m_cur >= m_end || m_groups[m_cur].code != code) {
         return false;
@@ -196,38 +240,29 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
     for (m_cur = first; m_cur < last; ++m_cur, ++out) {
         const TDxfGroupView& g = m_groups[m_cur];
         out->code = g.code;
-        switch (OdDxfCode::_getType(g.code)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
+        switch (ItemKindOfGroup(g.code)) {
+            case EItemKind::kDouble:
                 out->kind = OdResBuf::kDoubleValue;
                 out->real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
                 break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
+            case EItemKind::kInteger:
                 out->kind = OdResBuf::kInt64Value;
                 out->integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
                 break;
-            case OdDxfCode::BinaryChunk: {
+            case EItemKind::kBinary: {
                 const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
                 out->kind = OdResBuf::kBinaryValue;
                 out->run = {items.bytes.size(), n};
                 items.bytes.insert(items.bytes.end(), g.text.data(), g.text.data() + n);
                 break;
             }
-            case OdDxfCode::SoftPointerId:
-            case OdDxfCode::HardPointerId:
-            case OdDxfCode::SoftOwnershipId:
-            case OdDxfCode::HardOwnershipId: {
+            case EItemKind::kId: {
                 const OdDbHandle h = CDxfInFiler::rdHandle();
                 out->kind = OdResBuf::kObjectIdValue;
                 out->id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
                 break;
             }
-            default: {
+            case EItemKind::kText: {
                 const std::size_t at = items.texts.size();
                 CDxfInFiler::rdStringAppend(items.texts);
                 out->kind = OdResBuf::kStringValue;
