@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbVisualStyle.h"
+#include "kit/db/DbXrecord.h"
 #include "kit/db/ResBufItems.h"
 #include "kit/io/dxf/DxfFilers.h"
 
@@ -128,6 +130,77 @@ TEST(DxfKeptRun, QuickRunKeepsWhatReadingItemByItemKeeps) {
         EXPECT_EQ(fast.size() - 5, c.keptItems) << c.name;
         EXPECT_EQ(fast.back(), "at " + std::to_string(c.groups.size())) << c.name;
     }
+}
+
+// An XRecord's items as its chain gives them.
+std::vector<std::string> XrecordItems(CDxfInFiler& filer, const std::vector<TDxfGroupView>& groups) {
+    filer.Reset(groups);
+    OdDbXrecordPtr x = OdDbXrecord::createObject();
+    EXPECT_EQ(x->dxfIn(&filer), eOk);
+    std::vector<std::string> out;
+    for (OdResBufPtr p = x->rbChain(); !p.isNull(); p = p->next()) {
+        std::string s = std::to_string(p->restype()) + "/" + std::to_string(int(p->valueKind())) + ":";
+        switch (p->valueKind()) {
+            case OdResBuf::kStringValue:
+                s += p->getString().toUtf8();
+                break;
+            case OdResBuf::kInt64Value:
+                s += std::to_string(p->getInt64());
+                break;
+            case OdResBuf::kDoubleValue:
+                s += std::to_string(p->getDouble());
+                break;
+            case OdResBuf::kPointValue: {
+                const OdGePoint3d q = p->getPoint3d();
+                s += std::to_string(q.x) + "," + std::to_string(q.y) + "," + std::to_string(q.z);
+                break;
+            }
+            case OdResBuf::kObjectIdValue:
+                s += p->getObjectId().isNull() ? "null" : p->getObjectId().getHandle().ascii().toUtf8();
+                break;
+            case OdResBuf::kBinaryValue: {
+                const OdBinaryData b = p->getBinaryChunk();
+                s += std::string(b.begin(), b.end());
+                break;
+            }
+            default:
+                s += "?";
+                break;
+        }
+        out.push_back(s);
+    }
+    out.push_back("at " + std::to_string(filer.Position()));
+    return out;
+}
+
+TEST(DxfKeptRun, XrecordReadInOneGoHoldsWhatReadingItemByItemHolds) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    const std::vector<std::vector<TDxfGroupView>> cases = {
+        {Text(5, "2C", EDxfValueType::kHandle), Text(100, "AcDbXrecord"), Integer(280, 1), Text(1, "Grüße"),
+         Real(10, 1), Real(20, 2), Real(30, 3), Real(11, 4), Real(21, 5), Real(40, 0.25), Integer(70, 7),
+         Text(330, "2D", EDxfValueType::kHandle), Text(310, "ab", EDxfValueType::kBinary), Text(40, "1.5"),
+         Text(102, "{NOT_A_GROUP"), Integer(1071, 9, EDxfValueType::kInt32),
+         Text(1, "a text of more than sixteen bytes, widened sixteen at a time"),
+         Text(3, "sixteen bytes of ASCII, then Grüße")},
+        // Points alone: most of the items fold away.
+        {Text(100, "AcDbXrecord"), Integer(280, 1), Real(10, 1), Real(20, 2), Real(30, 3), Real(10, 4),
+         Real(20, 5), Real(30, 6), Real(10, 7), Real(20, 8), Real(30, 9)},
+        {Text(100, "AcDbXrecord"), Integer(280, 1)},
+        {Text(100, "AcDbXrecord"), Text(300, "first")},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        CDxfInFiler quick(db.get(), OdDb::vAC32);
+        CItemByItemFiler itemByItem(db.get(), OdDb::vAC32);
+        const std::vector<std::string> fast = XrecordItems(quick, cases[i]);
+        EXPECT_EQ(fast, XrecordItems(itemByItem, cases[i])) << "case " << i;
+        EXPECT_EQ(fast.back(), "at " + std::to_string(cases[i].size())) << "case " << i;
+    }
+    CDxfInFiler filer(db.get(), OdDb::vAC32);
+    const std::vector<std::string> texts = XrecordItems(filer, cases[0]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1/3:a text of more than sixteen bytes, widened sixteen at a time"),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "3/3:sixteen bytes of ASCII, then Grüße"), texts.end());
 }
 
 // A run read after a chain was made of the groups kept (someone asked for it) goes onto the chain, as
