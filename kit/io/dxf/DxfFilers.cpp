@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/db/DbDatabase.h"
 #include "kit/db/ResBufItems.h"
 #include "platform/core/Utf8.h"
@@ -90,22 +94,49 @@ OdString CDxfInFiler::rdString() {
     }
 }
 
+namespace {
+
+// Widens `n` bytes of ASCII into `out`; false, with `out` part written, when a byte is not ASCII.
+bool WidenAscii(const unsigned char* bytes, std::size_t n, wchar_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4);
+    // Sixteen bytes at a time: XRecords and kept groups carry long texts.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(b) != 0) {
+            return false;
+        }
+        const __m128i lo = _mm_unpacklo_epi8(b, zero);
+        const __m128i hi = _mm_unpackhi_epi8(b, zero);
+        auto* to = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+    }
+#endif
+    unsigned char high = 0;
+    for (; i < n; ++i) {
+        out[i] = static_cast<wchar_t>(bytes[i]);
+        high |= bytes[i];
+    }
+    return high < 0x80;
+}
+
+}  // namespace
+
 void CDxfInFiler::rdStringAppend(std::wstring& to) {
     const TDxfGroupView* g = Current();
     if (g && g->IsText()) {
-        // ASCII widens byte by byte, in place at the end (an append of the bytes as a range built a
-        // string of its own first); anything else goes through the decoder, as OdString::fromUtf8 does.
+        // ASCII widens in place at the end (an append of the bytes as a range built a string of its
+        // own first); anything else goes through the decoder, as OdString::fromUtf8 does.
         const auto* bytes = reinterpret_cast<const unsigned char*>(g->text.data());
         const std::size_t at = to.size();
         const std::size_t n = g->text.size();
         to.resize(at + n);
-        wchar_t* out = to.data() + at;
-        unsigned char high = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<wchar_t>(bytes[i]);
-            high |= bytes[i];
-        }
-        if (high >= 0x80) {
+        if (!WidenAscii(bytes, n, to.data() + at)) {
             to.resize(at);
             np::AppendWideFromUtf8(to, g->text);
         }
