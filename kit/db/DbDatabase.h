@@ -9,6 +9,7 @@
 
 #include "kit/db/Db.h"
 #include "kit/db/DbField.h"
+#include "kit/db/DbKeptGroups.h"
 #include "kit/db/DbObject.h"
 #include "kit/db/DbObjectId.h"
 #include "kit/db/ResBuf.h"
@@ -183,6 +184,9 @@ class OdDbDatabase : public OdRxObject {
     // variable's 9-group ("$NAME") on, so that the drawing written back to DXF keeps them.
     OdResBufPtr dxfKeptHeaderVars() const { return m_dxfKeptHeaderVars; }
     void setDxfKeptHeaderVars(const OdResBufPtr& groups) { m_dxfKeptHeaderVars = groups; }
+    // The same in the compact form a reader fills: a drawing has some hundred such variables, and a
+    // chain item for each of their groups was a good part of reading its header.
+    void setDxfKeptHeaderGroups(OdDbKeptGroups groups) { m_dxfKeptHeaderVars = std::move(groups); }
 
     // Layouts. The current one is the model layout while TILEMODE is 1, else the layout whose block
     // is *Paper_Space (the active paper space block always carries that name).
@@ -285,7 +289,7 @@ private:
     OdDb::DwgVersion m_originalVersion = OdDb::kDHL_CURRENT;
     OdString m_fileName;
     OdBinaryData m_thumbnail;
-    OdResBufPtr m_dxfKeptHeaderVars;
+    OdDbKeptGroups m_dxfKeptHeaderVars;
 };
 
 // An empty database, or one with the default objects.

@@ -162,7 +162,7 @@ OdResult OdDbDictionary::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStrin
         if (next == 350 || next == 360) {
             if (next == 360)
                 setFieldBool(kHardOwner, true);
-            m_items.emplace_back(name, filer->rdObjectId());
+            m_items.emplace_back(std::move(name), filer->rdObjectId());
         } else {
             filer->pushBackItem();
         }

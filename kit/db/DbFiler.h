@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "kit/db/Db.h"
@@ -12,6 +13,7 @@
 
 class OdDbDatabase;
 class OdCmColor;
+struct OdResBufItems;
 
 // The DWG side of an object's data as the object reads and writes it: one method per bit code of the
 // format. The DWG layer implements it over its bit streams (data, strings and handles: a filer of an
@@ -104,6 +106,17 @@ public:
     virtual double rdDouble() = 0;
     virtual OdDbHandle rdHandle() = 0;  // hexadecimal text of the current item
     virtual OdBinaryData rdBinaryChunk() = 0;
+    // The current item (`code`) and the items after it, each as OdResBufItems::readDxfItem reads it,
+    // appended to `items` up to the first item whose code is in `stops` or is 0 or less (which is made
+    // the next item again). False, with nothing read, where the filer has no quicker way than item by
+    // item: a filer over groups in memory reads the run in one go, into storage taken at its size.
+    using TCodeSet = std::bitset<1072>;  // every code a DXF group may have
+    virtual bool rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) {
+        (void)items;
+        (void)code;
+        (void)stops;
+        return false;
+    }
 
     // Writing.
     virtual void wrString(int code, const OdString& v) = 0;

@@ -1,5 +1,6 @@
 #include "kit/db/DbKeptData.h"
 
+#include <array>
 #include <atomic>
 
 #include "kit/db/Db3dSolid.h"
@@ -17,10 +18,32 @@ ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataObject, OdDbObject, L"AcDbKeptDataObjec
 
 namespace {
 
+// Where a run of kept items ends: at the next group dxfIn handles itself (the next object's group 0, a
+// subclass marker, a handle, a 102 group, extended data, and an owner before the first marker).
+bool stopsRun(int code, bool afterMarker) {
+    return code <= 0 || code == 100 || OdDbObject::isCommonDxfGroup(code, afterMarker);
+}
+
+// The codes of stopsRun past 0, for filers that read a run in one go.
+const OdDbDxfFiler::TCodeSet& stopCodes(bool afterMarker) {
+    static const auto kStops = [] {
+        std::array<OdDbDxfFiler::TCodeSet, 2> sets;
+        for (int marker = 0; marker < 2; ++marker) {
+            for (int c = 1; c < int(sets[0].size()); ++c)
+                sets[std::size_t(marker)][std::size_t(c)] = stopsRun(c, marker != 0);
+        }
+        return sets;
+    }();
+    return kStops[afterMarker ? 1 : 0];
+}
+
 // Keeps the current item, the way proxies keep theirs, and the items after it that dxfIn would hand
-// over one by one: up to the next group it handles itself (the next object's group 0, a subclass
-// marker, a handle, a 102 group, extended data, and an owner before the first marker).
+// over one by one, up to the end of their run.
 void keepRun(OdDbProxyData& data, OdDbDxfFiler* filer, int code, bool afterMarker) {
+    // A filer over the groups in memory takes the whole run into the compact form at once.
+    if (OdResBufItems* items = data.dxfGroups.itemsToAppend();
+        items && filer->rdItemsRun(*items, code, stopCodes(afterMarker)))
+        return;
     // Read into storage the thread keeps for it, then appended whole: the object's own storage does
     // not grow item by item.
     thread_local OdResBufItems t_run;
@@ -29,7 +52,7 @@ void keepRun(OdDbProxyData& data, OdDbDxfFiler* filer, int code, bool afterMarke
     run.readDxfItem(filer, code);
     for (;;) {
         int next = filer->nextItem();
-        if (next <= 0 || next == 100 || OdDbObject::isCommonDxfGroup(next, afterMarker)) {
+        if (stopsRun(next, afterMarker)) {
             filer->pushBackItem();
             break;
         }

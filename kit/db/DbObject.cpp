@@ -1,6 +1,7 @@
 #include "kit/db/DbObject.h"
 
 #include <cmath>
+#include <deque>
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbAuditInfo.h"
@@ -531,7 +532,11 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
             m_ownerId = filer->rdObjectId();
             return true;
         case 102: {
-            OdString group = filer->rdString();
+            // Read into the thread's own string: no string made for each object's few 102 groups.
+            thread_local OdString t_group;
+            OdString& group = t_group;
+            group.empty();
+            filer->rdStringAppend(group.str());
             if (group == L"{ACAD_REACTORS") {
                 while (filer->nextItem() == 330)
                     extras().persistentReactors.push_back(filer->rdObjectId());
@@ -595,8 +600,38 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
     }
 }
 
+namespace {
+
+// The strings the subclass markers of the objects being read on a thread are read into, one for each
+// object read inside another's reading: kept from one object to the next, so that no object makes one.
+class CSubclassName {
+public:
+    CSubclassName() : m_name(Take()) {}
+    ~CSubclassName() { --t_depth; }
+    CSubclassName(const CSubclassName&) = delete;
+    CSubclassName& operator=(const CSubclassName&) = delete;
+    OdString& name() { return m_name; }
+
+private:
+    static OdString& Take() {
+        if (t_depth == t_names.size())
+            t_names.emplace_back();
+        OdString& name = t_names[t_depth++];
+        name.empty();
+        return name;
+    }
+    static thread_local std::deque<OdString> t_names;  // a deque: taking a deeper one moves none
+    static thread_local std::size_t t_depth;
+    OdString& m_name;
+};
+thread_local std::deque<OdString> CSubclassName::t_names;
+thread_local std::size_t CSubclassName::t_depth = 0;
+
+}  // namespace
+
 OdResult OdDbObject::dxfIn(OdDbDxfFiler* filer) {
-    OdString subclass;
+    CSubclassName held;
+    OdString& subclass = held.name();
     for (;;) {
         int code = filer->nextItem();
         if (code <= 0) {
@@ -612,8 +647,10 @@ OdResult OdDbObject::dxfIn(OdDbDxfFiler* filer) {
                 return res;
             continue;
         }
-        if (code == 100)
-            subclass = filer->rdString();
+        if (code == 100) {
+            subclass.empty();
+            filer->rdStringAppend(subclass.str());
+        }
         res = dxfInGroup(filer, code, subclass);
         if (res == eNotApplicable && code != 100)
             res = dxfInUnknownGroup(filer, code);

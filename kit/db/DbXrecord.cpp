@@ -76,8 +76,22 @@ constexpr std::size_t kReadRoomKept = 1 << 16;
 // The groups up to the end of the record, as odDbReadDxfGroups reads them, points folded; null when
 // there are none.
 std::unique_ptr<OdResBufItems> readDxfItems(OdDbDxfFiler* filer) {
-    // Read into storage the thread keeps for it, grown once to the largest record, then copied at its
-    // size: no growing item by item, and no room left over in what the record keeps.
+    // A filer over the groups in memory reads them all in one go, into storage of their size.
+    if (const int code = filer->nextItem(); code > 0) {
+        static const OdDbDxfFiler::TCodeSet kToTheEnd;
+        auto kept = std::make_unique<OdResBufItems>();
+        if (filer->rdItemsRun(*kept, code, kToTheEnd)) {
+            const std::size_t read = kept->items.size();
+            kept->foldPoints();
+            // Points fold three items into one: room for the many a record of points had is given back.
+            if (kept->items.size() < read - read / 4)
+                kept->items.shrink_to_fit();
+            return kept;
+        }
+    }
+    filer->pushBackItem();
+    // Else read into storage the thread keeps for it, grown once to the largest record, then copied at
+    // its size: no growing item by item, and no room left over in what the record keeps.
     thread_local OdResBufItems t_read;
     OdResBufItems& d = t_read;
     d.clear();

@@ -34,16 +34,19 @@ void OdResBufItems::addItem(const OdResBuf* rb) {
     }
 }
 
-void OdResBufItems::append(const OdResBufItems& other) {
-    // What is appended first is kept at its size; later runs grow the storage as a vector would.
+void OdResBufItems::reserveMore(std::size_t moreItems, std::size_t moreTexts, std::size_t moreBytes) {
     auto makeRoom = [](auto& store, std::size_t more) {
         const std::size_t need = store.size() + more;
         if (store.capacity() < need)
             store.reserve(store.empty() ? need : std::max(need, 2 * store.size()));
     };
-    makeRoom(items, other.items.size());
-    makeRoom(texts, other.texts.size());
-    makeRoom(bytes, other.bytes.size());
+    makeRoom(items, moreItems);
+    makeRoom(texts, moreTexts);
+    makeRoom(bytes, moreBytes);
+}
+
+void OdResBufItems::append(const OdResBufItems& other) {
+    reserveMore(other.items.size(), other.texts.size(), other.bytes.size());
     const std::size_t from = items.size();
     items.insert(items.end(), other.items.begin(), other.items.end());
     // The runs of the appended items move by what these items' storage held already.

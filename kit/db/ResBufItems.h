@@ -73,6 +73,9 @@ struct OdResBufItems {
     void addItem(const OdResBuf* rb);
     // The items of `other` after these.
     void append(const OdResBufItems& other);
+    // Room for so many more items, text and bytes: what is added first is kept at its size, later runs
+    // grow the storage as a vector would.
+    void reserveMore(std::size_t moreItems, std::size_t moreTexts, std::size_t moreBytes);
 
     // An item's value as OdResBuf's getters give it, conversions between kinds included.
     std::wstring_view string(const TItem& it) const {

@@ -31,6 +31,7 @@
 #include "kit/io/dxf/DxfSummary.h"
 #include "kit/io/dxf/DxfWorkers.h"
 #include "kit/runtime/OdError.h"
+#include "platform/core/Utf8.h"
 
 namespace dxf {
 
@@ -1378,16 +1379,21 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         auto found = defs.find(std::string_view(upper, name.size()));
         return found == defs.end() ? nullptr : found->second;
     };
-    // Variables the kit does not model travel with the drawing as their groups.
-    OdResBufPtr kept;
-    OdResBuf* keptTail = nullptr;
-    auto keep = [&](const OdResBufPtr& item) {
-        if (keptTail) {
-            keptTail->setNext(item.get());
+    // Variables the kit does not model travel with the drawing as their groups, their texts widened
+    // as OdString::fromUtf8 widens them.
+    OdDbKeptGroups kept;
+    OdResBufItems& keptItems = *kept.itemsToAppend();
+    auto keepText = [&keptItems](int code, std::string_view text) {
+        std::wstring& texts = keptItems.texts;
+        const std::size_t at = texts.size();
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            // ASCII widens byte by byte, in place (an append of the bytes as a range makes a string first).
+            texts.resize(at + text.size());
+            std::copy(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(at));
         } else {
-            kept = item;
+            np::AppendWideFromUtf8(texts, text);
         }
-        keptTail = item.get();
+        keptItems.add(code, OdResBuf::kStringValue).run = {at, texts.size() - at};
     };
     for (std::size_t i = 0; i < groups.size();) {
         if (groups[i].code != 9 || !groups[i].IsText() || groups[i].text.size() < 2) {
@@ -1415,20 +1421,18 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
             continue;  // the version is the document's; writers put their own
         }
         if (!def) {
-            keep(OdResBuf::newRb(9, OdString::fromUtf8(groups[begin - 1].text)));
+            keepText(9, groups[begin - 1].text);
             for (std::size_t k = begin; k < i; ++k) {
                 const TDxfGroupView& c = groups[k];
-                OdResBufPtr item = OdResBuf::newRb(c.code);
                 if (c.type == EDxfValueType::kDouble) {
-                    item->setDouble(c.real);
+                    keptItems.addDouble(c.code, c.real);
                 } else if (c.IsInteger()) {
-                    item->setValue(c.integer);
+                    keptItems.addInt64(c.code, c.integer);
                 } else if (c.type == EDxfValueType::kBinary) {
-                    item->setValue(OdBinaryData(c.text.begin(), c.text.end()));
+                    keptItems.addBinary(c.code, reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
                 } else {
-                    item->setString(OdString::fromUtf8(c.text));
+                    keepText(c.code, c.text);
                 }
-                keep(item);
             }
             continue;
         }
@@ -1517,7 +1521,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         m_db->setSysVar(OdString::fromUtf8(name), value);
     }
     m_db->setDWGCODEPAGE(OdString::fromUtf8(m_doc.CodePage()));
-    m_db->setDxfKeptHeaderVars(kept);
+    m_db->setDxfKeptHeaderGroups(std::move(kept));
 }
 
 void CReader::ReadThumbnail(const TDxfSectionView& section) {

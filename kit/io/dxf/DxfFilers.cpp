@@ -1,10 +1,17 @@
 #include "kit/io/dxf/DxfFilers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/ResBufItems.h"
 #include "platform/core/Utf8.h"
 
 namespace dxf {
@@ -87,22 +94,49 @@ OdString CDxfInFiler::rdString() {
     }
 }
 
+namespace {
+
+// Widens `n` bytes of ASCII into `out`; false, with `out` part written, when a byte is not ASCII.
+bool WidenAscii(const unsigned char* bytes, std::size_t n, wchar_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4);
+    // Sixteen bytes at a time: XRecords and kept groups carry long texts.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(b) != 0) {
+            return false;
+        }
+        const __m128i lo = _mm_unpacklo_epi8(b, zero);
+        const __m128i hi = _mm_unpackhi_epi8(b, zero);
+        auto* to = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+    }
+#endif
+    unsigned char high = 0;
+    for (; i < n; ++i) {
+        out[i] = static_cast<wchar_t>(bytes[i]);
+        high |= bytes[i];
+    }
+    return high < 0x80;
+}
+
+}  // namespace
+
 void CDxfInFiler::rdStringAppend(std::wstring& to) {
     const TDxfGroupView* g = Current();
     if (g && g->IsText()) {
-        // ASCII widens byte by byte, in place at the end (an append of the bytes as a range built a
-        // string of its own first); anything else goes through the decoder, as OdString::fromUtf8 does.
+        // ASCII widens in place at the end (an append of the bytes as a range built a string of its
+        // own first); anything else goes through the decoder, as OdString::fromUtf8 does.
         const auto* bytes = reinterpret_cast<const unsigned char*>(g->text.data());
         const std::size_t at = to.size();
         const std::size_t n = g->text.size();
         to.resize(at + n);
-        wchar_t* out = to.data() + at;
-        unsigned char high = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<wchar_t>(bytes[i]);
-            high |= bytes[i];
-        }
-        if (high >= 0x80) {
+        if (!WidenAscii(bytes, n, to.data() + at)) {
             to.resize(at);
             np::AppendWideFromUtf8(to, g->text);
         }
@@ -168,6 +202,110 @@ OdBinaryData CDxfInFiler::rdBinaryChunk() {
         data.assign(bytes, bytes + g->text.size());
     }
     return data;
+}
+
+namespace {
+
+// What OdResBufItems::readDxfItem makes of a group by its code.
+enum class EItemKind : std::uint8_t { kDouble, kInteger, kBinary, kId, kText };
+
+EItemKind ItemKindOf(int code) {
+    switch (OdDxfCode::_getType(code)) {
+        case OdDxfCode::Double:
+        case OdDxfCode::Angle:
+        case OdDxfCode::Point:
+            return EItemKind::kDouble;
+        case OdDxfCode::Bool:
+        case OdDxfCode::Integer8:
+        case OdDxfCode::Integer16:
+        case OdDxfCode::Integer32:
+        case OdDxfCode::Integer64:
+            return EItemKind::kInteger;
+        case OdDxfCode::BinaryChunk:
+            return EItemKind::kBinary;
+        case OdDxfCode::SoftPointerId:
+        case OdDxfCode::HardPointerId:
+        case OdDxfCode::SoftOwnershipId:
+        case OdDxfCode::HardOwnershipId:
+            return EItemKind::kId;
+        default:
+            return EItemKind::kText;
+    }
+}
+
+// The same for every code a group may have, worked out once: a long run asks for each of its groups.
+EItemKind ItemKindOfGroup(int code) {
+    static const auto kKinds = [] {
+        std::array<EItemKind, kDxfLastCode + 1> kinds{};
+        for (int c = 0; c <= kDxfLastCode; ++c) {
+            kinds[static_cast<std::size_t>(c)] = ItemKindOf(c);
+        }
+        return kinds;
+    }();
+    return code >= 0 && code <= kDxfLastCode ? kKinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
+}
+
+}  // namespace
+
+bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) {
+    if (m_cur >= m_end || m_groups[m_cur].code != code) {
+        return false;
+    }
+    // The run's length and the most room its texts and bytes take (UTF-8 widens to no more characters
+    // than it has bytes), then the items read as readDxfItem reads each, without a call per item.
+    const std::size_t first = m_cur;
+    std::size_t last = first + 1;
+    std::size_t room[2] = {0, 0};  // texts, bytes
+    room[m_groups[first].type == EDxfValueType::kBinary] += m_groups[first].text.size();
+    for (; last < m_end; ++last) {
+        const TDxfGroupView& g = m_groups[last];
+        if (g.code <= 0 || (g.code < int(stops.size()) && stops[std::size_t(g.code)])) {
+            break;
+        }
+        room[g.type == EDxfValueType::kBinary] += g.text.size();
+    }
+    items.reserveMore(last - first, room[0], room[1]);
+    const std::size_t base = items.items.size();
+    items.items.resize(base + (last - first));
+    OdResBufItems::TItem* out = items.items.data() + base;
+    for (m_cur = first; m_cur < last; ++m_cur, ++out) {
+        const TDxfGroupView& g = m_groups[m_cur];
+        out->code = g.code;
+        switch (ItemKindOfGroup(g.code)) {
+            case EItemKind::kDouble:
+                out->kind = OdResBuf::kDoubleValue;
+                out->real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
+                break;
+            case EItemKind::kInteger:
+                out->kind = OdResBuf::kInt64Value;
+                out->integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
+                break;
+            case EItemKind::kBinary: {
+                const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
+                out->kind = OdResBuf::kBinaryValue;
+                out->run = {items.bytes.size(), n};
+                items.bytes.insert(items.bytes.end(), g.text.data(), g.text.data() + n);
+                break;
+            }
+            case EItemKind::kId: {
+                const OdDbHandle h = CDxfInFiler::rdHandle();
+                out->kind = OdResBuf::kObjectIdValue;
+                out->id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
+                break;
+            }
+            case EItemKind::kText: {
+                const std::size_t at = items.texts.size();
+                CDxfInFiler::rdStringAppend(items.texts);
+                out->kind = OdResBuf::kStringValue;
+                out->run = {at, items.texts.size() - at};
+                break;
+            }
+        }
+    }
+    // Where a read item by item stops: the item that ended the run made the next one again.
+    m_cur = last;
+    m_pos = last;
+    return true;
 }
 
 void CDxfOutFiler::WriteUtf8(int code, std::string_view text) {

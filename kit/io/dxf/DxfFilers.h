@@ -36,6 +36,7 @@ public:
     double rdDouble() override;
     OdDbHandle rdHandle() override;
     OdBinaryData rdBinaryChunk() override;
+    bool rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) override;
 
     void wrString(int, const OdString&) override {}
     void wrBool(int, bool) override {}
