@@ -5,6 +5,7 @@
 #include "kit/runtime/OdThreads.h"
 
 #include <cairo-ft.h>
+#include <malloc.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -1674,6 +1675,9 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
     return plan;
 }
 
+// A band plan holding more than this gives its room back after a paint that used little of it.
+constexpr std::size_t kBandPlanKeptBytes = std::size_t(4) << 20;
+
 struct OdGsDevice::BandPlan {
     // Twelve bytes, as a large drawing has a million: a one-pixel segment between the pixels of its
     // ends (an opaque colour), a segment painted from its ends (argb kExact: a, b into the segments
@@ -1727,6 +1731,18 @@ struct OdGsDevice::BandPlan {
                 return &blocks[i];
         return nullptr;
     }
+    // The bytes the plan's lists hold, and into `used` those the last paint filled.
+    std::size_t bytesHeld(std::size_t* used) const {
+        std::size_t n = 0, u = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            for (const Steps& s : blocks[i].steps) {
+                n += s.steps.capacity() * sizeof(Step) + s.exact.capacity() * sizeof(s.exact[0]);
+                if (i < this->used)
+                    u += s.steps.size() * sizeof(Step) + s.exact.size() * sizeof(s.exact[0]);
+            }
+        *used = u;
+        return n;
+    }
     int bandOf(const OdGsDCRect& write) const {
         if (!active || write.m_min.x != x0 || write.m_max.x != x1)
             return -1;
@@ -1773,6 +1789,18 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
         ~BandPlanGone() {
             if (plan)
                 plan->active = false;
+            // Room a paint of the whole large drawing needed (tens of megabytes) is given back once
+            // a paint needs far less of it (the view zoomed in), not held for as long as the
+            // drawing stays open. Its many blocks would stay in the allocator's arenas once freed,
+            // so they are handed back to the system.
+            if (plan) {
+                std::size_t used = 0;
+                const std::size_t held = plan->bytesHeld(&used);
+                if (held > kBandPlanKeptBytes && used < held / 4) {
+                    plan.reset();
+                    malloc_trim(0);
+                }
+            }
         }
     } bandPlanGone{m_bandPlan};
     if ((layers & kBaseLayers) && !m_draftFrame && !vectorSink())

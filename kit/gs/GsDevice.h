@@ -179,7 +179,8 @@ private:
     double highlightPad() const;
     // The main drawing's primitives sorted once into the bands of rows of the paint under way, in
     // drawing order, thin lines as their device segments: each band then reads only its own share, in
-    // one run, instead of asking every chunk. Kept between paints for the room it holds.
+    // one run, instead of asking every chunk. Kept between paints for the room it holds, unless a
+    // paint used little of much.
     struct BandPlan;
     std::shared_ptr<BandPlan> m_bandPlan;
     void planBands(cairo_t* cr, const OdGsDCRect& write, const std::vector<std::pair<int, int>>& rows);
