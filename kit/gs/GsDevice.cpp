@@ -893,6 +893,20 @@ private:
         pixels(ax, ay, bx, by, argb);
     }
 
+    // One step of the line's walk from pixel to pixel (dx >= 0, dy <= 0: the lengths; sx, sy: the
+    // directions).
+    static void bresenhamStep(int& x, int& y, int& err, int dx, int dy, int sx, int sy) {
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+
     // The pixels of a line from pixel (x, y) to (x1, y1), those inside the pixel rectangle and the
     // part that may be written.
     void pixels(int x, int y, int x1, int y1, std::uint32_t argb) {
@@ -908,15 +922,7 @@ private:
                 reinterpret_cast<std::uint32_t*>(origin + std::ptrdiff_t(y) * m_stride)[x] = argb;
                 if (x == x1 && y == y1)
                     break;
-                int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    y += sy;
-                }
+                bresenhamStep(x, y, err, dx, dy, sx, sy);
             }
             m_lastPixelKept = true;
             m_lastX = x;
@@ -938,15 +944,7 @@ private:
                 m_lastArgb = argb;
                 break;
             }
-            int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
+            bresenhamStep(x, y, err, dx, dy, sx, sy);
         }
     }
 

@@ -196,9 +196,10 @@ namespace {
 // The parts keep only what the sections and records are found by; the records' groups are read
 // again from where each record starts, once its section is known (see ReadGroups).
 //
-// A file of less than kOnePartBytes is read in one part: one thread reads a megabyte in some 0.3 ms,
-// which waking threads and joining their parts took as long as on a busy machine.
-constexpr std::size_t kOnePartBytes = 1024 * 1024;
+// A file of less than kOnePartBytes is read in one part: one thread reads half a megabyte in some
+// 0.2 ms, which waking threads and joining their parts took as long as on a busy machine. Above it,
+// files whose reals carry all their digits (read at a third of that speed) already gain from parts.
+constexpr std::size_t kOnePartBytes = 640 * 1024;
 constexpr std::size_t kPartBytes = 48 * 1024;
 constexpr std::size_t kPartsPerThread = 3;
 constexpr std::size_t kMaxParts = 24;
