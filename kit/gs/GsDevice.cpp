@@ -159,6 +159,22 @@ public:
         endList();
     }
 
+    // The device box of points: what the painter's culls test, the same way everywhere.
+    void deviceBox(const OdGePoint2d* pts, std::uint32_t count, double& bx0, double& by0, double& bx1,
+                   double& by1) const {
+        bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            double x, y;
+            m_xf.apply(pts[i], x, y);
+            bx0 = std::min(bx0, x);
+            by0 = std::min(by0, y);
+            bx1 = std::max(bx1, x);
+            by1 = std::max(by1, y);
+        }
+    }
+    // How far past the view a primitive of this lineweight may lie and still reach into it.
+    double cullPad(double lineWeight) const { return 0.5 + (m_ppm > 0 ? lineWeight / 100.0 * m_ppm : 1); }
+
     // What a plan of a band's primitives says of one: the one-pixel segments it is (ends in device
     // pixels), or that it is painted the general way, or not at all.
     enum class Plan { kCulled, kSegments, kGeneral };
@@ -177,19 +193,12 @@ public:
         if (links.clip >= 0)
             return Plan::kGeneral;
         const OdGePoint2d* pts = list.points.data() + prim.first;
-        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-        for (std::uint32_t i = 0; i < prim.count; ++i) {
-            double x, y;
-            m_xf.apply(pts[i], x, y);
-            bx0 = std::min(bx0, x);
-            by0 = std::min(by0, y);
-            bx1 = std::max(bx1, x);
-            by1 = std::max(by1, y);
-        }
+        double bx0, by0, bx1, by1;
+        deviceBox(pts, prim.count, bx0, by0, bx1, by1);
         if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1))
             return Plan::kGeneral;
         const double lineWeight = lineWeightOf(prim);
-        pad = 0.5 + (m_ppm > 0 ? lineWeight / 100.0 * m_ppm : 1);
+        pad = cullPad(lineWeight);
         // As paintPrim culls, but for the rows of the band, which are left to the caller.
         if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad ||
             bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
@@ -380,15 +389,8 @@ private:
         const double* b = inst.box;
         OdGePoint2d corners[4] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
         m_at.mapPoints(corners, 4, m_pts);
-        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-        for (const OdGePoint2d& q : m_pts) {
-            double x, y;
-            m_xf.apply(q, x, y);
-            bx0 = std::min(bx0, x);
-            by0 = std::min(by0, y);
-            bx1 = std::max(bx1, x);
-            by1 = std::max(by1, y);
-        }
+        double bx0, by0, bx1, by1;
+        deviceBox(m_pts.data(), std::uint32_t(m_pts.size()), bx0, by0, bx1, by1);
         double pad = 2 + (m_ppm > 0 ? 2000 / 100.0 * m_ppm : 1);
         if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad ||
             by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
@@ -497,17 +499,10 @@ private:
         if (!chosen(entity, list, links.path))
             return;
         // Cull what lies wholly outside the view.
-        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-        for (std::uint32_t i = 0; i < prim.count; ++i) {
-            double x, y;
-            m_xf.apply(pts[i], x, y);
-            bx0 = std::min(bx0, x);
-            by0 = std::min(by0, y);
-            bx1 = std::max(bx1, x);
-            by1 = std::max(by1, y);
-        }
+        double bx0, by0, bx1, by1;
+        deviceBox(pts, prim.count, bx0, by0, bx1, by1);
         const double lineWeight = lineWeightOf(prim);
-        double pad = 0.5 + (m_ppm > 0 ? lineWeight / 100.0 * m_ppm : 1);
+        double pad = cullPad(lineWeight);
         if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
             return;
         if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
