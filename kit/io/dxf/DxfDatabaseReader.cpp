@@ -727,6 +727,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     std::atomic<std::size_t> addedAhead{0};
     auto work = [&] {
         CDxfInFiler filer(m_db, m_version);
+        // Counted here and added once: a shared counter bumped per record bounces between the cores.
+        std::size_t read = 0;
+        std::size_t added = 0;
         for (std::size_t t = next++; t < tasks.size(); t = next++) {
             const TTask& task = tasks[t];
             for (std::size_t k = 0; k < task.count; ++k) {
@@ -738,17 +741,19 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
                     TPrepared& p = m_prepared[&r - m_preparedFirst];
                     p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
-                    addedAhead += p.added.isNull() ? 0 : 1;
+                    added += p.added.isNull() ? 0 : 1;
                     // An entity added here is closed here too, unless records after it join it.
                     if (p.added.isNull() || (HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
                         p.object = std::move(obj);
                     }
                     p.layout = layout;
                     p.parentClass = c.parentClass;
-                    ++readAhead;
+                    ++read;
                 }
             }
         }
+        readAhead += read;
+        addedAhead += added;
     };
     std::vector<std::function<void()>> jobs(std::min(CDxfWorkers::Instance().Width(), tasks.size()), work);
     m_db->setConcurrentReading(true);
