@@ -101,6 +101,49 @@ bool ParseInteger(std::string_view s, std::int64_t& value) {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Powers of ten that are exact in the 64 bits of an x87 extended double: 5^27 < 2^64.
+constexpr long double kExactLongPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The double nearest `digits` * 10^exponent, or, with `more`, nearest every number between that and
+// (digits + 1) * 10^exponent: the value of a decimal whose digits after the nineteenth (not all zeros)
+// were left out. False where that is not certain (or |exponent| > 27). Reals written with all their
+// digits ("490.6216519543077084") are a fifth of some files: the full conversion takes them at a
+// tenth of the speed. The integer and the power are exact in 64 bits, and one multiplication or
+// division rounds once to 64 bits; rounding that again to the 53 bits of a double gives the nearest
+// double unless it fell exactly halfway between two doubles, where it may not.
+bool RoundedDouble(std::uint64_t digits, int exponent, bool more, bool negative, double& value) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+        return false;
+    } else {
+        if (exponent < -27 || exponent > 27) {
+            return false;
+        }
+        const long double power = kExactLongPowers[exponent < 0 ? -exponent : exponent];
+        auto nearest = [&](std::uint64_t d, double& out) {
+            const long double x = static_cast<long double>(d);
+            const long double r = exponent < 0 ? x / power : x * power;
+            std::uint64_t bits;  // the 64-bit significand, its top bit set for every value but zero
+            std::memcpy(&bits, &r, sizeof bits);
+            out = static_cast<double>(r);
+            return (bits & 0x7FFu) != 0x400u;
+        };
+        double v = 0;
+        if (!nearest(digits, v)) {
+            return false;
+        }
+        if (more) {
+            double above = 0;
+            if (!nearest(digits + 1, above) || above != v) {
+                return false;
+            }
+        }
+        value = negative ? -v : v;
+        return true;
+    }
+}
+
 // Most numbers of a file are short decimals ("-12.5", "0.0", "1.5E+10"). When their digits, read as
 // one integer, fit in 53 bits and the power of ten is at most 22, both are exact doubles and one
 // multiplication or division rounds once, to the nearest: the value a full conversion gives. False
@@ -120,12 +163,16 @@ bool FastDouble(std::string_view s, double& value) {
     int significant = 0;  // digits taken into the mantissa, leading zeros left out
     int exponent = 0;
     bool anyDigit = false;
+    bool more = false;  // a digit past the nineteenth that is not a zero
+    // Whether digit `d` went into the mantissa: past nineteen digits it would overflow, and only
+    // whether the rest are all zeros counts (RoundedDouble).
     auto take = [&](unsigned d) {
         if (significant == 0 && d == 0) {
             return true;
         }
         if (significant == 19) {
-            return false;  // would overflow; such texts are rare
+            more = more || d != 0;
+            return false;
         }
         mantissa = mantissa * 10 + d;
         ++significant;
@@ -162,7 +209,7 @@ bool FastDouble(std::string_view s, double& value) {
     for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
         anyDigit = true;
         if (!take(static_cast<unsigned>(*p - '0'))) {
-            return false;
+            ++exponent;  // a whole digit left out
         }
     }
     if (p < e && *p == '.') {
@@ -171,10 +218,9 @@ bool FastDouble(std::string_view s, double& value) {
         }
         for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
             anyDigit = true;
-            if (!take(static_cast<unsigned>(*p - '0'))) {
-                return false;
+            if (take(static_cast<unsigned>(*p - '0'))) {
+                --exponent;
             }
-            --exponent;
         }
     }
     if (!anyDigit) {
@@ -197,8 +243,11 @@ bool FastDouble(std::string_view s, double& value) {
         }
         exponent += negativeExponent ? -written : written;
     }
-    if (p != e || mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
+    if (p != e) {
         return false;
+    }
+    if (more || mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
+        return RoundedDouble(mantissa, exponent, more, negative, value);
     }
     double v = static_cast<double>(mantissa);
     v = exponent < 0 ? v / kExactPowers[-exponent] : v * kExactPowers[exponent];
@@ -207,9 +256,9 @@ bool FastDouble(std::string_view s, double& value) {
 }
 
 #if defined(__SSE2__)
-// Powers of ten up to the fifteen fraction digits a whole part is scaled by.
+// Powers of ten up to the nineteen digits a whole part is scaled by.
 constexpr auto kDigitPowers = [] {
-    std::array<std::uint64_t, 16> powers{};
+    std::array<std::uint64_t, 20> powers{};
     powers[0] = 1;
     for (std::size_t i = 1; i < powers.size(); ++i) {
         powers[i] = powers[i - 1] * 10;
@@ -806,7 +855,8 @@ std::uint64_t DigitsBefore16(const char* end, unsigned count) {
 }
 
 // A number of the form PlainDouble reads, of sixteen to 31 bytes, from the 32 loaded at it (`low`,
-// `high`), with at most sixteen digits before the point (and fifteen after it, as there).
+// `high`), with at most sixteen digits before the point; those of more than nineteen digits or more
+// than fifteen after the point as RoundedDouble rounds them, false where it is not certain.
 bool LongDouble(__m128i low, __m128i high, const char* p, unsigned size, double& value) {
     const std::uint32_t field = (1u << size) - 1;
     const std::uint32_t digits = field & (DigitMask(low) | DigitMask(high) << 16);
@@ -819,18 +869,28 @@ bool LongDouble(__m128i low, __m128i high, const char* p, unsigned size, double&
     const unsigned point = points != 0 ? static_cast<unsigned>(__builtin_ctz(points)) : size;
     const unsigned whole = point - sign;
     const unsigned fraction = points != 0 ? size - point - 1 : 0;
-    if (whole + fraction > 19 || fraction > 15 || whole > 16) {
+    if (whole > 16) {
         return false;
     }
-    const std::uint64_t mantissa =
-        (whole == 0 ? 0 : DigitsBefore16(p + point, whole)) * kDigitPowers[fraction] +
-        (fraction == 0 ? 0 : DigitsBefore16(p + size, fraction));
-    if (mantissa > (std::uint64_t{1} << 53)) {
-        return false;
+    if (whole + fraction <= 19 && fraction <= 15) {
+        const std::uint64_t mantissa =
+            (whole == 0 ? 0 : DigitsBefore16(p + point, whole)) * kDigitPowers[fraction] +
+            (fraction == 0 ? 0 : DigitsBefore16(p + size, fraction));
+        if (mantissa <= (std::uint64_t{1} << 53)) {
+            const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
+            value = sign != 0 ? -v : v;
+            return true;
+        }
     }
-    const double v = static_cast<double>(mantissa) / kExactPowers[fraction];
-    value = sign != 0 ? -v : v;
-    return true;
+    // More digits than one exact division takes: the first nineteen, and whether any digit after them
+    // is not a zero (RoundedDouble).
+    const unsigned taken = std::min(whole + fraction, 19u) - whole;  // of the fraction's digits
+    const std::uint64_t mantissa = (whole == 0 ? 0 : DigitsBefore16(p + point, whole)) * kDigitPowers[taken] +
+                                   (taken == 0 ? 0 : WideDigitsBefore(p + point + 1 + taken, taken));
+    const __m128i zero = _mm_set1_epi8('0');
+    const std::uint32_t zeros = MaskOf(_mm_cmpeq_epi8(low, zero)) | MaskOf(_mm_cmpeq_epi8(high, zero)) << 16;
+    const auto rest = static_cast<std::uint32_t>(field & ~((std::uint64_t{1} << (point + 1 + taken)) - 1));
+    return RoundedDouble(mantissa, -static_cast<int>(taken), (rest & ~zeros) != 0, sign != 0, value);
 }
 
 // An integer as CAD programs write them, right-aligned: spaces, a minus perhaps and at most eight

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kit/io/dxf/DxfTextCodec.h"
 #include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/io/dxf/tests/DxfTestFiles.h"
 
 namespace dxf {
 namespace {
@@ -600,6 +605,121 @@ TEST(DxfTokenizerSpeedPath, RunsReadWhatNextReads) {
                 }
             }
         }
+    }
+}
+
+// Reals read both ways, one by one and in runs, each as the full conversion reads it, bit for bit,
+// or refused by both.
+void ExpectRealsAsReference(const std::vector<std::string>& texts, const std::string& what) {
+    for (const char* eol : {"\r\n", "\n"}) {
+        std::string data = std::string("  0") + eol + "SECTION" + eol + "  2" + eol + "ENTITIES" + eol;
+        for (const auto& text : texts) {
+            data += std::string(" 10") + eol + text + eol;
+        }
+        data += std::string("  0") + eol + "ENDSEC" + eol + "  0" + eol + "EOF" + eol;
+        for (bool runs : {false, true}) {
+            TDxfError error;
+            std::size_t inRuns = 0;
+            const std::vector<TReadGroup> groups = runs ? ReadInRuns(data, 256, error, inRuns) : ReadOneByOne(data, error);
+            std::size_t i = 0;
+            for (const auto& text : texts) {
+                double expected = 0;
+                const bool ok = ReferenceDouble(text, expected);
+                if (!ok) {
+                    EXPECT_EQ(groups.size(), 2 + i) << what << ": '" << text << "' is no number";
+                    EXPECT_EQ(error.status, EDxfStatus::kBadValue) << what << ": '" << text << "'";
+                    break;
+                }
+                ASSERT_LT(2 + i, groups.size()) << what << ": '" << text << "': " << error.message;
+                const double real = groups[2 + i].group.real;
+                ASSERT_TRUE(SameBits(real, expected)) << what << (runs ? " in runs" : " one by one") << ": '"
+                                                      << text << "' read as " << real << ", not " << expected;
+                ++i;
+            }
+        }
+    }
+}
+
+// Reals with more digits than one exact division takes, rounded as the full conversion rounds them:
+// halfway cases and those a digit past the nineteenth moves across halfway or leaves short of it.
+TEST(DxfTokenizerSpeedPath, LongRealsRoundAsTheFullConversionDoes) {
+    const std::vector<std::string> cases = {
+        // as CAD programs write them
+        "490.6216519543077084", "1043.4693295819411105", "-299.2890450820102046", "12697.2150359288698382",
+        "-2680430.0681091980077326", "860276.0217899825656787", "1229.3599999999999", "-6.3499999046325684",
+        "5771.997569792080867", "-793.691234107408377", "10026.250352696470145", "-6.350006103515625",
+        // 2^53 + 1 and 2^52 + 1/2: halfway, to the even neighbour; just past halfway, up
+        "9007199254740993", "9007199254740993.0", "9007199254740993.0000", "9007199254740992.9999",
+        "9007199254740993.0001", "9007199254740995", "4503599627370496.5", "4503599627370497.5",
+        "4503599627370496.50000000001", "-4503599627370496.5", "4503599627370496.4999999",
+        // 1 + 2^-53 is halfway between 1 and the next double
+        "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203124",
+        "1.00000000000000011102230246251565404236316680908203126", "1.0000000000000001110",
+        "1.0000000000000001111", "1.00000000000000011102", "1.00000000000000011103",
+        "1.000000000000000111022302462515654042363166809082031250000000",
+        // nineteen digits and twenty, nines and zeros past the nineteenth
+        "9999999999999999999", "99999999999999999999", "0.99999999999999999999", "1.0000000000000000000000",
+        "12345678901234567890000", "1234567890123456789.0", "0.1234567890123456789", "0.12345678901234567891",
+        ".00000000000000000000012345678901234567891", "18446744073709551615", "18446744073709551616",
+        "-0.00000000000000000000", "0.30000000000000000001", "0.29999999999999998889776975",
+        // with exponents, and past the powers one multiplication takes
+        "1.2345678901234567890e-5", "123456789012345678901e-30", "1.0000000000000000E+20", "-1.0000000000000000E+20",
+        "1234567890123456789e8", "1234567890123456789e9", "1234567890123456789e-27", "1234567890123456789e-28",
+        "12345678901234567e26", "12345678901234567e27", "12345678901234567e28",
+        "2.2250738585072011e-308", "1.7976931348623157e308", "1.7976931348623159e308"};
+    ExpectRealsAsReference(cases, "hard cases");
+}
+
+// The halfway points between random neighbouring doubles, written to 17-21 digits: the texts nearest
+// to where rounding turns, which a conversion must refuse when it cannot tell the side.
+TEST(DxfTokenizerSpeedPath, RealsNearHalfwayRoundAsTheFullConversionDoes) {
+    std::mt19937_64 rng(7741);
+    std::uniform_real_distribution<double> magnitude(-9.0, 9.0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        const double a = std::pow(10.0, magnitude(rng)) * (rng() % 2 ? 1 : -1);
+        const long double half = (static_cast<long double>(a) + std::nextafter(a, 2 * a)) / 2;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(rng() % 5) + 16 - static_cast<int>(std::log10(std::fabs(a)) + 1), half);
+        texts.push_back(text);
+        std::snprintf(text, sizeof text, "%.*Lg", static_cast<int>(17 + rng() % 5), half);
+        texts.push_back(text);
+    }
+    ExpectRealsAsReference(texts, "halfway");
+}
+
+// Every real of the shared drawings, read as the full conversion reads it.
+TEST(DxfTokenizerSpeedPath, EveryRealOfTheSharedDrawingsIsWhatTheFullConversionGives) {
+    const auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> reals;
+        // Code line and value line by turns: the files hold no comments or values of several lines.
+        std::size_t pos = 0;
+        while (pos < data.size()) {
+            const std::size_t codeEnd = data.find('\n', pos);
+            const std::size_t valueEnd = codeEnd == std::string::npos ? codeEnd : data.find('\n', codeEnd + 1);
+            if (valueEnd == std::string::npos) {
+                break;
+            }
+            std::int64_t code = -1;
+            EDxfValueType type;
+            const std::string_view codeText = Trimmed(std::string_view(data).substr(pos, codeEnd - pos));
+            std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
+            if (DxfValueTypeOf(static_cast<int>(code), type) && type == EDxfValueType::kDouble) {
+                std::string value = data.substr(codeEnd + 1, valueEnd - codeEnd - 1);
+                if (!value.empty() && value.back() == '\r') {
+                    value.pop_back();
+                }
+                reals.push_back(std::move(value));
+            }
+            pos = valueEnd + 1;
+        }
+        EXPECT_GT(reals.size(), 100u) << path;
+        ExpectRealsAsReference(reals, path.filename().string());
     }
 }
 
