@@ -121,22 +121,29 @@ bool RoundedDouble(std::uint64_t digits, int exponent, bool more, bool negative,
             return false;
         }
         const long double power = kExactLongPowers[exponent < 0 ? -exponent : exponent];
+        // The value rounded to 64 bits, and the eleven bits a double leaves out of it: 0x400 is halfway.
         auto nearest = [&](std::uint64_t d, double& out) {
             const long double x = static_cast<long double>(d);
             const long double r = exponent < 0 ? x / power : x * power;
             std::uint64_t bits;  // the 64-bit significand, its top bit set for every value but zero
             std::memcpy(&bits, &r, sizeof bits);
             out = static_cast<double>(r);
-            return (bits & 0x7FFu) != 0x400u;
+            return static_cast<unsigned>(bits & 0x7FFu);
         };
         double v = 0;
-        if (!nearest(digits, v)) {
+        const unsigned low = nearest(digits, v);
+        if (low == 0x400u) {
             return false;
         }
         if (more) {
-            double above = 0;
-            if (!nearest(digits + 1, above) || above != v) {
-                return false;
+            // Nineteen digits make the interval narrower than nineteen units of the last of 64 bits:
+            // away from halfway by more than that it rounds as its start does. Else its end tells.
+            constexpr std::uint64_t kNineteenDigits = 1000000000000000000u;
+            if (digits < kNineteenDigits || (low >= 0x400u - 24 && low <= 0x401u)) {
+                double above = 0;
+                if (nearest(digits + 1, above) == 0x400u || above != v) {
+                    return false;
+                }
             }
         }
         value = negative ? -v : v;
