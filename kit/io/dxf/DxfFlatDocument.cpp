@@ -778,15 +778,13 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     std::vector<std::uint32_t> sectionFirst;
     std::vector<bool> namePlain;  // of each section
     // Whether the parts hold every group (a file read whole and small enough): the records then take
-    // theirs from them, as ranges of (part, index) from one record's start to the next's.
+    // theirs from them, pointing into their part where they lie in one, else, as ranges of (part,
+    // index) from one record's start to the next's, into a copy of them joined once the walk is done.
     const bool oneRead = !live.empty() && live.front()->keepAll;
     struct TRange {
-        std::size_t fromPart, from, toPart, to;
+        std::size_t record, fromPart, from, toPart, to;
     };
-    std::vector<TRange> ranges;
-    if (oneRead) {
-        ranges.reserve(zeroCount + 16);
-    }
+    std::vector<TRange> spanning;
 
     // A position in the stream of groups; past the end when `part` reaches live.size(). `zero` is the
     // first of the part's zeros at or after `index`.
@@ -968,16 +966,20 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                     m_records.push_back(TDxfRecordView{{}, true, {}, where});
                 }
             }
-            if (oneRead) {
-                // A record's groups follow its 0-group; a headless record's start where it is.
-                ranges.push_back(TRange{c.part, zeroAt(c) ? c.index + 1 : c.index, 0, 0});
-            }
+            // A record's groups follow its 0-group; a headless record's start where it is.
+            const std::size_t fromPart = c.part;
+            const std::size_t from = zeroAt(c) ? c.index + 1 : c.index;
             nextZero(c);
             const TZero* next = atEnd(c) ? nullptr : zeroAt(c);
             const std::size_t end = next ? next->start : data.size();
             if (oneRead) {
-                ranges.back().toPart = c.part;
-                ranges.back().to = atEnd(c) ? 0 : c.index;
+                if (c.part == fromPart) {
+                    m_records.back().groups =
+                        std::span<const TDxfGroupView>(live[fromPart]->groups.data() + from, c.index - from);
+                } else {
+                    spanning.push_back(
+                        TRange{m_records.size() - 1, fromPart, from, c.part, atEnd(c) ? 0 : c.index});
+                }
             }
             if (deferHere) {
                 const std::size_t last = m_deferredCount - 1;
@@ -1022,18 +1024,10 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             m_partGroups.push_back(std::move(p->groups));
             m_partToDecode.push_back(std::move(p->toDecode));
         }
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            const TRange& r = ranges[i];
-            auto& groups = m_records[i].groups;
-            if (r.fromPart >= m_partGroups.size()) {
-                continue;
-            }
+        for (const TRange& r : spanning) {
+            auto& groups = m_records[r.record].groups;
             const auto& first = m_partGroups[r.fromPart];
             const std::size_t from = std::min(r.from, first.size());
-            if (r.fromPart == r.toPart) {
-                groups = std::span<const TDxfGroupView>(first.data() + from, r.to - from);
-                continue;
-            }
             // Copied once, into room for all of them: a long polyline may run on through several parts.
             const std::size_t lastPart = std::min(r.toPart, m_partGroups.size());
             std::size_t count = first.size() - from + (r.toPart < m_partGroups.size() ? r.to : 0);
