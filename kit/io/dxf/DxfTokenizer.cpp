@@ -857,7 +857,7 @@ bool ShortDouble(__m128i chunk, const char* p, unsigned size, double& value) {
 }
 
 // Up to sixteen digits that end at `end`, the sixteen bytes before which are readable.
-std::uint64_t DigitsBefore16(const char* end, unsigned count) {
+inline std::uint64_t DigitsBefore16(const char* end, unsigned count) {
     return count <= 8 ? DigitsBefore(end, count) : DigitsBefore(end - 8, count - 8) * 100000000 + DigitsBefore(end, 8);
 }
 
