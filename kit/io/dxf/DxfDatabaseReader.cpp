@@ -1535,7 +1535,9 @@ void CReader::ReadThumbnail(const TDxfSectionView& section) {
     for (const auto& r : section.records) {
         for (const auto& g : r.groups) {
             if (g.code == 310 && g.type == EDxfValueType::kBinary) {
-                picture.insert(picture.end(), g.text.begin(), g.text.end());
+                // As bytes, not chars: a copy between the two types went byte by byte.
+                const auto* bytes = reinterpret_cast<const unsigned char*>(g.text.data());
+                picture.insert(picture.end(), bytes, bytes + g.text.size());
             }
         }
     }
@@ -1560,7 +1562,8 @@ void CReader::ReadDataStorage(const TDxfSectionView& section) {
             else if (g.code == 2)
                 inData = g.IsText() && g.text == "ASM_Data";
             else if (inData && g.code == 310 && g.type == EDxfValueType::kBinary)
-                data.insert(data.end(), g.text.begin(), g.text.end());
+                data.insert(data.end(), reinterpret_cast<const unsigned char*>(g.text.data()),
+                            reinterpret_cast<const unsigned char*>(g.text.data()) + g.text.size());
         }
         if (handle != 0 && !data.empty())
             odDbAttachModelerData(m_db, OdDbHandle(handle), data);

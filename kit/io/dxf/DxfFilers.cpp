@@ -284,7 +284,9 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
                 const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
                 out->kind = OdResBuf::kBinaryValue;
                 out->run = {items.bytes.size(), n};
-                items.bytes.insert(items.bytes.end(), g.text.data(), g.text.data() + n);
+                // As bytes, not chars: a copy between the two types went byte by byte.
+                const auto* from = reinterpret_cast<const unsigned char*>(g.text.data());
+                items.bytes.insert(items.bytes.end(), from, from + n);
                 break;
             }
             case EItemKind::kId: {
