@@ -265,25 +265,37 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
         room[g.type == EDxfValueType::kBinary] += g.text.size();
     }
     items.reserveMore(last - first, room[0], room[1]);
-    const std::size_t base = items.items.size();
-    items.items.resize(base + (last - first));
-    OdResBufItems::TItem* out = items.items.data() + base;
-    for (m_cur = first; m_cur < last; ++m_cur, ++out) {
+    // The texts are written in place into room made once for the run (not a resize, and its fill, per
+    // text), cut to what they took at the end; and each item is added as it is read.
+    std::wstring& texts = items.texts;
+    std::size_t textEnd = texts.size();
+    texts.resize(textEnd + room[0]);
+    auto appendText = [&texts, &textEnd](std::wstring_view text) {
+        if (textEnd + text.size() > texts.size()) {
+            texts.resize(textEnd + text.size());
+        }
+        std::copy(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(textEnd));
+        textEnd += text.size();
+    };
+    for (m_cur = first; m_cur < last; ++m_cur) {
         const TDxfGroupView& g = m_groups[m_cur];
-        out->code = g.code;
+        // Made in place (zeroed whole, as the items were): one built aside and copied in is read back
+        // before its stores have landed.
+        OdResBufItems::TItem& out = items.items.emplace_back();
+        out.code = g.code;
         switch (ItemKindOfGroup(g.code)) {
             case EItemKind::kDouble:
-                out->kind = OdResBuf::kDoubleValue;
-                out->real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
+                out.kind = OdResBuf::kDoubleValue;
+                out.real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
                 break;
             case EItemKind::kInteger:
-                out->kind = OdResBuf::kInt64Value;
-                out->integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
+                out.kind = OdResBuf::kInt64Value;
+                out.integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
                 break;
             case EItemKind::kBinary: {
                 const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
-                out->kind = OdResBuf::kBinaryValue;
-                out->run = {items.bytes.size(), n};
+                out.kind = OdResBuf::kBinaryValue;
+                out.run = {items.bytes.size(), n};
                 // As bytes, not chars: a copy between the two types went byte by byte.
                 const auto* from = reinterpret_cast<const unsigned char*>(g.text.data());
                 items.bytes.insert(items.bytes.end(), from, from + n);
@@ -291,19 +303,31 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
             }
             case EItemKind::kId: {
                 const OdDbHandle h = CDxfInFiler::rdHandle();
-                out->kind = OdResBuf::kObjectIdValue;
-                out->id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
+                out.kind = OdResBuf::kObjectIdValue;
+                out.id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
                 break;
             }
             case EItemKind::kText: {
-                const std::size_t at = items.texts.size();
-                CDxfInFiler::rdStringAppend(items.texts);
-                out->kind = OdResBuf::kStringValue;
-                out->run = {at, items.texts.size() - at};
+                // As rdStringAppend reads it: ASCII widened where it goes, anything else decoded.
+                const std::size_t at = textEnd;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(g.text.data());
+                if (!g.IsText()) {
+                    appendText(rdString().str());
+                } else if (textEnd + g.text.size() <= texts.size() &&
+                           WidenAscii(bytes, g.text.size(), texts.data() + textEnd)) {
+                    textEnd += g.text.size();
+                } else {
+                    std::wstring decoded;
+                    np::AppendWideFromUtf8(decoded, g.text);
+                    appendText(decoded);
+                }
+                out.kind = OdResBuf::kStringValue;
+                out.run = {at, textEnd - at};
                 break;
             }
         }
     }
+    texts.resize(textEnd);
     // Where a read item by item stops: the item that ended the run made the next one again.
     m_cur = last;
     m_pos = last;
