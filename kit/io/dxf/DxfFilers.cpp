@@ -234,15 +234,20 @@ EItemKind ItemKindOf(int code) {
 }
 
 // The same for every code a group may have, worked out once: a long run asks for each of its groups.
-EItemKind ItemKindOfGroup(int code) {
-    static const auto kKinds = [] {
-        std::array<EItemKind, kDxfLastCode + 1> kinds{};
+using TItemKinds = std::array<EItemKind, kDxfLastCode + 1>;
+const TItemKinds& ItemKindsOfCodes() {
+    static const TItemKinds kKinds = [] {
+        TItemKinds kinds{};
         for (int c = 0; c <= kDxfLastCode; ++c) {
             kinds[static_cast<std::size_t>(c)] = ItemKindOf(c);
         }
         return kinds;
     }();
-    return code >= 0 && code <= kDxfLastCode ? kKinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
+    return kKinds;
+}
+
+EItemKind ItemKindOfGroup(const TItemKinds& kinds, int code) {
+    return code >= 0 && code <= kDxfLastCode ? kinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
 }
 
 }  // namespace
@@ -255,21 +260,29 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
     // than it has bytes), then the items read as readDxfItem reads each, without a call per item.
     const std::size_t first = m_cur;
     std::size_t last = first + 1;
-    std::size_t room[2] = {0, 0};  // texts, bytes
-    room[m_groups[first].type == EDxfValueType::kBinary] += m_groups[first].text.size();
+    // Summed in two locals, not an array indexed by the type: that went through memory, one group
+    // waiting for the one before.
+    std::size_t textRoom = 0;
+    std::size_t byteRoom = 0;
+    auto addRoom = [&textRoom, &byteRoom](const TDxfGroupView& g) {
+        const bool binary = g.type == EDxfValueType::kBinary;
+        textRoom += binary ? 0 : g.text.size();
+        byteRoom += binary ? g.text.size() : 0;
+    };
+    addRoom(m_groups[first]);
     for (; last < m_end; ++last) {
         const TDxfGroupView& g = m_groups[last];
         if (g.code <= 0 || (g.code < int(stops.size()) && stops[std::size_t(g.code)])) {
             break;
         }
-        room[g.type == EDxfValueType::kBinary] += g.text.size();
+        addRoom(g);
     }
-    items.reserveMore(last - first, room[0], room[1]);
+    items.reserveMore(last - first, textRoom, byteRoom);
     // The texts are written in place into room made once for the run (not a resize, and its fill, per
     // text), cut to what they took at the end; and each item is added as it is read.
     std::wstring& texts = items.texts;
     std::size_t textEnd = texts.size();
-    texts.resize(textEnd + room[0]);
+    texts.resize(textEnd + textRoom);
     auto appendText = [&texts, &textEnd](std::wstring_view text) {
         if (textEnd + text.size() > texts.size()) {
             texts.resize(textEnd + text.size());
@@ -277,13 +290,14 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
         std::copy(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(textEnd));
         textEnd += text.size();
     };
+    const TItemKinds& kinds = ItemKindsOfCodes();
     for (m_cur = first; m_cur < last; ++m_cur) {
         const TDxfGroupView& g = m_groups[m_cur];
         // Made in place (zeroed whole, as the items were): one built aside and copied in is read back
         // before its stores have landed.
         OdResBufItems::TItem& out = items.items.emplace_back();
         out.code = g.code;
-        switch (ItemKindOfGroup(g.code)) {
+        switch (ItemKindOfGroup(kinds, g.code)) {
             case EItemKind::kDouble:
                 out.kind = OdResBuf::kDoubleValue;
                 out.real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
