@@ -569,6 +569,30 @@ void OdDbDatabase::setSysVar(const OdString& name, const OdDbFieldValue& value) 
         r->headerSysVarChanged(this, name);
 }
 
+void OdDbDatabase::setSysVars(std::vector<std::pair<OdString, OdDbFieldValue>>&& vars) {
+    if (!m_reactors.empty() || !m_vars.empty()) {
+        for (const auto& [name, value] : vars)
+            setSysVar(name, value);
+        return;
+    }
+    // In the map's order, names alike one after the other as they came: each goes in at the end. The
+    // order is found for their places, not by moving the names and values about.
+    std::vector<std::uint32_t> order(vars.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = std::uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&vars](std::uint32_t a, std::uint32_t b) { return vars[a].first.iCompare(vars[b].first) < 0; });
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t last = i;
+        while (last + 1 < order.size() && vars[order[last + 1]].first.iCompare(vars[order[i]].first) == 0)
+            ++last;
+        // Named as the first set it, with the value the last gave it.
+        m_vars.emplace_hint(m_vars.end(), std::move(vars[order[i]].first.makeUpper()),
+                            std::move(vars[order[last]].second));
+        i = last + 1;
+    }
+}
+
 bool OdDbDatabase::hasSysVar(const OdString& name) const {
     if (m_vars.count(name))
         return true;

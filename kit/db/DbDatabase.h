@@ -130,6 +130,9 @@ class OdDbDatabase : public OdRxObject {
     // setting one raises headerSysVarWillChange/-Changed.
     OdDbFieldValue getSysVar(const OdString& name) const;
     void setSysVar(const OdString& name, const OdDbFieldValue& value);
+    // Sets each variable as setSysVar would, one after the other (of two of one name the later stays):
+    // a read sets hundreds, and into a database that holds none yet they go without a search each.
+    void setSysVars(std::vector<std::pair<OdString, OdDbFieldValue>>&& vars);
     bool hasSysVar(const OdString& name) const;
     const std::map<OdString, OdDbFieldValue, OdStringLessNoCase>& sysVars() const { return m_vars; }
 

@@ -98,21 +98,36 @@ OdDbFileFormatPtr odDbFileFormatFor(OdDb::SaveType type) {
     return OdDbFileFormatPtr();
 }
 
-OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
-                               OdDbAuditInfo* audit) {
-    if (!db)
-        return eNullObjectPointer;
-    OdDbFileFormatPtr format = odDbFindFileFormat(bytes.data(), bytes.size());
+namespace {
+
+// Reads a drawing's bytes with the format that knows them: from the bytes where they are for a format
+// that reads views, else from `array` (a copy of them when there is none).
+OdResult readDrawingBytes(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                          const OdBinaryData* array, const OdString& path, OdDbAuditInfo* audit) {
+    OdDbFileFormatPtr format = odDbFindFileFormat(data, size);
     if (!format)
         return eNotADrawingFile;
     db->setFilename(path);
     OdRxObjectPool::Scope pooled(db->objectPool());
     try {
-        return format->read(db, bytes, path, audit);
+        if (!array && format->readsViews())
+            return format->readView(db, data, size, {}, path, audit);
+        if (!array)
+            return format->read(db, OdBinaryData(data, data + size), path, audit);
+        return format->read(db, *array, path, audit);
     } catch (const std::bad_alloc&) {
         // A drawing larger than the memory left: the kit's error, never the end of the program.
         return eOutOfMemory;
     }
+}
+
+}  // namespace
+
+OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
+                               OdDbAuditInfo* audit) {
+    if (!db)
+        return eNullObjectPointer;
+    return readDrawingBytes(db, bytes.data(), bytes.size(), &bytes, path, audit);
 }
 
 namespace {
@@ -154,11 +169,22 @@ OdResult readableSize(const std::string& native, std::uintmax_t& size) {
     return size > kMaxDrawingFileBytes ? eOutOfMemory : eOk;
 }
 
+// A file's bytes as read whole: for a format that reads views, in storage the read fills without
+// filling it with zeros first (which cost as much as the read itself), else in the array such a format
+// reads.
+struct TWholeFile {
+    OdBinaryData array;
+    std::unique_ptr<std::uint8_t[]> view;
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
 // The file's type is told from its first bytes, and only then is the whole read, in large blocks into
 // one buffer of its known size; each block is a step of the read's first phase for the host's progress.
 // Read through the platform's reader of regular files, not a stream: setting up a stream (its locale
-// and buffer) took longer than reading a small drawing.
-OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
+// and buffer) took longer than reading a small drawing. `asView`: the bytes may stay out of an array
+// when the format of the first ones reads views.
+OdResult readWhole(OdDbDatabase* db, const OdString& path, TWholeFile& bytes, bool recover, bool asView) {
     const std::string native = nativePath(path);
     np::CWholeFileReader file;
     switch (file.Open(native)) {
@@ -174,13 +200,27 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
         return eNotADrawingFile;
     if (size > kMaxDrawingFileBytes)
         return eOutOfMemory;
-    bytes.resize(static_cast<unsigned>(size));
+    if (asView) {
+        bytes.view.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
+        bytes.data = bytes.view.get();
+    } else {
+        bytes.array.resize(static_cast<unsigned>(size));
+        bytes.data = bytes.array.data();
+    }
     bool bad = false;
-    const std::size_t probe = file.Read(bytes.data(), std::min<std::size_t>(size, kFormatProbeBytes), bad);
+    const std::size_t probe = file.Read(bytes.data, std::min<std::size_t>(size, kFormatProbeBytes), bad);
     if (bad)
         return eFileAccessErr;
-    if (!recognised(bytes.data(), probe, recover))
+    if (!recognised(bytes.data, probe, recover))
         return eNotADrawingFile;
+    if (bytes.view) {
+        if (OdDbFileFormatPtr format = odDbFindFileFormat(bytes.data, probe); !format || !format->readsViews()) {
+            bytes.array.resize(static_cast<unsigned>(size));
+            std::copy(bytes.data, bytes.data + probe, bytes.array.data());
+            bytes.view.reset();
+            bytes.data = bytes.array.data();
+        }
+    }
     constexpr std::size_t kBlock = 8u << 20;
     // The probe is the first step, each block after it one more.
     OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path,
@@ -190,14 +230,17 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
     bool shrank = probe < std::min<std::size_t>(size, kFormatProbeBytes);
     while (got < size && !shrank) {
         const std::size_t count = std::min<std::size_t>(kBlock, static_cast<std::size_t>(size) - got);
-        const std::size_t n = file.Read(bytes.data() + got, count, bad);
+        const std::size_t n = file.Read(bytes.data + got, count, bad);
         got += n;
         progress.step();
         shrank = n < count;
     }
     if (bad)
         return eFileAccessErr;
-    bytes.resize(static_cast<unsigned>(got));  // a file that shrank while read gives what it held
+    // A file that shrank while read gives what it held.
+    bytes.size = got;
+    if (!bytes.view)
+        bytes.array.resize(static_cast<unsigned>(got));
     return eOk;
 }
 
@@ -406,9 +449,11 @@ OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditIn
         return eNullObjectPointer;
     if (OdResult res = eOk; readIntoPages(db, path, audit, res))
         return res;
-    OdBinaryData bytes;
-    OdResult res = readWhole(db, path, bytes, false);
-    return res == eOk ? odDbReadDrawingBuffer(db, bytes, path, audit) : res;
+    TWholeFile bytes;
+    OdResult res = readWhole(db, path, bytes, false, true);
+    if (res != eOk)
+        return res;
+    return readDrawingBytes(db, bytes.data, bytes.size, bytes.view ? nullptr : &bytes.array, path, audit);
 }
 
 OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
@@ -440,9 +485,9 @@ OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, c
 }
 
 OdResult odDbRecoverDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
-    OdBinaryData bytes;
-    OdResult res = readWhole(db, path, bytes, true);
-    return res == eOk ? odDbRecoverDrawingBuffer(db, bytes, path, audit) : res;
+    TWholeFile bytes;
+    OdResult res = readWhole(db, path, bytes, true, false);
+    return res == eOk ? odDbRecoverDrawingBuffer(db, bytes.array, path, audit) : res;
 }
 
 OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb::SaveType type,

@@ -122,12 +122,22 @@ OdResBufPtr OdResBufItems::chain() const {
 // The folded coordinates' texts, which no group of a point carries but a z of an odd code may, stay
 // unused in the storage.
 void OdResBufItems::foldPoints() {
-    std::size_t to = 0;
-    for (std::size_t i = 0; i < items.size(); ++to) {
+    auto folds = [this](std::size_t i) {
+        const int c = items[i].code;
+        return i + 1 < items.size() && items[i + 1].code == c + 10 && OdDxfCode::_getType(c) == OdDxfCode::Point &&
+               items[i].kind != OdResBuf::kPointValue;
+    };
+    // Most runs hold no point: the items stay where they are up to the first that folds.
+    std::size_t i = 0;
+    while (i < items.size() && !folds(i))
+        ++i;
+    if (i == items.size())
+        return;
+    std::size_t to = i;
+    for (; i < items.size(); ++to) {
         TItem it = items[i];
-        const int c = it.code;
-        if (i + 1 < items.size() && items[i + 1].code == c + 10 &&
-            OdDxfCode::_getType(c) == OdDxfCode::Point && it.kind != OdResBuf::kPointValue) {
+        if (folds(i)) {
+            const int c = it.code;
             const bool hasZ = i + 2 < items.size() && items[i + 2].code == c + 20;
             const OdGePoint3d p(real(it), real(items[i + 1]), hasZ ? real(items[i + 2]) : 0.0);
             it.kind = OdResBuf::kPointValue;

@@ -391,4 +391,38 @@ TEST(DbDatabase, ObjectsHeldPastTheirDatabaseStaySafe) {
     EXPECT_EQ(survivor->endPoint(), OdGePoint3d(2, 2, 2));
 }
 
+// A read sets its variables all at once: the database ends up as if each was set in turn, the later of
+// two of one name (in any case) holding, into an empty store and into one that holds some already.
+TEST(DbDatabase, VariablesSetAtOnceAreThoseSetOneByOne) {
+    using TVars = std::vector<std::pair<OdString, OdDbFieldValue>>;
+    const TVars cases[] = {
+        {},
+        {{L"LTSCALE", 2.0}},
+        {{L"LTSCALE", 2.0}, {L"ltscale", 3.0}, {L"CLAYER", OdString(L"walls")}, {L"DimScale", 1.5},
+         {L"AAA", std::int64_t(1)}, {L"LtScale", 4.0}, {L"INSBASE", OdGePoint3d(1, 2, 3)}, {L"aaa", true}},
+        {{L"ZZZ", std::int64_t(9)}, {L"B", std::int64_t(1)}, {L"b", std::int64_t(2)}, {L"A", 0.5}},
+    };
+    for (const bool startEmpty : {true, false}) {
+        for (const TVars& vars : cases) {
+            OdDbDatabasePtr atOnce = OdDbDatabase::createObject();
+            OdDbDatabasePtr oneByOne = OdDbDatabase::createObject();
+            if (!startEmpty) {
+                atOnce->setSysVar(L"ltScale", 7.0);
+                oneByOne->setSysVar(L"ltScale", 7.0);
+            }
+            for (const auto& [name, value] : vars)
+                oneByOne->setSysVar(name, value);
+            TVars taken = vars;
+            atOnce->setSysVars(std::move(taken));
+            const auto& got = atOnce->sysVars();
+            const auto& want = oneByOne->sysVars();
+            ASSERT_EQ(got.size(), want.size()) << vars.size() << startEmpty;
+            for (auto g = got.begin(), w = want.begin(); g != got.end(); ++g, ++w) {
+                EXPECT_EQ(g->first.str(), w->first.str());
+                EXPECT_TRUE(g->second == w->second) << w->first.toUtf8();
+            }
+        }
+    }
+}
+
 }  // namespace

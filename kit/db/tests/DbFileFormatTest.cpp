@@ -133,4 +133,52 @@ TEST(DbFileFormat, ReadAndWriteGoThroughTheRegistry) {
     EXPECT_EQ(db->writeFile(dir.file("gone.tiny"), OdDb::kDxb, OdDb::vAC18), eUnsupportedFileFormat);
 }
 
+// Formats that read views and those that read arrays: each is given exactly the bytes of the file,
+// around the size of the head that tells the format and far past it.
+TEST(DbFileFormat, EitherKindOfFormatReadsEveryByteOfTheFile) {
+    // The bytes a read was given, by the kind of format that read them.
+    struct Seen {
+        std::string bytes;
+        bool asView = false;
+    };
+    static Seen seen;
+    class Recording : public TinyFormat {
+    public:
+        explicit Recording(bool views) : m_views(views) {}
+        bool readsViews() const override { return m_views; }
+        OdResult read(OdDbDatabase*, const OdBinaryData& file, const OdString&, OdDbAuditInfo*) override {
+            seen = {std::string(file.begin(), file.end()), false};
+            return eOk;
+        }
+        OdResult readView(OdDbDatabase*, const std::uint8_t* data, std::size_t size,
+                          const std::function<void(std::size_t, std::size_t)>&, const OdString&,
+                          OdDbAuditInfo*) override {
+            seen = {std::string(reinterpret_cast<const char*>(data), size), true};
+            return eOk;
+        }
+
+    private:
+        bool m_views;
+    };
+    TempDir dir;
+    std::mt19937 random(7);
+    for (const bool views : {true, false}) {
+        odDbRegisterFileFormat(new Recording(views));
+        for (const std::size_t size : {std::size_t(5), std::size_t(65535), std::size_t(65536), std::size_t(65537),
+                                       std::size_t((1 << 20) + 3)}) {
+            std::string bytes = "TINY";
+            while (bytes.size() < size)
+                bytes += char(random());
+            std::ofstream(dir.path / "f.tiny", std::ios::binary) << bytes;
+            seen = {};
+            OdDbDatabasePtr db = OdDbDatabase::createObject();
+            ASSERT_EQ(db->readFile(dir.file("f.tiny")), eOk) << size;
+            EXPECT_EQ(seen.asView, views) << size;
+            EXPECT_TRUE(seen.bytes == bytes) << size << (views ? " as a view" : " as an array");
+            EXPECT_EQ(db->getFilename(), dir.file("f.tiny"));
+        }
+        odDbUnregisterFileFormat(L"TINY");
+    }
+}
+
 }  // namespace

@@ -1356,24 +1356,42 @@ void CReader::ReadObjects(const TDxfSectionView& section) {
     }
 }
 
-void CReader::ReadHeader(const TDxfSectionView& section) {
-    if (section.records.empty() || !section.records.front().headless) {
-        return;
-    }
-    const auto& groups = section.records.front().groups;
-    // By upper-case name, found from a file's name without making a string of it.
-    struct THash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    static const std::unordered_map<std::string, const OdDbHeaderVarDef*, THash, std::equal_to<>> defs = [] {
-        std::unordered_map<std::string, const OdDbHeaderVarDef*, THash, std::equal_to<>> byName;
-        for (const auto& d : odDbHeaderVars()) {
-            byName[Upper(OdString(d.name).toUtf8())] = &d;
+// The variables the kit models by their upper-case names, found from a file's name without making a
+// string of it: a read looks up hundreds, and a general hash map's hash and compare were most of it.
+class CHeaderVarIndex {
+public:
+    CHeaderVarIndex() {
+        const auto defs = odDbHeaderVars();
+        std::size_t size = 16;
+        while (size < 4 * defs.size()) {
+            size *= 2;
         }
-        return byName;
-    }();
-    auto defOf = [](std::string_view name) -> const OdDbHeaderVarDef* {
+        m_slots.assign(size, kFree);
+        m_entries.reserve(defs.size());
+        for (const auto& d : defs) {
+            const OdString name = OdString(d.name).makeUpper();
+            TEntry entry{name.toUtf8(), name, &d};
+            std::size_t at = Hash(entry.upper) & (size - 1);
+            while (m_slots[at] != kFree && m_entries[m_slots[at]].upper != entry.upper) {
+                at = (at + 1) & (size - 1);
+            }
+            if (m_slots[at] == kFree) {
+                m_slots[at] = static_cast<std::uint32_t>(m_entries.size());
+                m_entries.push_back(std::move(entry));
+            } else {
+                m_entries[m_slots[at]] = std::move(entry);  // of two of one name the later counts
+            }
+        }
+    }
+
+    struct TEntry {
+        std::string upper;
+        OdString name;  // as the database keeps it
+        const OdDbHeaderVarDef* def;
+    };
+
+    // The variable of a file's name (without its $), of any case; null for one the kit does not model.
+    const TEntry* Find(std::string_view name) const {
         char upper[64];
         if (name.size() > sizeof upper) {
             return nullptr;  // longer than any variable's name
@@ -1381,13 +1399,44 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         for (std::size_t k = 0; k < name.size(); ++k) {
             upper[k] = name[k] >= 'a' && name[k] <= 'z' ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
         }
-        auto found = defs.find(std::string_view(upper, name.size()));
-        return found == defs.end() ? nullptr : found->second;
-    };
+        const std::string_view key(upper, name.size());
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = Hash(key) & mask; m_slots[at] != kFree; at = (at + 1) & mask) {
+            if (m_entries[m_slots[at]].upper == key) {
+                return &m_entries[m_slots[at]];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::uint32_t kFree = UINT32_MAX;
+    static std::size_t Hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : s) {
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        return h;
+    }
+    std::vector<std::uint32_t> m_slots;
+    std::vector<TEntry> m_entries;
+};
+
+void CReader::ReadHeader(const TDxfSectionView& section) {
+    if (section.records.empty() || !section.records.front().headless) {
+        return;
+    }
+    const auto& groups = section.records.front().groups;
+    static const CHeaderVarIndex kVars;
+    // Set all at once after the section (before a refused value ends the read, those before it).
+    std::vector<std::pair<OdString, OdDbFieldValue>> vars;
+    vars.reserve(64);
     // Variables the kit does not model travel with the drawing as their groups, their texts widened
     // as OdString::fromUtf8 widens them.
     OdDbKeptGroups kept;
     OdResBufItems& keptItems = *kept.itemsToAppend();
+    // Most variables are kept: room for all their groups at once.
+    keptItems.items.reserve(groups.size());
     auto keepText = [&keptItems](int code, std::string_view text) {
         std::wstring& texts = keptItems.texts;
         const std::size_t at = texts.size();
@@ -1413,7 +1462,8 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
         if (begin == i) {
             continue;
         }
-        const OdDbHeaderVarDef* def = defOf(name);
+        const CHeaderVarIndex::TEntry* known = kVars.Find(name);
+        const OdDbHeaderVarDef* def = known ? known->def : nullptr;
         if (name == "HANDSEED") {
             std::uint64_t h = 0;
             if (groups[begin].IsText() && DxfParseHandle(groups[begin].text, h) &&
@@ -1484,6 +1534,7 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
                     const std::size_t at = section.records.front().line + (m_doc.WasBinary() ? 0 : 2 * (begin - 1));
                     std::ostringstream shown;
                     shown << v;
+                    m_db->setSysVars(std::move(vars));
                     Fail(eDxfReadError, at,
                          std::string(kDxfRefusedHeaderVariable) + std::string(name) + ": " + shown.str() +
                              " is out of its integer range");
@@ -1523,8 +1574,10 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
                 value = OdString::fromUtf8(g.IsText() ? g.text : std::string_view());
                 break;
         }
-        m_db->setSysVar(OdString::fromUtf8(name), value);
+        // The file's own spelling where it is not the usual upper case, as the variable was set before.
+        vars.emplace_back(name == known->upper ? known->name : OdString::fromUtf8(name), std::move(value));
     }
+    m_db->setSysVars(std::move(vars));
     m_db->setDWGCODEPAGE(OdString::fromUtf8(m_doc.CodePage()));
     m_db->setDxfKeptHeaderGroups(std::move(kept));
 }
@@ -1535,7 +1588,9 @@ void CReader::ReadThumbnail(const TDxfSectionView& section) {
     for (const auto& r : section.records) {
         for (const auto& g : r.groups) {
             if (g.code == 310 && g.type == EDxfValueType::kBinary) {
-                picture.insert(picture.end(), g.text.begin(), g.text.end());
+                // As bytes, not chars: a copy between the two types went byte by byte.
+                const auto* bytes = reinterpret_cast<const unsigned char*>(g.text.data());
+                picture.insert(picture.end(), bytes, bytes + g.text.size());
             }
         }
     }
@@ -1560,7 +1615,8 @@ void CReader::ReadDataStorage(const TDxfSectionView& section) {
             else if (g.code == 2)
                 inData = g.IsText() && g.text == "ASM_Data";
             else if (inData && g.code == 310 && g.type == EDxfValueType::kBinary)
-                data.insert(data.end(), g.text.begin(), g.text.end());
+                data.insert(data.end(), reinterpret_cast<const unsigned char*>(g.text.data()),
+                            reinterpret_cast<const unsigned char*>(g.text.data()) + g.text.size());
         }
         if (handle != 0 && !data.empty())
             odDbAttachModelerData(m_db, OdDbHandle(handle), data);

@@ -234,15 +234,20 @@ EItemKind ItemKindOf(int code) {
 }
 
 // The same for every code a group may have, worked out once: a long run asks for each of its groups.
-EItemKind ItemKindOfGroup(int code) {
-    static const auto kKinds = [] {
-        std::array<EItemKind, kDxfLastCode + 1> kinds{};
+using TItemKinds = std::array<EItemKind, kDxfLastCode + 1>;
+const TItemKinds& ItemKindsOfCodes() {
+    static const TItemKinds kKinds = [] {
+        TItemKinds kinds{};
         for (int c = 0; c <= kDxfLastCode; ++c) {
             kinds[static_cast<std::size_t>(c)] = ItemKindOf(c);
         }
         return kinds;
     }();
-    return code >= 0 && code <= kDxfLastCode ? kKinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
+    return kKinds;
+}
+
+EItemKind ItemKindOfGroup(const TItemKinds& kinds, int code) {
+    return code >= 0 && code <= kDxfLastCode ? kinds[static_cast<std::size_t>(code)] : ItemKindOf(code);
 }
 
 }  // namespace
@@ -255,53 +260,88 @@ bool CDxfInFiler::rdItemsRun(OdResBufItems& items, int code, const TCodeSet& sto
     // than it has bytes), then the items read as readDxfItem reads each, without a call per item.
     const std::size_t first = m_cur;
     std::size_t last = first + 1;
-    std::size_t room[2] = {0, 0};  // texts, bytes
-    room[m_groups[first].type == EDxfValueType::kBinary] += m_groups[first].text.size();
+    // Summed in two locals, not an array indexed by the type: that went through memory, one group
+    // waiting for the one before.
+    std::size_t textRoom = 0;
+    std::size_t byteRoom = 0;
+    auto addRoom = [&textRoom, &byteRoom](const TDxfGroupView& g) {
+        const bool binary = g.type == EDxfValueType::kBinary;
+        textRoom += binary ? 0 : g.text.size();
+        byteRoom += binary ? g.text.size() : 0;
+    };
+    addRoom(m_groups[first]);
     for (; last < m_end; ++last) {
         const TDxfGroupView& g = m_groups[last];
         if (g.code <= 0 || (g.code < int(stops.size()) && stops[std::size_t(g.code)])) {
             break;
         }
-        room[g.type == EDxfValueType::kBinary] += g.text.size();
+        addRoom(g);
     }
-    items.reserveMore(last - first, room[0], room[1]);
-    const std::size_t base = items.items.size();
-    items.items.resize(base + (last - first));
-    OdResBufItems::TItem* out = items.items.data() + base;
-    for (m_cur = first; m_cur < last; ++m_cur, ++out) {
+    items.reserveMore(last - first, textRoom, byteRoom);
+    // The texts are written in place into room made once for the run (not a resize, and its fill, per
+    // text), cut to what they took at the end; and each item is added as it is read.
+    std::wstring& texts = items.texts;
+    std::size_t textEnd = texts.size();
+    texts.resize(textEnd + textRoom);
+    auto appendText = [&texts, &textEnd](std::wstring_view text) {
+        if (textEnd + text.size() > texts.size()) {
+            texts.resize(textEnd + text.size());
+        }
+        std::copy(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(textEnd));
+        textEnd += text.size();
+    };
+    const TItemKinds& kinds = ItemKindsOfCodes();
+    for (m_cur = first; m_cur < last; ++m_cur) {
         const TDxfGroupView& g = m_groups[m_cur];
-        out->code = g.code;
-        switch (ItemKindOfGroup(g.code)) {
+        // Made in place (zeroed whole, as the items were): one built aside and copied in is read back
+        // before its stores have landed.
+        OdResBufItems::TItem& out = items.items.emplace_back();
+        out.code = g.code;
+        switch (ItemKindOfGroup(kinds, g.code)) {
             case EItemKind::kDouble:
-                out->kind = OdResBuf::kDoubleValue;
-                out->real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
+                out.kind = OdResBuf::kDoubleValue;
+                out.real = g.type == EDxfValueType::kDouble ? g.real : CDxfInFiler::rdDouble();
                 break;
             case EItemKind::kInteger:
-                out->kind = OdResBuf::kInt64Value;
-                out->integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
+                out.kind = OdResBuf::kInt64Value;
+                out.integer = g.IsInteger() ? g.integer : CDxfInFiler::rdInt64();
                 break;
             case EItemKind::kBinary: {
                 const std::size_t n = g.type == EDxfValueType::kBinary ? g.text.size() : 0;
-                out->kind = OdResBuf::kBinaryValue;
-                out->run = {items.bytes.size(), n};
-                items.bytes.insert(items.bytes.end(), g.text.data(), g.text.data() + n);
+                out.kind = OdResBuf::kBinaryValue;
+                out.run = {items.bytes.size(), n};
+                // As bytes, not chars: a copy between the two types went byte by byte.
+                const auto* from = reinterpret_cast<const unsigned char*>(g.text.data());
+                items.bytes.insert(items.bytes.end(), from, from + n);
                 break;
             }
             case EItemKind::kId: {
                 const OdDbHandle h = CDxfInFiler::rdHandle();
-                out->kind = OdResBuf::kObjectIdValue;
-                out->id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
+                out.kind = OdResBuf::kObjectIdValue;
+                out.id = h.isNull() || !m_db ? nullptr : m_db->getOdDbObjectId(h, true).stub();
                 break;
             }
             case EItemKind::kText: {
-                const std::size_t at = items.texts.size();
-                CDxfInFiler::rdStringAppend(items.texts);
-                out->kind = OdResBuf::kStringValue;
-                out->run = {at, items.texts.size() - at};
+                // As rdStringAppend reads it: ASCII widened where it goes, anything else decoded.
+                const std::size_t at = textEnd;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(g.text.data());
+                if (!g.IsText()) {
+                    appendText(rdString().str());
+                } else if (textEnd + g.text.size() <= texts.size() &&
+                           WidenAscii(bytes, g.text.size(), texts.data() + textEnd)) {
+                    textEnd += g.text.size();
+                } else {
+                    std::wstring decoded;
+                    np::AppendWideFromUtf8(decoded, g.text);
+                    appendText(decoded);
+                }
+                out.kind = OdResBuf::kStringValue;
+                out.run = {at, textEnd - at};
                 break;
             }
         }
     }
+    texts.resize(textEnd);
     // Where a read item by item stops: the item that ended the run made the next one again.
     m_cur = last;
     m_pos = last;

@@ -188,6 +188,11 @@ TEST(DxfKeptRun, XrecordReadInOneGoHoldsWhatReadingItemByItemHolds) {
          Real(20, 5), Real(30, 6), Real(10, 7), Real(20, 8), Real(30, 9)},
         {Text(100, "AcDbXrecord"), Integer(280, 1)},
         {Text(100, "AcDbXrecord"), Text(300, "first")},
+        // Texts of values of another type, longer than what the group held, between widened and decoded
+        // ones; a point folds only after items that stay as they are.
+        {Text(100, "AcDbXrecord"), Integer(280, 1), Real(1, 0.1), Integer(3, -1234567), Text(1, "Ã¤"),
+         Text(2, "plain"), Real(300, 1e-300), Text(301, "more than sixteen bytes æ · of text"),
+         Real(40, 1), Real(10, 1), Real(20, 2), Text(1, "after")},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         CDxfInFiler quick(db.get(), OdDb::vAC32);
