@@ -611,6 +611,15 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         CDxfWorkers::Instance().Width() < 2) {
         return;
     }
+    // The threads wake while the passes below work out what to read, when there will be enough: they
+    // then start on it at once.
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < records.size() && groups < kMinGroups; ++i) {
+        groups += records[i].groups.size() + 1;
+    }
+    if (groups >= kMinGroups) {
+        CDxfWorkers::Instance().WakeAhead();
+    }
     const TDxfRecordView* base = records.data();
     struct TTask {
         std::size_t first;  // index in the document's records
@@ -638,6 +647,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             jobs.push_back([&factsOf, &records, from] { factsOf(from, std::min(records.size(), from + kFactsChunk)); });
         }
         CDxfWorkers::Instance().RunAll(jobs);
+        if (groups >= kMinGroups) {
+            CDxfWorkers::Instance().WakeAhead();
+        }
     }
     CRecordClasses subEntityClasses;
     std::vector<std::uint64_t> handles;

@@ -94,6 +94,48 @@ TEST_F(DxfReadAhead, IdleWorkersTakeNoProcessorTime) {
     EXPECT_LT(idleMs, 20.0) << "processor time while idle over " << kRounds << " rounds";
 }
 
+// Threads woken ahead of work look for it only for a short while: when the work never comes (the
+// records turned out too few to share), they go back to sleep instead of spinning on.
+TEST_F(DxfReadAhead, ThreadsWokenAheadSleepAgainWhenNoWorkComes) {
+    if (!HasWorkers()) {
+        GTEST_SKIP() << "one core: no kept threads";
+    }
+    auto& workers = CDxfWorkers::Instance();
+    std::vector<std::function<void()>> warm(workers.Width(), [] {});
+    workers.RunAll(warm);  // the threads exist
+    workers.WakeAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the wake-ahead is over
+    const std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double busyMs = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    // Threads still looking would take some 100 ms of processor time each.
+    EXPECT_LT(busyMs, 20.0);
+}
+
+// Jobs offered while threads are woken ahead, or right after they went back to sleep, all run once:
+// none is lost between a thread that stops looking and one that sleeps.
+TEST_F(DxfReadAhead, JobsAfterAWakeAheadAllRunOnce) {
+    auto& workers = CDxfWorkers::Instance();
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::atomic<int>> runs(workers.Width() * 3);
+        std::vector<std::function<void()>> jobs;
+        for (auto& r : runs) {
+            jobs.push_back([&r] { ++r; });
+        }
+        workers.WakeAhead();
+        if (round % 3 == 1) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else if (round % 3 == 2) {
+            std::this_thread::sleep_for(std::chrono::microseconds(1100));  // just past the wake-ahead
+        }
+        workers.RunAll(jobs);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            ASSERT_EQ(runs[i].load(), 1) << "job " << i << " of round " << round;
+        }
+    }
+}
+
 TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {
     auto files = test::RealDxfFiles();
     NP_REQUIRE_DXF_FILES(files);
