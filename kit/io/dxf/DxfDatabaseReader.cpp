@@ -1639,13 +1639,7 @@ OdResult CReader::Run(std::string& message) {
             ReadDataStorage(*s);
         }
         m_openBlock = OdDbBlockTableRecordPtr();
-        auto compose = [&](const OdDbObjectId& id) {
-            OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
-            if (obj) {
-                obj->composeForLoad(OdDb::kDxf, m_version);
-            }
-        };
-        m_db->forEachObject(compose);
+        m_db->composeObjectsForLoad(OdDb::kDxf, m_version);
     } catch (const OdError& e) {
         message = e.description().toUtf8();
         if (message.find("line ") == std::string::npos && message.find("byte offset ") == std::string::npos) {
