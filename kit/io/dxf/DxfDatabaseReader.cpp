@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -821,10 +822,16 @@ CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, s
 OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
     OdDbHandle handle = obj->getDbHandle();
     // A duplicate handle in the file: the later object takes a new one. An id without an object is
-    // a placeholder a reference made, which the object fills.
-    if (!handle.isNull() && m_db->getOdDbObjectId(handle, false).isValid()) {
-        handle = OdDbHandle();
-        obj->setPendingHandle(handle);  // else the database would take the file's handle again
+    // a placeholder a reference made (or the ids made for a stretch of records), which the object
+    // fills: found once here rather than again by addOdDbObject.
+    if (!handle.isNull()) {
+        const OdDbObjectId existing = m_db->getOdDbObjectId(handle, false);
+        if (existing.isValid()) {
+            handle = OdDbHandle();
+            obj->setPendingHandle(handle);  // else the database would take the file's handle again
+        } else if (!existing.isNull() && m_db->addOdDbObjectAt(obj, existing, owner)) {
+            return existing;
+        }
     }
     return m_db->addOdDbObject(obj, owner, handle);
 }
@@ -1259,9 +1266,16 @@ void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block,
                     startWidth = startWidth || g.code == 40;
                     endWidth = endWidth || g.code == 41;
                 }
-                if (!startWidth)
+                // Most polylines have no default widths and most vertices hold that already: storing
+                // the same value again only marks the vertex modified, which nobody hears of while no
+                // reactor listens.
+                const bool quiet = m_db->reactors().empty();
+                auto same = [quiet](double a, double b) {
+                    return quiet && std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+                };
+                if (!startWidth && !same(vertex->startWidth(), pline->defaultStartWidth()))
                     vertex->setStartWidth(pline->defaultStartWidth());
-                if (!endWidth)
+                if (!endWidth && !same(vertex->endWidth(), pline->defaultEndWidth()))
                     vertex->setEndWidth(pline->defaultEndWidth());
             }
         }
