@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -387,6 +388,53 @@ bool HasRepeats(std::vector<std::uint64_t>& handles) {
     return false;
 }
 
+bool KeepsSubEntities(const OdDbObject* obj) {
+    return KeepsSubEntitiesOfClass(obj->isA());
+}
+
+ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
+    return cls->isDerivedFrom(OdDbProxyEntity::desc())      ? ESubEntityOwner::kProxy
+           : cls->isDerivedFrom(OdDb2dPolyline::desc())     ? ESubEntityOwner::k2dPolyline
+           : cls->isDerivedFrom(OdDb3dPolyline::desc())     ? ESubEntityOwner::k3dPolyline
+           : cls->isDerivedFrom(OdDbPolyFaceMesh::desc())   ? ESubEntityOwner::kPolyFaceMesh
+           : cls->isDerivedFrom(OdDbPolygonMesh::desc())    ? ESubEntityOwner::kPolygonMesh
+           : cls->isDerivedFrom(OdDbBlockReference::desc()) ? ESubEntityOwner::kInsert
+                                                            : ESubEntityOwner::kNone;
+}
+
+// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
+// class tells (no proxy).
+template <class TPolyline>
+void AddVertexTo(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
+    auto* p = static_cast<TPolyline*>(owner);
+    seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+}
+
+void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
+    switch (kind) {
+        case ESubEntityOwner::k2dPolyline:
+            AddVertexTo<OdDb2dPolyline>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::k3dPolyline:
+            AddVertexTo<OdDb3dPolyline>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kPolyFaceMesh:
+            AddVertexTo<OdDbPolyFaceMesh>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kPolygonMesh:
+            AddVertexTo<OdDbPolygonMesh>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kInsert: {
+            auto* p = static_cast<OdDbBlockReference*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);
+            break;
+        }
+        case ESubEntityOwner::kNone:
+        case ESubEntityOwner::kProxy:
+            break;
+    }
+}
+
 class CReader {
 public:
     CReader(OdDbDatabase* db, CDxfFlatDocument& doc, EDxfReadThreads threads, const TDxfRelease& release)
@@ -450,14 +498,25 @@ private:
         OdRxClass* cls;
         std::string_view parentClass;  // of the entity a sub-entity belongs to
         bool addAhead;
+        bool owns;               // an entity added ahead that the records after it may join there
+        std::size_t subEntityOf;  // of such a sub-entity: its entity's index in the records, else kNoRecord
     };
+    static constexpr std::size_t kNoRecord = ~std::size_t(0);
     struct TPrepared {
         OdDbObjectPtr object;
         TRecordLayout layout;
         std::string_view parentClass;
         OdDbObjectId added;  // when a thread added the object already (`object` then only kept for
-        OdDbObjectId block;  // the records after it), and the block it went to
+        OdDbObjectId block;  // the records after it), and the block it went to (of a sub-entity: its entity)
+        bool subEntity = false;  // a sub-entity a thread added to its entity (`block`)
+        bool takesSubEntities = false;  // of an entity added ahead: its sub-entities may be added ahead
     };
+    // Adds a sub-entity read ahead to the entity before it, once that one is read (`ready`), as the
+    // in-order pass would (ReadEntityInto), on the thread that read it; null when that is left to the
+    // in-order pass.
+    OdDbObjectId AddSubEntityAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                                   const TRecordClass& c, const std::vector<std::atomic<std::uint8_t>>& ready,
+                                   OdDbObjectId& entity) const;
     // Adds an entity read ahead to its space under its file handle, on the thread that read it; null
     // when that is left to the in-order pass.
     OdDbObjectId AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
@@ -626,6 +685,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         std::size_t first;  // index in the document's records
         std::size_t count;
         std::size_t groups;
+        bool owners;  // the one record is an entity whose sub-entities may be added ahead
         std::vector<TRecordClass> classes;  // of each record
     };
     std::vector<TTask> tasks;
@@ -655,6 +715,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     CRecordClasses subEntityClasses;
     std::vector<std::uint64_t> handles;
     handles.reserve(records.size());
+    std::size_t ownerIndex = kNoRecord;  // the entity added ahead that the sub-entities after it join
+    bool anyOwns = false;
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -665,13 +727,17 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         if (f.kind == ERecordKind::kBlockBoundary) {
             owner.kind = EOwner::kNone;
+            ownerIndex = kNoRecord;
             continue;
         }
         std::string_view parentClass;
+        std::size_t subEntityOf = kNoRecord;
         if (f.kind >= ERecordKind::kSubEntity && owner.kind != EOwner::kNone) {
             bool ofProxy = owner.kind == EOwner::kProxy;  // kept inside the proxy, not read on its own
+            subEntityOf = ownerIndex;
             if (f.kind == ERecordKind::kSeqend) {
                 owner.kind = EOwner::kNone;
+                ownerIndex = kNoRecord;
             }
             if (ofProxy) {
                 continue;
@@ -690,6 +756,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                          : known.keepsSubEntities ? EOwner::kModelled
                                                   : EOwner::kNone;
             owner.className = className;
+            ownerIndex = kNoRecord;
         }
         // Inserts and dimensions name their block: before every block has its record, only those
         // made before them may be found, which only the in-order pass knows.
@@ -697,16 +764,24 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             continue;
         }
         auto index = static_cast<std::size_t>(&r - base);
+        // Proxies may be unwrapped: those stay in order. Sub-entities join their entity's list ahead
+        // only when that entity is added ahead too; it is a task of its own, and those come first,
+        // so that a thread waiting for one waits for a thread that has started on it.
+        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
+        const bool owns = ahead && entity && parentClass.empty() && owner.kind == EOwner::kModelled;
+        if (owns) {
+            ownerIndex = index;
+            anyOwns = true;
+        }
+        subEntityOf = addAhead && !proxy && !parentClass.empty() ? subEntityOf : kNoRecord;
         if (tasks.empty() || tasks.back().first + tasks.back().count != index ||
-            tasks.back().groups >= kChunkGroups) {
-            tasks.push_back(TTask{index, 0, 0, {}});
-            tasks.back().classes.reserve(64);
+            tasks.back().groups >= kChunkGroups || owns || tasks.back().owners) {
+            tasks.push_back(TTask{index, 0, 0, owns, {}});
+            tasks.back().classes.reserve(owns ? 1 : 64);
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
-        // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
-        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
-        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead, owns, subEntityOf});
         total += r.groups.size() + 1;
         if (f.handle != 0) {
             handles.push_back(f.handle);
@@ -714,6 +789,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     }
     facts = std::vector<TRecordFacts>();  // before the objects take their memory
     if (total < kMinGroups) {
+        CDxfWorkers::Instance().CancelWakeAhead();
         return;
     }
     // The records' own handles get their ids now, all in one go: references between the records read
@@ -726,6 +802,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             for (auto& task : tasks) {
                 for (auto& c : task.classes) {
                     c.addAhead = false;
+                    c.owns = false;
+                    c.subEntityOf = kNoRecord;
                 }
             }
         }
@@ -734,7 +812,11 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     m_prepared.assign(records.size(), TPrepared());
     // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
     // does not start last and keep the others waiting.
-    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
+    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) {
+        return a.owners != b.owners ? a.owners : a.groups > b.groups;
+    });
+    // Set once an entity whose sub-entities may be added ahead is read (or failed to be).
+    std::vector<std::atomic<std::uint8_t>> ready(anyOwns ? records.size() : 0);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> readAhead{0};
     std::atomic<std::size_t> addedAhead{0};
@@ -748,17 +830,36 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             for (std::size_t k = 0; k < task.count; ++k) {
                 const TDxfRecordView& r = base[task.first + k];
                 const TRecordClass& c = task.classes[k];
+                const std::size_t index = static_cast<std::size_t>(&r - m_preparedFirst);
+                // Also when reading the entity fails or throws: its sub-entities' threads wait for it.
+                struct TReady {
+                    std::atomic<std::uint8_t>* flag;
+                    ~TReady() {
+                        if (flag) {
+                            flag->store(1, std::memory_order_release);
+                        }
+                    }
+                } readyMark{c.owns ? &ready[index] : nullptr};
                 OdDbObjectPtr obj = MakeObject(r, c.className, c.cls, entity);
                 // A record its class cannot take is read again in order, where it becomes a proxy.
                 TRecordLayout layout = LayoutOf(r, entity);
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
-                    TPrepared& p = m_prepared[&r - m_preparedFirst];
-                    p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    TPrepared& p = m_prepared[index];
+                    if (c.subEntityOf != kNoRecord) {
+                        p.added = AddSubEntityAhead(r, layout, obj.get(), c, ready, p.block);
+                        p.subEntity = !p.added.isNull();
+                    } else {
+                        p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    }
                     added += p.added.isNull() ? 0 : 1;
                     // An entity added here is closed here too, unless records after it join it.
-                    if (p.added.isNull() || (HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
+                    if (p.added.isNull() ||
+                        (!p.subEntity && HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
                         p.object = std::move(obj);
                     }
+                    // The in-order pass names the class of the entity sub-entities join by its object.
+                    p.takesSubEntities = c.owns && !p.added.isNull() && p.object &&
+                                         p.object->isA()->name().toUtf8() == c.className;
                     p.layout = layout;
                     p.parentClass = c.parentClass;
                     ++read;
@@ -797,6 +898,46 @@ OdDbObjectId CReader::AddAhead(const TDxfRecordView& r, const TRecordLayout& lay
     return id;
 }
 
+OdDbObjectId CReader::AddSubEntityAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                                        const TRecordClass& c,
+                                        const std::vector<std::atomic<std::uint8_t>>& ready,
+                                        OdDbObjectId& entity) const {
+    for (unsigned spin = 0; !ready[c.subEntityOf].load(std::memory_order_acquire); ++spin) {
+        if (spin % 64 == 63) {
+            std::this_thread::yield();
+        }
+    }
+    const TPrepared& owner = m_prepared[c.subEntityOf];
+    const OdDbHandle handle = obj->getDbHandle();
+    if (!owner.takesSubEntities || IsProxy(obj) || layout.fileHandle.isNull() ||
+        (!handle.isNull() && handle != layout.fileHandle)) {
+        return OdDbObjectId();
+    }
+    // A vertex that names no width of its own has the polyline's default widths, given as ReadEntityInto
+    // gives them; the vertex is in no database yet, so nobody hears of it.
+    if (owner.object->isKindOf(OdDb2dPolyline::desc()) && obj->isKindOf(OdDb2dVertex::desc())) {
+        const auto* pline = static_cast<const OdDb2dPolyline*>(owner.object.get());
+        auto* vertex = static_cast<OdDb2dVertex*>(obj);
+        bool startWidth = false;
+        bool endWidth = false;
+        for (const TDxfGroupView& g : r.groups) {
+            startWidth = startWidth || g.code == 40;
+            endWidth = endWidth || g.code == 41;
+        }
+        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+        if (!startWidth && !same(vertex->startWidth(), pline->defaultStartWidth()))
+            vertex->setStartWidth(pline->defaultStartWidth());
+        if (!endWidth && !same(vertex->endWidth(), pline->defaultEndWidth()))
+            vertex->setEndWidth(pline->defaultEndWidth());
+    }
+    const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
+    if (!m_db->addOdDbObjectAt(obj, id, owner.added)) {
+        return OdDbObjectId();
+    }
+    entity = owner.added;
+    return id;
+}
+
 bool CReader::AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain, OdDbObjectId& lastMainId) {
     auto index = static_cast<std::size_t>(&r - m_preparedFirst);
     if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
@@ -804,6 +945,21 @@ bool CReader::AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain,
         return false;
     }
     TPrepared& p = m_prepared[index];
+    if (p.subEntity) {
+        // Its entity came just before it, added ahead as well: it is the entity the in-order pass holds
+        // (`lastMainId` is `p.block`).
+        if (lastMain->isA() != m_parentClass) {
+            m_parentClass = lastMain->isA();
+            m_parentClassName = m_parentClass->name().toUtf8();
+            m_parentKind = SubEntityOwnerOf(m_parentClass);
+        }
+        const bool seqend = r.type == "SEQEND";
+        AddSubEntity(lastMain.get(), m_parentKind, p.added, seqend);
+        if (seqend) {
+            lastMain = OdDbObjectPtr();
+        }
+        return true;
+    }
     OpenBlock(p.block)->appendLoadedEntity(p.added);
     lastMain = std::move(p.object);  // null unless the records after it join it
     lastMainId = p.added;
@@ -840,7 +996,8 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
                                 std::string_view parentClass, bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
     const auto& groups = r.groups;
-    auto [obj, layout, readFor, added, block] = TakePrepared(r, entity, parentClass);  // read ahead, or null
+    auto [obj, layout, readFor, added, block, subEntity, takesSubEntities] =
+        TakePrepared(r, entity, parentClass);  // read ahead, or null
     OdResult res = eOk;
     if (obj.isNull()) {
         obj = NewObject(r, parentClass, entity);
@@ -1188,53 +1345,6 @@ void CReader::ReadBlocks(const TDxfSectionView& section) {
             }
             ReadEntityInto(r, block, lastMain, lastMainId);
         }
-    }
-}
-
-bool KeepsSubEntities(const OdDbObject* obj) {
-    return KeepsSubEntitiesOfClass(obj->isA());
-}
-
-ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
-    return cls->isDerivedFrom(OdDbProxyEntity::desc())      ? ESubEntityOwner::kProxy
-           : cls->isDerivedFrom(OdDb2dPolyline::desc())     ? ESubEntityOwner::k2dPolyline
-           : cls->isDerivedFrom(OdDb3dPolyline::desc())     ? ESubEntityOwner::k3dPolyline
-           : cls->isDerivedFrom(OdDbPolyFaceMesh::desc())   ? ESubEntityOwner::kPolyFaceMesh
-           : cls->isDerivedFrom(OdDbPolygonMesh::desc())    ? ESubEntityOwner::kPolygonMesh
-           : cls->isDerivedFrom(OdDbBlockReference::desc()) ? ESubEntityOwner::kInsert
-                                                            : ESubEntityOwner::kNone;
-}
-
-// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
-// class tells (no proxy).
-template <class TPolyline>
-void AddVertexTo(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
-    auto* p = static_cast<TPolyline*>(owner);
-    seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
-}
-
-void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
-    switch (kind) {
-        case ESubEntityOwner::k2dPolyline:
-            AddVertexTo<OdDb2dPolyline>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::k3dPolyline:
-            AddVertexTo<OdDb3dPolyline>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kPolyFaceMesh:
-            AddVertexTo<OdDbPolyFaceMesh>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kPolygonMesh:
-            AddVertexTo<OdDbPolygonMesh>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kInsert: {
-            auto* p = static_cast<OdDbBlockReference*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);
-            break;
-        }
-        case ESubEntityOwner::kNone:
-        case ESubEntityOwner::kProxy:
-            break;
     }
 }
 

@@ -177,6 +177,10 @@ void CDxfWorkers::Finish(CBatch& batch) {
 }
 
 void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
+    if (jobs.size() < 2) {
+        // Nothing for the kept threads, also when they were woken ahead for it.
+        CancelWakeAhead();
+    }
     if (jobs.empty()) {
         return;
     }

@@ -58,6 +58,8 @@ public:
     // jobs do not wait for the threads to wake one after another (tens of microseconds each). Without
     // such a call the threads sleep whenever they find no job.
     void WakeAhead();
+    // The work announced does not come after all: the threads may sleep again at once.
+    void CancelWakeAhead() { m_awakeUntil.store(0, std::memory_order_relaxed); }
 
     // Kept threads plus the caller: how many jobs can run at once. The threads start with the first
     // call that offers them jobs: a process that only reads small files never starts them.
