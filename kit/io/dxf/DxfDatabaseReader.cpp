@@ -329,6 +329,20 @@ struct TRecordFacts {
     bool hasFollowers;
 };
 
+// A record's own handle, 0 for none.
+std::uint64_t FileHandleOf(const TDxfRecordView& r) {
+    for (const auto& g : r.groups) {
+        std::uint64_t h = 0;
+        if (g.code == 100) {
+            break;
+        }
+        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
+            return h;
+        }
+    }
+    return 0;
+}
+
 TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& classes) {
     TRecordFacts f{};
     if (r.headless) {
@@ -350,16 +364,7 @@ TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& c
     f.proxy = known.proxy;
     f.keepsSubEntities = known.keepsSubEntities;
     f.hasFollowers = HasFollowers(r);
-    for (const auto& g : r.groups) {
-        std::uint64_t h = 0;
-        if (g.code == 100) {
-            break;
-        }
-        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
-            f.handle = h;
-            break;
-        }
-    }
+    f.handle = FileHandleOf(r);
     return f;
 }
 
@@ -482,22 +487,25 @@ private:
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
     // `blocksKnown`: every block named in the records has its block record already. `addAhead`: the
-    // records are entities of model and paper space, which the threads may add to the database
-    // themselves where the in-order pass would add them as they stand (see AppendAddedAhead).
+    // records are entities of model and paper space, or of the blocks (every block with its record
+    // already), which the threads may add to the database themselves where the in-order pass would
+    // add them as they stand (see AppendAddedAhead).
     // `owner` follows which entity sub-entities belong to from one call to the next, over the
     // stretches of a section read one after another.
     enum class EOwner { kNone, kModelled, kProxy };
+    enum class EAddAhead { kNo, kToSpaces, kToBlocks };
     struct TOwner {
         EOwner kind = EOwner::kNone;
         std::string_view className;
     };
     void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
-                 bool addAhead = false);
+                 EAddAhead addAhead = EAddAhead::kNo);
     struct TRecordClass {
         std::string_view className;  // the kit class; empty or `cls` null: a proxy
         OdRxClass* cls;
         std::string_view parentClass;  // of the entity a sub-entity belongs to
         bool addAhead;
+        OdDbObjectId block;  // that an entity of a block is added to; null: the space its flag names
         bool owns;               // an entity added ahead that the records after it may join there
         std::size_t subEntityOf;  // of such a sub-entity: its entity's index in the records, else kNoRecord
     };
@@ -517,8 +525,8 @@ private:
     OdDbObjectId AddSubEntityAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                                    const TRecordClass& c, const std::vector<std::atomic<std::uint8_t>>& ready,
                                    OdDbObjectId& entity) const;
-    // Adds an entity read ahead to its space under its file handle, on the thread that read it; null
-    // when that is left to the in-order pass.
+    // Adds an entity read ahead to its block (null: the space its flag names) under its file handle, on
+    // the thread that read it; null when that is left to the in-order pass.
     OdDbObjectId AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                           OdDbObjectId& block) const;
     // The in-order pass's part for a record whose object a thread added: the object joins its block's
@@ -660,7 +668,8 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
 }
 
 void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
-                      bool addAhead) {
+                      EAddAhead addAheadTo) {
+    bool addAhead = addAheadTo != EAddAhead::kNo;
     m_prepared.clear();
     m_preparedFirst = nullptr;
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
@@ -699,7 +708,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             facts[i] = RecordFacts(records[i], entity, classes);
         }
     };
-    constexpr std::size_t kFactsChunk = 4096;
+    // Chunks small enough that the facts of a few thousand records, as a drawing's entities of some
+    // hundred kilobytes are, go side by side too.
+    constexpr std::size_t kFactsChunk = 1024;
     if (records.size() <= kFactsChunk) {
         factsOf(0, records.size());
     } else {
@@ -716,6 +727,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     std::vector<std::uint64_t> handles;
     handles.reserve(records.size());
     std::size_t ownerIndex = kNoRecord;  // the entity added ahead that the sub-entities after it join
+    OdDbObjectId recordsBlock;           // of the records of a block, while they are added ahead
     bool anyOwns = false;
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
@@ -728,6 +740,19 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         if (f.kind == ERecordKind::kBlockBoundary) {
             owner.kind = EOwner::kNone;
             ownerIndex = kNoRecord;
+            // The block the entities up to the next ENDBLK go to, as ReadBlocks finds it.
+            if (addAheadTo == EAddAhead::kToBlocks) {
+                recordsBlock = OdDbObjectId();
+                if (std::string name = DxfBlockName(r.Text(2)); r.type == "BLOCK" && !name.empty()) {
+                    auto found = m_blocksByUpperName.find(Upper(name));
+                    recordsBlock = found == m_blocksByUpperName.end() ? OdDbObjectId() : found->second;
+                }
+            }
+            // Its object is added in order, before the entities after it: one of them naming its handle
+            // would take the handle from it if added ahead.
+            if (const std::uint64_t h = FileHandleOf(r); h != 0) {
+                handles.push_back(h);
+            }
             continue;
         }
         std::string_view parentClass;
@@ -767,7 +792,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         // Proxies may be unwrapped: those stay in order. Sub-entities join their entity's list ahead
         // only when that entity is added ahead too; it is a task of its own, and those come first,
         // so that a thread waiting for one waits for a thread that has started on it.
-        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
+        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity &&
+                           (addAheadTo == EAddAhead::kToSpaces || !recordsBlock.isNull());
         const bool owns = ahead && entity && parentClass.empty() && owner.kind == EOwner::kModelled;
         if (owns) {
             ownerIndex = index;
@@ -781,7 +807,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
-        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead, owns, subEntityOf});
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead,
+                                                    ahead ? recordsBlock : OdDbObjectId(), owns, subEntityOf});
         total += r.groups.size() + 1;
         if (f.handle != 0) {
             handles.push_back(f.handle);
@@ -849,6 +876,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                         p.added = AddSubEntityAhead(r, layout, obj.get(), c, ready, p.block);
                         p.subEntity = !p.added.isNull();
                     } else {
+                        p.block = c.block;
                         p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
                     }
                     added += p.added.isNull() ? 0 : 1;
@@ -884,13 +912,15 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
 
 OdDbObjectId CReader::AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                                OdDbObjectId& block) const {
-    // As AddRecord would add it: the class took the record, under the file's handle and into the
-    // space its paper-space flag names.
+    // As AddRecord would add it: the class took the record, under the file's handle and into its
+    // block, or of model and paper space the one its paper-space flag names.
     const OdDbHandle handle = obj->getDbHandle();
     if (IsProxy(obj) || layout.fileHandle.isNull() || (!handle.isNull() && handle != layout.fileHandle)) {
         return OdDbObjectId();
     }
-    block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    if (block.isNull()) {
+        block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    }
     const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
     if (block.isNull() || !m_db->addOdDbObjectAt(obj, id, block)) {
         return OdDbObjectId();
@@ -1343,9 +1373,13 @@ void CReader::ReadBlocks(const TDxfSectionView& section) {
             if (block.isNull()) {
                 Fail(eBadDxfSequence, r.line, std::string(r.type) + " outside a block");
             }
-            ReadEntityInto(r, block, lastMain, lastMainId);
+            if (!AppendAddedAhead(r, lastMain, lastMainId)) {
+                ReadEntityInto(r, block, lastMain, lastMainId);
+            }
         }
     }
+    m_prepared.clear();
+    m_preparedFirst = nullptr;
 }
 
 void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
@@ -1428,7 +1462,7 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         m_preparedFirst = nullptr;
     };
     if (!deferred) {
-        Prepare(section.records, true, true, owner, true);
+        Prepare(section.records, true, true, owner, EAddAhead::kToSpaces);
         readInOrder(section.records);
         return;
     }
@@ -1466,7 +1500,7 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         const auto stretch = m_doc.LoadGroups(i, end - i);
         const std::size_t next = end < count ? stretchEnd(end) : end;
         m_doc.LoadGroupsAhead(end, next - end);
-        Prepare(stretch, true, true, owner, true);
+        Prepare(stretch, true, true, owner, EAddAhead::kToSpaces);
         readInOrder(stretch);
         m_doc.DropLoadedGroups();
         if (m_release) {
@@ -1742,7 +1776,7 @@ OdResult CReader::Run(std::string& message) {
                     BlockFor(DxfBlockName(r.Text(2)), true);
                 }
             }
-            Prepare(s->records, true, true, blockOwner);
+            Prepare(s->records, true, true, blockOwner, EAddAhead::kToBlocks);
             ReadBlocks(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("ENTITIES")) {

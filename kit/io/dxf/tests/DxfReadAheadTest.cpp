@@ -274,6 +274,53 @@ TEST_F(DxfReadAhead, SubEntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) 
     }
 }
 
+// Entities of blocks added on the threads go to the block they stand in, with the vertices of their
+// polylines; an entity naming the handle of the BLOCK record before it leaves the handle to that
+// record, which an in-order read adds first.
+TEST_F(DxfReadAhead, EntitiesOfBlocksAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
+    for (const bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "a line names its BLOCK record's handle" : "handles of their own");
+        std::string data = "0\nSECTION\n2\nBLOCKS\n";
+        int handle = 0x100;
+        auto next = [&] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%X", handle++);
+            return std::string(hex);
+        };
+        for (int b = 0; b < 12; ++b) {
+            const std::string name = "B" + std::to_string(b);
+            // The first line of the fifth block names the handle of its BLOCK record.
+            const std::string beginHandle = next();
+            data += "0\nBLOCK\n5\n" + beginHandle + "\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n30\n0\n";
+            for (int i = 0; i < 40; ++i) {
+                const std::string x = std::to_string(i);
+                const std::string own = collide && b == 4 && i == 0 ? beginHandle : next();
+                if (i % 8 == 3) {
+                    data += "0\nPOLYLINE\n5\n" + own + "\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n40\n0.5\n";
+                    for (int v = 0; v < 4; ++v) {
+                        data += "0\nVERTEX\n5\n" + next() + "\n8\n0\n10\n" + std::to_string(v) + "\n20\n" + x +
+                                "\n30\n0\n";
+                    }
+                    data += "0\nSEQEND\n5\n" + next() + "\n8\n0\n";
+                } else {
+                    data += "0\nLINE\n5\n" + own + "\n8\n0\n10\n" + x + "\n20\n0\n30\n0\n11\n" + x +
+                            "\n21\n4\n31\n0\n";
+                }
+            }
+            data += "0\nENDBLK\n5\n" + next() + "\n8\n0\n";
+        }
+        data += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n5\n" + next() +
+                "\n8\n0\n2\nB3\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+
+        const std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+        TDxfReadStats stats;
+        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats) == inOrder);
+        if (HasWorkers() && !collide) {
+            EXPECT_GT(stats.addedAhead, 300u);
+        }
+    }
+}
+
 TEST_F(DxfReadAhead, EntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
     for (const bool rising : {true, false}) {
         SCOPED_TRACE(rising ? "rising handles" : "falling handles");
