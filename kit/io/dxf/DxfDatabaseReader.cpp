@@ -1743,6 +1743,11 @@ OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
         m_startedEmpty = m_db->numObjects() == 0;
+        // The records of the blocks and entities will be read side by side: the threads wake while
+        // the tables are read.
+        if (m_threads != EDxfReadThreads::kInOrder && m_startedEmpty) {
+            CDxfWorkers::Instance().WakeAhead();
+        }
         ScanHandles();
         if (const TDxfSectionView* s = m_doc.FindSection("CLASSES")) {
             for (const auto& r : s->records) {

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxKeptThreads = 7;
 // How long threads woken ahead look for the work announced; the steps of a load between its side-by-side
 // parts take a fraction of it.
 constexpr std::int64_t kAwakeNs = 1'000'000;
+// How long a caller that ran its share looks for the other jobs to end before it sleeps: the last ones
+// end within tens of microseconds as a rule.
+constexpr std::int64_t kFinishLookNs = 200'000;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -106,9 +109,10 @@ void CDxfWorkers::WakeAhead() {
         m_awakeUntil.store(NowNs() + kAwakeNs, std::memory_order_relaxed);
         sleeping = m_sleeping > 0;
     }
-    // As with jobs, the woken thread wakes the next.
+    // All at once: the caller has work of its own to do meanwhile, and threads woken one by one would
+    // come awake tens of microseconds apart.
     if (sleeping) {
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
 }
 
@@ -164,6 +168,18 @@ void CDxfWorkers::Finish(CBatch& batch) {
             }
             Run(batch, index);
             batch.m_left.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        // The last jobs end soon as a rule: the caller looks for that a while before it sleeps, as
+        // waking it again would cost tens of microseconds.
+        const std::int64_t lookUntil = NowNs() + kFinishLookNs;
+        for (unsigned spin = 0; batch.m_left.load(std::memory_order_acquire) != 0; ++spin) {
+            if (spin % 64 == 63) {
+                if (NowNs() >= lookUntil) {
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            Pause();
         }
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [&] { return batch.m_left.load(std::memory_order_acquire) == 0; });
