@@ -109,10 +109,11 @@ void CDxfWorkers::WakeAhead() {
         m_awakeUntil.store(NowNs() + kAwakeNs, std::memory_order_relaxed);
         sleeping = m_sleeping > 0;
     }
-    // All at once: the caller has work of its own to do meanwhile, and threads woken one by one would
-    // come awake tens of microseconds apart.
+    // As with jobs, the woken thread wakes the next: waking them all at once would cost the caller
+    // some tens of microseconds. Woken as the read starts, they are all awake by the time the records
+    // are shared out.
     if (sleeping) {
-        m_wake.notify_all();
+        m_wake.notify_one();
     }
 }
 
