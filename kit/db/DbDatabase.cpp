@@ -372,6 +372,18 @@ void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>&
         f(id);
 }
 
+void OdDbDatabase::composeObjectsForLoad(OdDb::SaveType type, OdDb::DwgVersion version) {
+    // Each object is looked at when its turn comes: composing one may open or change the others.
+    for (const auto& id : objectIds()) {
+        const OdDbObject* obj = id.stub()->object.get();
+        if (!obj || (obj->numRefs() == 1 && obj->openMode() == OdDb::kNotOpen && !obj->composesForLoad() &&
+                     m_reactors.empty() && obj->reactorsForNotify().empty()))
+            continue;
+        if (OdDbObjectPtr open = id.openObject(OdDb::kForWrite, true))
+            open->composeForLoad(type, version);
+    }
+}
+
 unsigned OdDbDatabase::numObjects() const {
     unsigned n = 0;
     m_impl->stubs.forEach([&n](const OdDbStub* stub) { n += stub->object ? 1 : 0; });

@@ -71,6 +71,11 @@ class OdDbDatabase : public OdRxObject {
     void setHandseed(OdDbHandle h);
     // Calls f for every object in handle order (erased ones too).
     void forEachObject(const std::function<void(const OdDbObjectId&)>& f) const;
+    // Opens every object for write in handle order, as forEachObject with openObject(kForWrite, true)
+    // would, and calls its composeForLoad (readers, once all objects are read). An object that composes
+    // nothing, that nobody else holds or watches and that is closed is passed over: opening and closing
+    // it would leave it as it was.
+    void composeObjectsForLoad(OdDb::SaveType type, OdDb::DwgVersion version);
     // The ids of every object, in handle order (what forEachObject walks).
     std::vector<OdDbObjectId> objectIds() const;
     unsigned numObjects() const;

@@ -123,6 +123,7 @@ class OdDbDimension : public OdDbEntity {
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void composeForLoad(OdDb::SaveType type, OdDb::DwgVersion version) override;
+    bool composesForLoad() const override { return true; }
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
     using OdDbEntity::getGripPoints;  // the grip-data forms stay visible

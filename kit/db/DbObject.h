@@ -143,8 +143,10 @@ class OdDbObject : public OdRxObject {
         (void)filer;
         return eOk;
     }
-    // Called by readers when all objects of a file are read (resolving names and counts).
+    // Called by readers when all objects of a file are read (resolving names and counts). A class that
+    // does something here says so in composesForLoad, so that readers pass over the others.
     virtual void composeForLoad(OdDb::SaveType, OdDb::DwgVersion) {}
+    virtual bool composesForLoad() const { return false; }
 
     // Copies the data of another object of the same class (not its identity or ownership).
     void copyFrom(const OdRxObject* source) override;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -9,6 +11,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbObjectReactor.h"
+#include "kit/db/DbStubTable.h"
 #include "kit/db/DbSymbolTable.h"
 
 namespace {
@@ -426,3 +429,65 @@ TEST(DbDatabase, VariablesSetAtOnceAreThoseSetOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class OpenCounter : public OdDbDatabaseReactor {
+public:
+    int opened = 0;
+    void objectOpenedForModify(const OdDbDatabase*, const OdDbObject*) override { ++opened; }
+};
+
+// What composing after a load leaves: each object's open mode, and how many openings a reactor heard.
+struct TComposeOutcome {
+    std::vector<int> modes;
+    int opened = 0;
+    bool operator==(const TComposeOutcome&) const = default;
+};
+
+}  // namespace
+
+// Composing passes over the objects it would only open and close again; where an opening shows (an
+// object someone holds stays open for write, a reactor hears of it) it opens them as a walk over
+// every object does.
+TEST(DbDatabase, ComposeForLoadChangesWhatAWalkOfEveryObjectChanges) {
+    enum class ECase { kNobodyWatches, kAnObjectHeld, kAReactorListens };
+    for (ECase c : {ECase::kNobodyWatches, ECase::kAnObjectHeld, ECase::kAReactorListens}) {
+        auto run = [c](bool walk) {
+            OdDbDatabasePtr db = odDbCreateDatabase();
+            OdDbObjectId held;
+            for (int i = 0; i < 3; ++i) {
+                OdDbLinePtr line = OdDbLine::createObject();
+                line->setEndPoint(OdGePoint3d(i + 1, 0, 0));
+                held = addToModel(db, line);
+            }
+            OdDbObjectPtr holder = c == ECase::kAnObjectHeld ? held.openObject() : OdDbObjectPtr();
+            OpenCounter reactor;
+            if (c == ECase::kAReactorListens)
+                db->addReactor(&reactor);
+            if (walk) {
+                db->forEachObject([](const OdDbObjectId& id) {
+                    if (OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true))
+                        obj->composeForLoad(OdDb::kDxf, OdDb::vAC32);
+                });
+            } else {
+                db->composeObjectsForLoad(OdDb::kDxf, OdDb::vAC32);
+            }
+            TComposeOutcome out;
+            out.opened = reactor.opened;
+            if (c == ECase::kAReactorListens)
+                db->removeReactor(&reactor);
+            for (const auto& id : db->objectIds())
+                out.modes.push_back(int(id.stub()->object->openMode()));
+            return out;
+        };
+        const TComposeOutcome walked = run(true);
+        EXPECT_EQ(run(false), walked) << int(c);
+        if (c == ECase::kAnObjectHeld) {
+            EXPECT_NE(std::count(walked.modes.begin(), walked.modes.end(), int(OdDb::kForWrite)), 0);
+        }
+        if (c == ECase::kAReactorListens) {
+            EXPECT_GT(walked.opened, 0);
+        }
+    }
+}

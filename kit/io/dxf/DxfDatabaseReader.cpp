@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -327,6 +329,20 @@ struct TRecordFacts {
     bool hasFollowers;
 };
 
+// A record's own handle, 0 for none.
+std::uint64_t FileHandleOf(const TDxfRecordView& r) {
+    for (const auto& g : r.groups) {
+        std::uint64_t h = 0;
+        if (g.code == 100) {
+            break;
+        }
+        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
+            return h;
+        }
+    }
+    return 0;
+}
+
 TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& classes) {
     TRecordFacts f{};
     if (r.headless) {
@@ -348,16 +364,7 @@ TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& c
     f.proxy = known.proxy;
     f.keepsSubEntities = known.keepsSubEntities;
     f.hasFollowers = HasFollowers(r);
-    for (const auto& g : r.groups) {
-        std::uint64_t h = 0;
-        if (g.code == 100) {
-            break;
-        }
-        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
-            f.handle = h;
-            break;
-        }
-    }
+    f.handle = FileHandleOf(r);
     return f;
 }
 
@@ -384,6 +391,53 @@ bool HasRepeats(std::vector<std::uint64_t>& handles) {
         word |= bit;
     }
     return false;
+}
+
+bool KeepsSubEntities(const OdDbObject* obj) {
+    return KeepsSubEntitiesOfClass(obj->isA());
+}
+
+ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
+    return cls->isDerivedFrom(OdDbProxyEntity::desc())      ? ESubEntityOwner::kProxy
+           : cls->isDerivedFrom(OdDb2dPolyline::desc())     ? ESubEntityOwner::k2dPolyline
+           : cls->isDerivedFrom(OdDb3dPolyline::desc())     ? ESubEntityOwner::k3dPolyline
+           : cls->isDerivedFrom(OdDbPolyFaceMesh::desc())   ? ESubEntityOwner::kPolyFaceMesh
+           : cls->isDerivedFrom(OdDbPolygonMesh::desc())    ? ESubEntityOwner::kPolygonMesh
+           : cls->isDerivedFrom(OdDbBlockReference::desc()) ? ESubEntityOwner::kInsert
+                                                            : ESubEntityOwner::kNone;
+}
+
+// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
+// class tells (no proxy).
+template <class TPolyline>
+void AddVertexTo(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
+    auto* p = static_cast<TPolyline*>(owner);
+    seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+}
+
+void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
+    switch (kind) {
+        case ESubEntityOwner::k2dPolyline:
+            AddVertexTo<OdDb2dPolyline>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::k3dPolyline:
+            AddVertexTo<OdDb3dPolyline>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kPolyFaceMesh:
+            AddVertexTo<OdDbPolyFaceMesh>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kPolygonMesh:
+            AddVertexTo<OdDbPolygonMesh>(owner, id, seqend);
+            break;
+        case ESubEntityOwner::kInsert: {
+            auto* p = static_cast<OdDbBlockReference*>(owner);
+            seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);
+            break;
+        }
+        case ESubEntityOwner::kNone:
+        case ESubEntityOwner::kProxy:
+            break;
+    }
 }
 
 class CReader {
@@ -433,32 +487,46 @@ private:
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
     // `blocksKnown`: every block named in the records has its block record already. `addAhead`: the
-    // records are entities of model and paper space, which the threads may add to the database
-    // themselves where the in-order pass would add them as they stand (see AppendAddedAhead).
+    // records are entities of model and paper space, or of the blocks (every block with its record
+    // already), which the threads may add to the database themselves where the in-order pass would
+    // add them as they stand (see AppendAddedAhead).
     // `owner` follows which entity sub-entities belong to from one call to the next, over the
     // stretches of a section read one after another.
     enum class EOwner { kNone, kModelled, kProxy };
+    enum class EAddAhead { kNo, kToSpaces, kToBlocks };
     struct TOwner {
         EOwner kind = EOwner::kNone;
         std::string_view className;
     };
     void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
-                 bool addAhead = false);
+                 EAddAhead addAhead = EAddAhead::kNo);
     struct TRecordClass {
         std::string_view className;  // the kit class; empty or `cls` null: a proxy
         OdRxClass* cls;
         std::string_view parentClass;  // of the entity a sub-entity belongs to
         bool addAhead;
+        OdDbObjectId block;  // that an entity of a block is added to; null: the space its flag names
+        bool owns;               // an entity added ahead that the records after it may join there
+        std::size_t subEntityOf;  // of such a sub-entity: its entity's index in the records, else kNoRecord
     };
+    static constexpr std::size_t kNoRecord = ~std::size_t(0);
     struct TPrepared {
         OdDbObjectPtr object;
         TRecordLayout layout;
         std::string_view parentClass;
         OdDbObjectId added;  // when a thread added the object already (`object` then only kept for
-        OdDbObjectId block;  // the records after it), and the block it went to
+        OdDbObjectId block;  // the records after it), and the block it went to (of a sub-entity: its entity)
+        bool subEntity = false;  // a sub-entity a thread added to its entity (`block`)
+        bool takesSubEntities = false;  // of an entity added ahead: its sub-entities may be added ahead
     };
-    // Adds an entity read ahead to its space under its file handle, on the thread that read it; null
-    // when that is left to the in-order pass.
+    // Adds a sub-entity read ahead to the entity before it, once that one is read (`ready`), as the
+    // in-order pass would (ReadEntityInto), on the thread that read it; null when that is left to the
+    // in-order pass.
+    OdDbObjectId AddSubEntityAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                                   const TRecordClass& c, const std::vector<std::atomic<std::uint8_t>>& ready,
+                                   OdDbObjectId& entity) const;
+    // Adds an entity read ahead to its block (null: the space its flag names) under its file handle, on
+    // the thread that read it; null when that is left to the in-order pass.
     OdDbObjectId AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                           OdDbObjectId& block) const;
     // The in-order pass's part for a record whose object a thread added: the object joins its block's
@@ -600,7 +668,8 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
 }
 
 void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
-                      bool addAhead) {
+                      EAddAhead addAheadTo) {
+    bool addAhead = addAheadTo != EAddAhead::kNo;
     m_prepared.clear();
     m_preparedFirst = nullptr;
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
@@ -611,11 +680,21 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         CDxfWorkers::Instance().Width() < 2) {
         return;
     }
+    // The threads wake while the passes below work out what to read, when there will be enough: they
+    // then start on it at once.
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < records.size() && groups < kMinGroups; ++i) {
+        groups += records[i].groups.size() + 1;
+    }
+    if (groups >= kMinGroups) {
+        CDxfWorkers::Instance().WakeAhead();
+    }
     const TDxfRecordView* base = records.data();
     struct TTask {
         std::size_t first;  // index in the document's records
         std::size_t count;
         std::size_t groups;
+        bool owners;  // the one record is an entity whose sub-entities may be added ahead
         std::vector<TRecordClass> classes;  // of each record
     };
     std::vector<TTask> tasks;
@@ -629,7 +708,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             facts[i] = RecordFacts(records[i], entity, classes);
         }
     };
-    constexpr std::size_t kFactsChunk = 4096;
+    // Chunks small enough that the facts of a few thousand records, as a drawing's entities of some
+    // hundred kilobytes are, go side by side too.
+    constexpr std::size_t kFactsChunk = 1024;
     if (records.size() <= kFactsChunk) {
         factsOf(0, records.size());
     } else {
@@ -638,10 +719,16 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             jobs.push_back([&factsOf, &records, from] { factsOf(from, std::min(records.size(), from + kFactsChunk)); });
         }
         CDxfWorkers::Instance().RunAll(jobs);
+        if (groups >= kMinGroups) {
+            CDxfWorkers::Instance().WakeAhead();
+        }
     }
     CRecordClasses subEntityClasses;
     std::vector<std::uint64_t> handles;
     handles.reserve(records.size());
+    std::size_t ownerIndex = kNoRecord;  // the entity added ahead that the sub-entities after it join
+    OdDbObjectId recordsBlock;           // of the records of a block, while they are added ahead
+    bool anyOwns = false;
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -652,13 +739,30 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         if (f.kind == ERecordKind::kBlockBoundary) {
             owner.kind = EOwner::kNone;
+            ownerIndex = kNoRecord;
+            // The block the entities up to the next ENDBLK go to, as ReadBlocks finds it.
+            if (addAheadTo == EAddAhead::kToBlocks) {
+                recordsBlock = OdDbObjectId();
+                if (std::string name = DxfBlockName(r.Text(2)); r.type == "BLOCK" && !name.empty()) {
+                    auto found = m_blocksByUpperName.find(Upper(name));
+                    recordsBlock = found == m_blocksByUpperName.end() ? OdDbObjectId() : found->second;
+                }
+            }
+            // Its object is added in order, before the entities after it: one of them naming its handle
+            // would take the handle from it if added ahead.
+            if (const std::uint64_t h = FileHandleOf(r); h != 0) {
+                handles.push_back(h);
+            }
             continue;
         }
         std::string_view parentClass;
+        std::size_t subEntityOf = kNoRecord;
         if (f.kind >= ERecordKind::kSubEntity && owner.kind != EOwner::kNone) {
             bool ofProxy = owner.kind == EOwner::kProxy;  // kept inside the proxy, not read on its own
+            subEntityOf = ownerIndex;
             if (f.kind == ERecordKind::kSeqend) {
                 owner.kind = EOwner::kNone;
+                ownerIndex = kNoRecord;
             }
             if (ofProxy) {
                 continue;
@@ -677,6 +781,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                          : known.keepsSubEntities ? EOwner::kModelled
                                                   : EOwner::kNone;
             owner.className = className;
+            ownerIndex = kNoRecord;
         }
         // Inserts and dimensions name their block: before every block has its record, only those
         // made before them may be found, which only the in-order pass knows.
@@ -684,16 +789,26 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             continue;
         }
         auto index = static_cast<std::size_t>(&r - base);
+        // Proxies may be unwrapped: those stay in order. Sub-entities join their entity's list ahead
+        // only when that entity is added ahead too; it is a task of its own, and those come first,
+        // so that a thread waiting for one waits for a thread that has started on it.
+        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity &&
+                           (addAheadTo == EAddAhead::kToSpaces || !recordsBlock.isNull());
+        const bool owns = ahead && entity && parentClass.empty() && owner.kind == EOwner::kModelled;
+        if (owns) {
+            ownerIndex = index;
+            anyOwns = true;
+        }
+        subEntityOf = addAhead && !proxy && !parentClass.empty() ? subEntityOf : kNoRecord;
         if (tasks.empty() || tasks.back().first + tasks.back().count != index ||
-            tasks.back().groups >= kChunkGroups) {
-            tasks.push_back(TTask{index, 0, 0, {}});
-            tasks.back().classes.reserve(64);
+            tasks.back().groups >= kChunkGroups || owns || tasks.back().owners) {
+            tasks.push_back(TTask{index, 0, 0, owns, {}});
+            tasks.back().classes.reserve(owns ? 1 : 64);
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
-        // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
-        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
-        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead,
+                                                    ahead ? recordsBlock : OdDbObjectId(), owns, subEntityOf});
         total += r.groups.size() + 1;
         if (f.handle != 0) {
             handles.push_back(f.handle);
@@ -701,6 +816,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     }
     facts = std::vector<TRecordFacts>();  // before the objects take their memory
     if (total < kMinGroups) {
+        CDxfWorkers::Instance().CancelWakeAhead();
         return;
     }
     // The records' own handles get their ids now, all in one go: references between the records read
@@ -713,6 +829,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             for (auto& task : tasks) {
                 for (auto& c : task.classes) {
                     c.addAhead = false;
+                    c.owns = false;
+                    c.subEntityOf = kNoRecord;
                 }
             }
         }
@@ -721,7 +839,11 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     m_prepared.assign(records.size(), TPrepared());
     // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
     // does not start last and keep the others waiting.
-    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
+    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) {
+        return a.owners != b.owners ? a.owners : a.groups > b.groups;
+    });
+    // Set once an entity whose sub-entities may be added ahead is read (or failed to be).
+    std::vector<std::atomic<std::uint8_t>> ready(anyOwns ? records.size() : 0);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> readAhead{0};
     std::atomic<std::size_t> addedAhead{0};
@@ -735,17 +857,37 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             for (std::size_t k = 0; k < task.count; ++k) {
                 const TDxfRecordView& r = base[task.first + k];
                 const TRecordClass& c = task.classes[k];
+                const std::size_t index = static_cast<std::size_t>(&r - m_preparedFirst);
+                // Also when reading the entity fails or throws: its sub-entities' threads wait for it.
+                struct TReady {
+                    std::atomic<std::uint8_t>* flag;
+                    ~TReady() {
+                        if (flag) {
+                            flag->store(1, std::memory_order_release);
+                        }
+                    }
+                } readyMark{c.owns ? &ready[index] : nullptr};
                 OdDbObjectPtr obj = MakeObject(r, c.className, c.cls, entity);
                 // A record its class cannot take is read again in order, where it becomes a proxy.
                 TRecordLayout layout = LayoutOf(r, entity);
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
-                    TPrepared& p = m_prepared[&r - m_preparedFirst];
-                    p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    TPrepared& p = m_prepared[index];
+                    if (c.subEntityOf != kNoRecord) {
+                        p.added = AddSubEntityAhead(r, layout, obj.get(), c, ready, p.block);
+                        p.subEntity = !p.added.isNull();
+                    } else {
+                        p.block = c.block;
+                        p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    }
                     added += p.added.isNull() ? 0 : 1;
                     // An entity added here is closed here too, unless records after it join it.
-                    if (p.added.isNull() || (HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
+                    if (p.added.isNull() ||
+                        (!p.subEntity && HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
                         p.object = std::move(obj);
                     }
+                    // The in-order pass names the class of the entity sub-entities join by its object.
+                    p.takesSubEntities = c.owns && !p.added.isNull() && p.object &&
+                                         p.object->isA()->name().toUtf8() == c.className;
                     p.layout = layout;
                     p.parentClass = c.parentClass;
                     ++read;
@@ -770,17 +912,59 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
 
 OdDbObjectId CReader::AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                                OdDbObjectId& block) const {
-    // As AddRecord would add it: the class took the record, under the file's handle and into the
-    // space its paper-space flag names.
+    // As AddRecord would add it: the class took the record, under the file's handle and into its
+    // block, or of model and paper space the one its paper-space flag names.
     const OdDbHandle handle = obj->getDbHandle();
     if (IsProxy(obj) || layout.fileHandle.isNull() || (!handle.isNull() && handle != layout.fileHandle)) {
         return OdDbObjectId();
     }
-    block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    if (block.isNull()) {
+        block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    }
     const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
     if (block.isNull() || !m_db->addOdDbObjectAt(obj, id, block)) {
         return OdDbObjectId();
     }
+    return id;
+}
+
+OdDbObjectId CReader::AddSubEntityAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                                        const TRecordClass& c,
+                                        const std::vector<std::atomic<std::uint8_t>>& ready,
+                                        OdDbObjectId& entity) const {
+    for (unsigned spin = 0; !ready[c.subEntityOf].load(std::memory_order_acquire); ++spin) {
+        if (spin % 64 == 63) {
+            std::this_thread::yield();
+        }
+    }
+    const TPrepared& owner = m_prepared[c.subEntityOf];
+    const OdDbHandle handle = obj->getDbHandle();
+    if (!owner.takesSubEntities || IsProxy(obj) || layout.fileHandle.isNull() ||
+        (!handle.isNull() && handle != layout.fileHandle)) {
+        return OdDbObjectId();
+    }
+    // A vertex that names no width of its own has the polyline's default widths, given as ReadEntityInto
+    // gives them; the vertex is in no database yet, so nobody hears of it.
+    if (owner.object->isKindOf(OdDb2dPolyline::desc()) && obj->isKindOf(OdDb2dVertex::desc())) {
+        const auto* pline = static_cast<const OdDb2dPolyline*>(owner.object.get());
+        auto* vertex = static_cast<OdDb2dVertex*>(obj);
+        bool startWidth = false;
+        bool endWidth = false;
+        for (const TDxfGroupView& g : r.groups) {
+            startWidth = startWidth || g.code == 40;
+            endWidth = endWidth || g.code == 41;
+        }
+        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+        if (!startWidth && !same(vertex->startWidth(), pline->defaultStartWidth()))
+            vertex->setStartWidth(pline->defaultStartWidth());
+        if (!endWidth && !same(vertex->endWidth(), pline->defaultEndWidth()))
+            vertex->setEndWidth(pline->defaultEndWidth());
+    }
+    const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
+    if (!m_db->addOdDbObjectAt(obj, id, owner.added)) {
+        return OdDbObjectId();
+    }
+    entity = owner.added;
     return id;
 }
 
@@ -791,6 +975,21 @@ bool CReader::AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain,
         return false;
     }
     TPrepared& p = m_prepared[index];
+    if (p.subEntity) {
+        // Its entity came just before it, added ahead as well: it is the entity the in-order pass holds
+        // (`lastMainId` is `p.block`).
+        if (lastMain->isA() != m_parentClass) {
+            m_parentClass = lastMain->isA();
+            m_parentClassName = m_parentClass->name().toUtf8();
+            m_parentKind = SubEntityOwnerOf(m_parentClass);
+        }
+        const bool seqend = r.type == "SEQEND";
+        AddSubEntity(lastMain.get(), m_parentKind, p.added, seqend);
+        if (seqend) {
+            lastMain = OdDbObjectPtr();
+        }
+        return true;
+    }
     OpenBlock(p.block)->appendLoadedEntity(p.added);
     lastMain = std::move(p.object);  // null unless the records after it join it
     lastMainId = p.added;
@@ -809,10 +1008,16 @@ CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, s
 OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
     OdDbHandle handle = obj->getDbHandle();
     // A duplicate handle in the file: the later object takes a new one. An id without an object is
-    // a placeholder a reference made, which the object fills.
-    if (!handle.isNull() && m_db->getOdDbObjectId(handle, false).isValid()) {
-        handle = OdDbHandle();
-        obj->setPendingHandle(handle);  // else the database would take the file's handle again
+    // a placeholder a reference made (or the ids made for a stretch of records), which the object
+    // fills: found once here rather than again by addOdDbObject.
+    if (!handle.isNull()) {
+        const OdDbObjectId existing = m_db->getOdDbObjectId(handle, false);
+        if (existing.isValid()) {
+            handle = OdDbHandle();
+            obj->setPendingHandle(handle);  // else the database would take the file's handle again
+        } else if (!existing.isNull() && m_db->addOdDbObjectAt(obj, existing, owner)) {
+            return existing;
+        }
     }
     return m_db->addOdDbObject(obj, owner, handle);
 }
@@ -821,7 +1026,8 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
                                 std::string_view parentClass, bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
     const auto& groups = r.groups;
-    auto [obj, layout, readFor, added, block] = TakePrepared(r, entity, parentClass);  // read ahead, or null
+    auto [obj, layout, readFor, added, block, subEntity, takesSubEntities] =
+        TakePrepared(r, entity, parentClass);  // read ahead, or null
     OdResult res = eOk;
     if (obj.isNull()) {
         obj = NewObject(r, parentClass, entity);
@@ -1167,56 +1373,13 @@ void CReader::ReadBlocks(const TDxfSectionView& section) {
             if (block.isNull()) {
                 Fail(eBadDxfSequence, r.line, std::string(r.type) + " outside a block");
             }
-            ReadEntityInto(r, block, lastMain, lastMainId);
+            if (!AppendAddedAhead(r, lastMain, lastMainId)) {
+                ReadEntityInto(r, block, lastMain, lastMainId);
+            }
         }
     }
-}
-
-bool KeepsSubEntities(const OdDbObject* obj) {
-    return KeepsSubEntitiesOfClass(obj->isA());
-}
-
-ESubEntityOwner SubEntityOwnerOf(const OdRxClass* cls) {
-    return cls->isDerivedFrom(OdDbProxyEntity::desc())      ? ESubEntityOwner::kProxy
-           : cls->isDerivedFrom(OdDb2dPolyline::desc())     ? ESubEntityOwner::k2dPolyline
-           : cls->isDerivedFrom(OdDb3dPolyline::desc())     ? ESubEntityOwner::k3dPolyline
-           : cls->isDerivedFrom(OdDbPolyFaceMesh::desc())   ? ESubEntityOwner::kPolyFaceMesh
-           : cls->isDerivedFrom(OdDbPolygonMesh::desc())    ? ESubEntityOwner::kPolygonMesh
-           : cls->isDerivedFrom(OdDbBlockReference::desc()) ? ESubEntityOwner::kInsert
-                                                            : ESubEntityOwner::kNone;
-}
-
-// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it, of the kind its
-// class tells (no proxy).
-template <class TPolyline>
-void AddVertexTo(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
-    auto* p = static_cast<TPolyline*>(owner);
-    seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
-}
-
-void AddSubEntity(OdDbObject* owner, ESubEntityOwner kind, const OdDbObjectId& id, bool seqend) {
-    switch (kind) {
-        case ESubEntityOwner::k2dPolyline:
-            AddVertexTo<OdDb2dPolyline>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::k3dPolyline:
-            AddVertexTo<OdDb3dPolyline>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kPolyFaceMesh:
-            AddVertexTo<OdDbPolyFaceMesh>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kPolygonMesh:
-            AddVertexTo<OdDbPolygonMesh>(owner, id, seqend);
-            break;
-        case ESubEntityOwner::kInsert: {
-            auto* p = static_cast<OdDbBlockReference*>(owner);
-            seqend ? p->setSeqendId(id) : p->addLoadedAttribute(id);
-            break;
-        }
-        case ESubEntityOwner::kNone:
-        case ESubEntityOwner::kProxy:
-            break;
-    }
+    m_prepared.clear();
+    m_preparedFirst = nullptr;
 }
 
 void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
@@ -1247,9 +1410,16 @@ void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block,
                     startWidth = startWidth || g.code == 40;
                     endWidth = endWidth || g.code == 41;
                 }
-                if (!startWidth)
+                // Most polylines have no default widths and most vertices hold that already: storing
+                // the same value again only marks the vertex modified, which nobody hears of while no
+                // reactor listens.
+                const bool quiet = m_db->reactors().empty();
+                auto same = [quiet](double a, double b) {
+                    return quiet && std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+                };
+                if (!startWidth && !same(vertex->startWidth(), pline->defaultStartWidth()))
                     vertex->setStartWidth(pline->defaultStartWidth());
-                if (!endWidth)
+                if (!endWidth && !same(vertex->endWidth(), pline->defaultEndWidth()))
                     vertex->setEndWidth(pline->defaultEndWidth());
             }
         }
@@ -1292,7 +1462,7 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         m_preparedFirst = nullptr;
     };
     if (!deferred) {
-        Prepare(section.records, true, true, owner, true);
+        Prepare(section.records, true, true, owner, EAddAhead::kToSpaces);
         readInOrder(section.records);
         return;
     }
@@ -1330,7 +1500,7 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         const auto stretch = m_doc.LoadGroups(i, end - i);
         const std::size_t next = end < count ? stretchEnd(end) : end;
         m_doc.LoadGroupsAhead(end, next - end);
-        Prepare(stretch, true, true, owner, true);
+        Prepare(stretch, true, true, owner, EAddAhead::kToSpaces);
         readInOrder(stretch);
         m_doc.DropLoadedGroups();
         if (m_release) {
@@ -1629,6 +1799,11 @@ OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
         m_startedEmpty = m_db->numObjects() == 0;
+        // The records of the blocks and entities will be read side by side: the threads wake while
+        // the tables are read.
+        if (m_threads != EDxfReadThreads::kInOrder && m_startedEmpty) {
+            CDxfWorkers::Instance().WakeAhead();
+        }
         ScanHandles();
         if (const TDxfSectionView* s = m_doc.FindSection("CLASSES")) {
             for (const auto& r : s->records) {
@@ -1662,7 +1837,7 @@ OdResult CReader::Run(std::string& message) {
                     BlockFor(DxfBlockName(r.Text(2)), true);
                 }
             }
-            Prepare(s->records, true, true, blockOwner);
+            Prepare(s->records, true, true, blockOwner, EAddAhead::kToBlocks);
             ReadBlocks(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("ENTITIES")) {
@@ -1683,13 +1858,7 @@ OdResult CReader::Run(std::string& message) {
             ReadDataStorage(*s);
         }
         m_openBlock = OdDbBlockTableRecordPtr();
-        auto compose = [&](const OdDbObjectId& id) {
-            OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
-            if (obj) {
-                obj->composeForLoad(OdDb::kDxf, m_version);
-            }
-        };
-        m_db->forEachObject(compose);
+        m_db->composeObjectsForLoad(OdDb::kDxf, m_version);
     } catch (const OdError& e) {
         message = e.description().toUtf8();
         if (message.find("line ") == std::string::npos && message.find("byte offset ") == std::string::npos) {

@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -12,6 +13,24 @@ namespace {
 
 // Beyond some eight threads a load of a few megabytes gains nothing: the parts get too small.
 constexpr std::size_t kMaxKeptThreads = 7;
+
+// How long threads woken ahead look for the work announced; the steps of a load between its side-by-side
+// parts take a fraction of it.
+constexpr std::int64_t kAwakeNs = 1'000'000;
+// How long a caller that ran its share looks for the other jobs to end before it sleeps: the last ones
+// end within tens of microseconds as a rule.
+constexpr std::int64_t kFinishLookNs = 200'000;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
@@ -60,16 +79,63 @@ void CDxfWorkers::Offer(CBatch& batch, std::function<void()>* jobs, std::size_t 
         return;  // Finish runs them
     }
     StartThreads();
+    bool sleeping = false;
     {
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 0; i < count; ++i) {
             m_queue.push_back(TJob{&batch, i});
         }
+        m_queued.store(m_queue.size(), std::memory_order_release);
+        // The wake-ahead was for these jobs: once they are taken, the threads sleep again.
+        m_awakeUntil.store(0, std::memory_order_relaxed);
+        sleeping = m_sleeping > 0;
     }
     // One thread is woken here and each thread that takes a job wakes the next while jobs are left:
     // waking a thread costs the waker microseconds, which the caller would otherwise pay for every
-    // kept thread before it starts on its own job.
-    m_wake.notify_one();
+    // kept thread before it starts on its own job. Threads woken ahead take the jobs unasked.
+    if (sleeping) {
+        m_wake.notify_one();
+    }
+}
+
+void CDxfWorkers::WakeAhead() {
+    if (Forked() || m_planned == 0) {
+        return;
+    }
+    StartThreads();
+    bool sleeping = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_awakeUntil.store(NowNs() + kAwakeNs, std::memory_order_relaxed);
+        sleeping = m_sleeping > 0;
+    }
+    // As with jobs, the woken thread wakes the next: waking them all at once would cost the caller
+    // some tens of microseconds. Woken as the read starts, they are all awake by the time the records
+    // are shared out.
+    if (sleeping) {
+        m_wake.notify_one();
+    }
+}
+
+bool CDxfWorkers::Awake() const {
+    const std::int64_t until = m_awakeUntil.load(std::memory_order_relaxed);
+    return until != 0 && NowNs() < until;
+}
+
+void CDxfWorkers::WatchForJobs() const {
+    // The clock is read now and then only: a look at the queue's size costs far less.
+    for (unsigned spin = 0;; ++spin) {
+        if (m_queued.load(std::memory_order_acquire) > 0) {
+            return;
+        }
+        if (spin % 64 == 63) {
+            if (!Awake()) {
+                return;
+            }
+            std::this_thread::yield();  // a busy machine's other work goes first
+        }
+        Pause();
+    }
 }
 
 void CDxfWorkers::Start(CBatch& batch, std::vector<std::function<void()>> jobs) {
@@ -99,9 +165,22 @@ void CDxfWorkers::Finish(CBatch& batch) {
                 }
                 index = mine->index;
                 m_queue.erase(mine);
+                m_queued.store(m_queue.size(), std::memory_order_release);
             }
             Run(batch, index);
             batch.m_left.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        // The last jobs end soon as a rule: the caller looks for that a while before it sleeps, as
+        // waking it again would cost tens of microseconds.
+        const std::int64_t lookUntil = NowNs() + kFinishLookNs;
+        for (unsigned spin = 0; batch.m_left.load(std::memory_order_acquire) != 0; ++spin) {
+            if (spin % 64 == 63) {
+                if (NowNs() >= lookUntil) {
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            Pause();
         }
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [&] { return batch.m_left.load(std::memory_order_acquire) == 0; });
@@ -115,6 +194,10 @@ void CDxfWorkers::Finish(CBatch& batch) {
 }
 
 void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
+    if (jobs.size() < 2) {
+        // Nothing for the kept threads, also when they were woken ahead for it.
+        CancelWakeAhead();
+    }
     if (jobs.empty()) {
         return;
     }
@@ -164,10 +247,31 @@ void CDxfWorkers::Done(CBatch& batch) {
 void CDxfWorkers::Loop() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (Awake()) {
+                lock.unlock();
+                WatchForJobs();
+                lock.lock();
+                continue;
+            }
+            ++m_sleeping;
+            m_wake.wait(lock, [this] { return !m_queue.empty() || Awake(); });
+            --m_sleeping;
+            // Woken ahead: the next sleeper is woken as a job would wake it.
+            if (m_queue.empty()) {
+                const bool next = m_sleeping > 0;
+                lock.unlock();
+                if (next) {
+                    m_wake.notify_one();
+                }
+                lock.lock();
+                continue;
+            }
+        }
         const TJob job = m_queue.front();
         m_queue.pop_front();
-        const bool more = !m_queue.empty();
+        m_queued.store(m_queue.size(), std::memory_order_release);
+        const bool more = !m_queue.empty() && m_sleeping > 0;
         lock.unlock();
         if (more) {
             m_wake.notify_one();

@@ -53,6 +53,14 @@ public:
     void Start(CBatch& batch, std::vector<std::function<void()>> jobs);
     void Finish(CBatch& batch);
 
+    // Work comes soon (the caller has a short stretch of its own to do first): the kept threads wake
+    // now and look for it until the next jobs are offered, or for a millisecond at most, so that those
+    // jobs do not wait for the threads to wake one after another (tens of microseconds each). Without
+    // such a call the threads sleep whenever they find no job.
+    void WakeAhead();
+    // The work announced does not come after all: the threads may sleep again at once.
+    void CancelWakeAhead() { m_awakeUntil.store(0, std::memory_order_relaxed); }
+
     // Kept threads plus the caller: how many jobs can run at once. The threads start with the first
     // call that offers them jobs: a process that only reads small files never starts them.
     std::size_t Width() const { return m_planned + 1; }
@@ -68,6 +76,10 @@ private:
     // A child process forked from one with kept threads has none of them, and the waits and locks of
     // those threads it copied may never be undone there: it runs the jobs itself, one after another.
     bool Forked() const;
+    // Whether a WakeAhead is in force: no jobs offered since, and its time not over.
+    bool Awake() const;
+    // Looks for offered jobs without the lock until some come or the wake-ahead ends.
+    void WatchForJobs() const;
 
     struct TJob {
         CBatch* batch;
@@ -78,6 +90,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<TJob> m_queue;
+    std::atomic<std::size_t> m_queued{0};  // m_queue's size, for threads that watch without the lock
+    std::atomic<std::int64_t> m_awakeUntil{0};  // of the last WakeAhead, in steady-clock nanoseconds
+    std::size_t m_sleeping = 0;  // kept threads waiting on m_wake
     std::size_t m_planned = 0;  // kept threads to start
     std::once_flag m_started;
     unsigned long m_process = 0;  // that started the threads

@@ -94,6 +94,48 @@ TEST_F(DxfReadAhead, IdleWorkersTakeNoProcessorTime) {
     EXPECT_LT(idleMs, 20.0) << "processor time while idle over " << kRounds << " rounds";
 }
 
+// Threads woken ahead of work look for it only for a short while: when the work never comes (the
+// records turned out too few to share), they go back to sleep instead of spinning on.
+TEST_F(DxfReadAhead, ThreadsWokenAheadSleepAgainWhenNoWorkComes) {
+    if (!HasWorkers()) {
+        GTEST_SKIP() << "one core: no kept threads";
+    }
+    auto& workers = CDxfWorkers::Instance();
+    std::vector<std::function<void()>> warm(workers.Width(), [] {});
+    workers.RunAll(warm);  // the threads exist
+    workers.WakeAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the wake-ahead is over
+    const std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double busyMs = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    // Threads still looking would take some 100 ms of processor time each.
+    EXPECT_LT(busyMs, 20.0);
+}
+
+// Jobs offered while threads are woken ahead, or right after they went back to sleep, all run once:
+// none is lost between a thread that stops looking and one that sleeps.
+TEST_F(DxfReadAhead, JobsAfterAWakeAheadAllRunOnce) {
+    auto& workers = CDxfWorkers::Instance();
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::atomic<int>> runs(workers.Width() * 3);
+        std::vector<std::function<void()>> jobs;
+        for (auto& r : runs) {
+            jobs.push_back([&r] { ++r; });
+        }
+        workers.WakeAhead();
+        if (round % 3 == 1) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else if (round % 3 == 2) {
+            std::this_thread::sleep_for(std::chrono::microseconds(1100));  // just past the wake-ahead
+        }
+        workers.RunAll(jobs);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            ASSERT_EQ(runs[i].load(), 1) << "job " << i << " of round " << round;
+        }
+    }
+}
+
 TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {
     auto files = test::RealDxfFiles();
     NP_REQUIRE_DXF_FILES(files);
@@ -177,6 +219,108 @@ TEST_F(DxfReadAhead, AwkwardRecordsGiveTheSameDrawingAsAnInOrderRead) {
 // Entities the threads add to the database themselves: lines of model and paper space among 2-D
 // polylines whose vertices join them and types the kit does not model, under rising and under falling
 // handles. The drawing must be the in-order read's, each space listing its entities in file order.
+// Vertices and attributes the threads add to the entity before them: default widths of the polyline
+// for vertices that name none, their own where they do, attributes of inserts, and the sub-entities of
+// an entity whose handle a block's entity took already (it then takes a new one in order, and they
+// follow it there) give the drawing an in-order read gives.
+TEST_F(DxfReadAhead, SubEntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
+    std::string data = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n20\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                       "0\nLINE\n5\n3000\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+                       "0\nENDBLK\n5\n21\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    int handle = 0x100;
+    auto next = [&] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", handle++);
+        return std::string(hex);
+    };
+    for (int i = 0; i < 400; ++i) {
+        const std::string x = std::to_string(i);
+        // A polyline, an insert and a line take the handles of the block's entities.
+        const std::string own = i == 9 ? std::string("3000") : i == 10 ? std::string("20") : i == 11 ? std::string("21") : next();
+        if (i % 3 == 0) {
+            data += "0\nPOLYLINE\n5\n" + own + "\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n";
+            if (i % 2 == 0) {
+                data += "40\n0.5\n41\n0.25\n";
+            } else if (i % 5 == 0) {
+                data += "41\n-0.0\n";
+            }
+            for (int v = 0; v < 6; ++v) {
+                data += "0\nVERTEX\n5\n" + next() + "\n8\n0\n10\n" + std::to_string(v) + "\n20\n" + x + "\n30\n0\n";
+                if (v % 3 == 1) {
+                    data += "40\n2\n";
+                } else if (v % 3 == 2) {
+                    data += "41\n3\n";
+                }
+            }
+            data += "0\nSEQEND\n5\n" + next() + "\n8\n0\n";
+        } else if (i % 3 == 1) {
+            data += "0\nINSERT\n5\n" + own + "\n8\n0\n66\n1\n2\nB\n10\n" + x + "\n20\n0\n30\n0\n";
+            for (int a = 0; a < 2; ++a) {
+                data += "0\nATTRIB\n5\n" + next() + "\n8\n0\n10\n" + x + "\n20\n0\n30\n0\n40\n1\n1\nvalue " +
+                        std::to_string(a) + "\n2\nTAG" + std::to_string(a) + "\n70\n0\n";
+            }
+            data += "0\nSEQEND\n5\n" + next() + "\n8\n0\n";
+        } else {
+            data += "0\nLINE\n5\n" + own + "\n8\n0\n10\n" + x + "\n20\n0\n30\n0\n11\n" + x + "\n21\n4\n31\n0\n";
+        }
+    }
+    data += "0\nENDSEC\n0\nEOF\n";
+
+    const std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+    TDxfReadStats stats;
+    EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats) == inOrder);
+    if (HasWorkers()) {
+        EXPECT_GT(stats.addedAhead, 1000u);  // most vertices and attributes among them
+    }
+}
+
+// Entities of blocks added on the threads go to the block they stand in, with the vertices of their
+// polylines; an entity naming the handle of the BLOCK record before it leaves the handle to that
+// record, which an in-order read adds first.
+TEST_F(DxfReadAhead, EntitiesOfBlocksAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
+    for (const bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "a line names its BLOCK record's handle" : "handles of their own");
+        std::string data = "0\nSECTION\n2\nBLOCKS\n";
+        int handle = 0x100;
+        auto next = [&] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%X", handle++);
+            return std::string(hex);
+        };
+        for (int b = 0; b < 12; ++b) {
+            const std::string name = "B" + std::to_string(b);
+            // The first line of the fifth block names the handle of its BLOCK record.
+            const std::string beginHandle = next();
+            data += "0\nBLOCK\n5\n" + beginHandle + "\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n30\n0\n";
+            for (int i = 0; i < 40; ++i) {
+                const std::string x = std::to_string(i);
+                const std::string own = collide && b == 4 && i == 0 ? beginHandle : next();
+                if (i % 8 == 3) {
+                    data += "0\nPOLYLINE\n5\n" + own + "\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n40\n0.5\n";
+                    for (int v = 0; v < 4; ++v) {
+                        data += "0\nVERTEX\n5\n" + next() + "\n8\n0\n10\n" + std::to_string(v) + "\n20\n" + x +
+                                "\n30\n0\n";
+                    }
+                    data += "0\nSEQEND\n5\n" + next() + "\n8\n0\n";
+                } else {
+                    data += "0\nLINE\n5\n" + own + "\n8\n0\n10\n" + x + "\n20\n0\n30\n0\n11\n" + x +
+                            "\n21\n4\n31\n0\n";
+                }
+            }
+            data += "0\nENDBLK\n5\n" + next() + "\n8\n0\n";
+        }
+        data += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n5\n" + next() +
+                "\n8\n0\n2\nB3\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+
+        const std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+        TDxfReadStats stats;
+        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kSideBySide, &stats) == inOrder);
+        if (HasWorkers() && !collide) {
+            EXPECT_GT(stats.addedAhead, 300u);
+        }
+    }
+}
+
 TEST_F(DxfReadAhead, EntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
     for (const bool rising : {true, false}) {
         SCOPED_TRACE(rising ? "rising handles" : "falling handles");
