@@ -117,6 +117,25 @@ public:
         (void)stops;
         return false;
     }
+    // The items after the current one as far as they hold reals, at most `max` of them: their codes and
+    // values into `out` and their number into `count`, all left unread (skipItems reads them). False
+    // where the filer has no quicker way than item by item: a filer over groups in memory hands a
+    // polyline its thousands of vertex coordinates without two calls each.
+    struct TRealItem {
+        int code;
+        double value;
+    };
+    virtual bool peekReals(TRealItem* out, std::size_t max, std::size_t& count) {
+        (void)out;
+        (void)max;
+        count = 0;
+        return false;
+    }
+    // Reads `count` items as that many nextItem calls would, the last of them becoming the current one.
+    virtual void skipItems(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            nextItem();
+    }
 
     // Writing.
     virtual void wrString(int code, const OdString& v) = 0;

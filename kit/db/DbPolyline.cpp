@@ -121,6 +121,54 @@ struct OdDbPolylineIo {
         }
     }
 
+    // At a vertex's 10: it and the reals after it taken from the filer in runs, each as the cases of
+    // dxfIn take them one by one (a 20 sets the last vertex's y; a 30 right after a 10 and its 20 is
+    // that point's z, read and dropped), up to the first item they would not take, which dxfIn reads
+    // next. False, with nothing read, where the filer has no quicker way.
+    static bool readVertexRuns(OdDbPolyline* pl, OdDbDxfFiler* f) {
+        constexpr std::size_t kRun = 64;
+        OdDbDxfFiler::TRealItem run[kRun];
+        std::size_t count = 0;
+        if (!f->peekReals(run, kRun, count))
+            return false;
+        auto& vertices = pl->m_vertices;
+        vertices.appendPoint(OdGePoint2d(f->rdDouble(), 0.0));
+        int chain = 1;  // 1 right after a 10, 2 right after a 10 and its 20
+        for (;;) {
+            std::size_t used = 0;
+            for (; used < count; ++used) {
+                const OdDbDxfFiler::TRealItem& item = run[used];
+                const std::size_t last = vertices.size() - 1;
+                if (item.code == 10) {
+                    vertices.appendPoint(OdGePoint2d(item.value, 0.0));
+                    chain = 1;
+                    continue;
+                }
+                if (item.code == 20) {
+                    vertices.setPoint(last, OdGePoint2d(vertices.point(last).x, item.value));
+                    chain = chain == 1 ? 2 : 0;
+                    continue;
+                }
+                if (item.code == 30 && chain == 2) {
+                    chain = 0;
+                    continue;
+                }
+                if (item.code == 40)
+                    vertices.setWidths(last, item.value, vertices.back().endWidth);
+                else if (item.code == 41)
+                    vertices.setWidths(last, vertices.back().startWidth, item.value);
+                else if (item.code == 42)
+                    vertices.setBulge(last, item.value);
+                else
+                    break;
+                chain = 0;
+            }
+            f->skipItems(used);
+            if (used < count || count < kRun || !f->peekReals(run, kRun, count))
+                return true;
+        }
+    }
+
     // DXF: 90 count, then per vertex 10/20 and optional 40, 41, 42, 91.
     static OdResult dxfIn(OdDbObject* o, OdDbDxfFiler* f) {
         auto* pl = self(o);
@@ -132,13 +180,14 @@ struct OdDbPolylineIo {
                 case 90:
                     pl->m_vertices.reserve(std::size_t(std::clamp(f->rdInt32(), 0, 1 << 20)));
                     break;
-                case 10: {
-                    OdDbPolyline::Vertex v;
-                    OdGePoint3d p = f->rdPoint3d(10);
-                    v.point = OdGePoint2d(p.x, p.y);
-                    pl->m_vertices.push_back(v);
+                case 10:
+                    if (!readVertexRuns(pl, f)) {
+                        OdDbPolyline::Vertex v;
+                        OdGePoint3d p = f->rdPoint3d(10);
+                        v.point = OdGePoint2d(p.x, p.y);
+                        pl->m_vertices.push_back(v);
+                    }
                     break;
-                }
                 case 20:
                     // A y that does not follow its x (the point read above takes those): the last
                     // vertex's. Handed back, it would come straight back here, and the read would

@@ -78,6 +78,13 @@ public:
 
     void reserve(std::size_t n) { m_points.reserve(n); }
     void push_back(const Vertex& v) { insert(size(), v); }
+    // A vertex at the end with its point only (no bulge, width or id), as push_back would add it.
+    void appendPoint(const OdGePoint2d& p) {
+        if (m_extras)
+            insert(size(), Vertex{p});
+        else
+            m_points.push_back(p);
+    }
     void insert(std::size_t at, const Vertex& v);
     void erase(std::size_t at);
     void clear();

@@ -72,6 +72,22 @@ void CDxfInFiler::pushBackItem() {
     }
 }
 
+bool CDxfInFiler::peekReals(TRealItem* out, std::size_t max, std::size_t& count) {
+    count = 0;
+    for (std::size_t i = m_pos; i < m_end && count < max && m_groups[i].type == EDxfValueType::kDouble; ++i) {
+        out[count++] = TRealItem{m_groups[i].code, m_groups[i].real};
+    }
+    return true;
+}
+
+void CDxfInFiler::skipItems(std::size_t count) {
+    if (count == 0 || m_pos >= m_end) {
+        return;
+    }
+    m_pos = std::min(m_pos + count, m_end);
+    m_cur = m_pos - 1;
+}
+
 bool CDxfInFiler::atEndOfObject() {
     return m_pos >= m_end;
 }

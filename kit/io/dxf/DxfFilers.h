@@ -37,6 +37,8 @@ public:
     OdDbHandle rdHandle() override;
     OdBinaryData rdBinaryChunk() override;
     bool rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) override;
+    bool peekReals(TRealItem* out, std::size_t max, std::size_t& count) override;
+    void skipItems(std::size_t count) override;
 
     void wrString(int, const OdString&) override {}
     void wrBool(int, bool) override {}

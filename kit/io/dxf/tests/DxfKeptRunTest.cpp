@@ -7,6 +7,7 @@
 
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/db/DbVisualStyle.h"
 #include "kit/db/DbXrecord.h"
 #include "kit/db/ResBufItems.h"
@@ -20,6 +21,10 @@ class CItemByItemFiler : public CDxfInFiler {
 public:
     using CDxfInFiler::CDxfInFiler;
     bool rdItemsRun(OdResBufItems&, int, const TCodeSet&) override { return false; }
+    bool peekReals(TRealItem*, std::size_t, std::size_t& count) override {
+        count = 0;
+        return false;
+    }
 };
 
 TDxfGroupView Text(int code, std::string_view text, EDxfValueType type = EDxfValueType::kString) {
@@ -229,6 +234,87 @@ TEST(DxfKeptRun, RunAfterTheChainWasMadeJoinsTheChain) {
         codes.push_back(p->restype());
     }
     EXPECT_EQ(codes, (std::vector<int>{100, 2, 70, 71, 40}));
+}
+
+// What reading `groups` into a lightweight polyline gives: the read's result, every vertex with all
+// it holds, the elevation and normal read after the vertices, and where the filer ends.
+std::vector<std::string> PolylineRead(CDxfInFiler& filer, const std::vector<TDxfGroupView>& groups) {
+    filer.Reset(groups);
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    std::vector<std::string> out{"result " + std::to_string(int(pl->dxfIn(&filer)))};
+    for (const auto& v : pl->vertices()) {
+        out.push_back(std::to_string(v.point.x) + "," + std::to_string(v.point.y) + " b" + std::to_string(v.bulge) +
+                      " w" + std::to_string(v.startWidth) + "/" + std::to_string(v.endWidth) + " id" +
+                      std::to_string(v.id));
+    }
+    out.push_back("elevation " + std::to_string(pl->elevation()));
+    out.push_back("normal z " + std::to_string(pl->normal().z));
+    out.push_back("at " + std::to_string(filer.Position()));
+    return out;
+}
+
+TEST(DxfKeptRun, PolylineVerticesReadInRunsAreThoseReadItemByItem) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    const std::vector<TDxfGroupView> head = {Text(100, "AcDbEntity"), Text(8, "0"), Text(100, "AcDbPolyline"),
+                                             Integer(90, 3, EDxfValueType::kInt32), Integer(70, 1)};
+    auto record = [&](std::vector<TDxfGroupView> vertices, bool tail = true) {
+        std::vector<TDxfGroupView> groups = head;
+        groups.insert(groups.end(), vertices.begin(), vertices.end());
+        if (tail) {
+            groups.push_back(Real(38, 2.5));
+            groups.push_back(Real(210, 0));
+            groups.push_back(Real(220, 0));
+            groups.push_back(Real(230, -1));
+        }
+        return groups;
+    };
+    // Many vertices, so that runs end inside a vertex: after its 10, after its 20, before its 30.
+    auto many = [](std::size_t n, bool withZ) {
+        std::vector<TDxfGroupView> v;
+        for (std::size_t i = 0; i < n; ++i) {
+            v.push_back(Real(10, double(i)));
+            v.push_back(Real(20, double(i) * 0.5));
+            if (withZ) {
+                v.push_back(Real(30, 9));
+            }
+        }
+        return v;
+    };
+    struct TPolylineCase {
+        const char* name;
+        std::vector<TDxfGroupView> groups;
+        std::size_t vertices;
+    };
+    const std::vector<TPolylineCase> cases = {
+        {"plain vertices", record({Real(10, 1), Real(20, 2), Real(10, 3), Real(20, 4), Real(10, 5), Real(20, 6)}), 3},
+        {"widths, bulges and ids between them",
+         record({Real(10, 1), Real(20, 2), Real(40, 0.5), Real(41, 0.75), Real(42, 1), Real(10, 3), Real(20, 4),
+                 Integer(91, 7, EDxfValueType::kInt32), Real(42, -0.5), Real(10, 5), Real(20, 6), Real(41, 2)}), 3},
+        {"a 30 right after a vertex's 20 is its z; elsewhere it ends the vertices",
+         record({Real(10, 1), Real(20, 2), Real(30, 8), Real(10, 3), Real(20, 4), Real(40, 1), Real(30, 8),
+                 Real(10, 5), Real(20, 6)}), 3},
+        {"a 30 right after a 10 ends the vertices", record({Real(10, 1), Real(30, 8), Real(20, 2)}), 1},
+        {"a 20 on its own sets the last vertex's y, and a 30 after it ends the vertices",
+         record({Real(10, 1), Real(40, 3), Real(20, 2), Real(30, 7), Real(10, 5), Real(20, 6)}), 2},
+        {"a 10 without its 20", record({Real(10, 1), Real(10, 3), Real(20, 4)}), 2},
+        {"the last group of the record is a 10", record({Real(10, 1), Real(20, 2), Real(10, 3)}, false), 2},
+        {"a 20 before any 10 is refused", record({Real(20, 2), Real(10, 1)}), 0},
+        {"reals of other codes after the vertices", record({Real(10, 1), Real(20, 2), Real(43, 0.25), Real(10, 9)}), 2},
+        {"a vertex's coordinate as text", record({Real(10, 1), Text(20, "2.5"), Real(10, 3), Real(20, 4)}), 2},
+        {"runs that end inside vertices", record(many(100, false)), 100},
+        {"runs that end inside vertices with z", record(many(100, true)), 100},
+        {"runs that end between a 20 and its 30", record(many(64, true)), 64},
+    };
+    for (const auto& [name, groups, vertices] : cases) {
+        CDxfInFiler quick(db.get(), OdDb::vAC32);
+        CItemByItemFiler itemByItem(db.get(), OdDb::vAC32);
+        const std::vector<std::string> fast = PolylineRead(quick, groups);
+        const std::vector<std::string> slow = PolylineRead(itemByItem, groups);
+        EXPECT_EQ(fast, slow) << name;
+        ASSERT_GE(fast.size(), 4u) << name;
+        EXPECT_EQ(fast.size() - 4, vertices) << name;
+    }
 }
 
 }  // namespace
