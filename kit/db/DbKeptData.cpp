@@ -319,14 +319,36 @@ void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
     writeChunks(filer, data.graphics);
 }
 
-bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVersion fileVersion) {
-    const OdResBuf* p = data.dxfGroups.get();
+namespace {
+
+// The subclass marker a proxy record's groups start with: R13 names the record a zombie, R14 on a
+// proxy; the groups are the same.
+bool startsAsProxyRecord(const OdResBuf* p) {
     if (!p || p->restype() != 100)
         return false;
-    // R13 names the record a zombie, R14 on a proxy; the groups are the same.
     const OdString marker = p->getString();
-    if (marker != L"AcDbProxyObject" && marker != L"AcDbProxyEntity" && marker != L"AcDbZombieObject" &&
-        marker != L"AcDbZombieEntity")
+    return marker == L"AcDbProxyObject" || marker == L"AcDbProxyEntity" || marker == L"AcDbZombieObject" ||
+           marker == L"AcDbZombieEntity";
+}
+
+}  // namespace
+
+bool odDbDxfProxyRecordNumber(const OdDbProxyData& data, int& classNumber) {
+    const OdResBuf* p = data.dxfGroups.get();
+    if (!startsAsProxyRecord(p))
+        return false;
+    int number = -1;
+    for (p = p->next().get(); p; p = p->next().get()) {
+        if (p->restype() == 91)
+            number = int(p->getInt32());
+    }
+    classNumber = number;
+    return true;
+}
+
+bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVersion fileVersion) {
+    const OdResBuf* p = data.dxfGroups.get();
+    if (!startsAsProxyRecord(p))
         return false;
     OdDbProxyData out = data;
     out.dxfGroups = OdResBufPtr();

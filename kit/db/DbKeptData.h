@@ -77,6 +77,10 @@ OdResBufPtr odDbProxyRecordGroupsFor(const OdResBuf* groups, OdDb::DwgVersion ve
 // name no release or format of their own, their data is DWG data of the file's release.
 bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber,
                             OdDb::DwgVersion fileVersion = OdDb::kDHL_Unknown);
+// The class number such a record names (its last group 91, -1 for none), without taking anything:
+// false when the groups do not start as a proxy record does. Where odDbTakeDxfProxyRecord takes the
+// record, the number is the one it gives.
+bool odDbDxfProxyRecordNumber(const OdDbProxyData& data, int& classNumber);
 
 // Whether `obj` keeps its shape as modeler data that either form of a DXF record carries: solids,
 // regions and bodies, and surfaces read from DXF. A surface read from DWG keeps, after its modeler data,

@@ -1147,48 +1147,59 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     if (!data) {
         return;
     }
-    OdDbProxyData taken = *data;
+    // What becomes of the record is told by its class number alone; most records of R13 and R14 files
+    // stay as their groups, and their data is neither copied nor taken for that.
     int number = 0;
-    if (!odDbTakeDxfProxyRecord(taken, number, m_version)) {
+    if (!odDbDxfProxyRecordNumber(*data, number)) {
         return;
     }
+    OdString dxfName;
+    OdString className;
+    OdString applicationName;
+    const TDxfRecordView* classRecord = nullptr;
     OdString kitClass;
     if (number >= 500 && static_cast<std::size_t>(number - 500) < m_classList.size()) {
-        const TDxfRecordView& c = *m_classList[static_cast<std::size_t>(number - 500)];
-        taken.originalDxfName = OdString::fromUtf8(c.Text(1));
-        taken.originalClassName = OdString::fromUtf8(c.Text(2));
-        taken.applicationName = OdString::fromUtf8(c.Text(3));
-        taken.proxyFlags = static_cast<int>(c.Integer(90));
-        kitClass = taken.originalClassName;
+        classRecord = m_classList[static_cast<std::size_t>(number - 500)];
+        dxfName = OdString::fromUtf8(classRecord->Text(1));
+        className = OdString::fromUtf8(classRecord->Text(2));
+        applicationName = OdString::fromUtf8(classRecord->Text(3));
+        kitClass = className;
     } else if (const TDbDwgFixedType* fixed = number >= 0 && number < 500
                                                   ? odDbDwgFixedType(static_cast<std::uint16_t>(number))
                                                   : nullptr;
                fixed && fixed->entity == entity) {
         // A type every DWG file numbers alike has no class record: the number names it, as it did in
         // the file the object was first read from.
-        taken.originalDxfName = OdString::fromUtf8(fixed->name);
-        taken.originalClassName = OdString();
-        taken.applicationName = OdString();
+        dxfName = OdString::fromUtf8(fixed->name);
         if (fixed->className) {
             kitClass = OdString(fixed->className);
         }
     } else {
         return;
     }
-    taken.wasEntity = entity;
-    taken.dwgClassNumber = number;
     OdRxClass* cls = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
     OdDbObjectPtr kept = cls && cls->constructor() ? OdDbObject::cast(cls->create().get()) : OdDbObjectPtr();
     const bool keptKind = !kept.isNull() && (entity ? !OdDbKeptDataEntity::cast(kept.get()).isNull()
                                                     : !OdDbKeptDataObject::cast(kept.get()).isNull());
+    // An R13 or R14 record of a class we model (XRECORD) or of a wrapped proxy (whose DWG data starts
+    // with the ids the record gives in its groups) stays as its groups: taken, it would be neither the
+    // object nor the DWG twin's record.
+    if (!keptKind && m_version < OdDb::vAC15 && (cls || dxfName == L"ACAD_PROXY_OBJECT_WRAPPER")) {
+        return;
+    }
+    // Taken in place: from here on the proxy keeps the data taken, or gives way to the object of its class.
+    if (!odDbTakeDxfProxyRecord(*data, number, m_version)) {
+        return;
+    }
+    data->originalDxfName = dxfName;
+    data->originalClassName = className;
+    data->applicationName = applicationName;
+    if (classRecord) {
+        data->proxyFlags = static_cast<int>(classRecord->Integer(90));
+    }
+    data->wasEntity = entity;
+    data->dwgClassNumber = number;
     if (!keptKind) {
-        // An R13 or R14 record of a class we model (XRECORD) or of a wrapped proxy (whose DWG data starts
-        // with the ids the record gives in its groups) stays as its groups: taken, it would be neither the
-        // object nor the DWG twin's record.
-        if (m_version < OdDb::vAC15 && (cls || taken.originalDxfName == L"ACAD_PROXY_OBJECT_WRAPPER")) {
-            return;
-        }
-        *data = std::move(taken);
         return;
     }
     // The object of its class reads the record's common groups as the proxy did, then takes the data.
@@ -1197,13 +1208,12 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     common.insert(common.end(), r.groups.begin() + static_cast<std::ptrdiff_t>(layout.xdata), r.groups.end());
     m_filer.Reset(common);
     if (kept->dxfIn(&m_filer) != eOk) {
-        *data = std::move(taken);
         return;
     }
     if (!obj->getDbHandle().isNull()) {
         kept->setPendingHandle(obj->getDbHandle());
     }
-    *odDbKeptDataOf(kept.get()) = std::move(taken);
+    *odDbKeptDataOf(kept.get()) = std::move(*data);
     obj = kept;
 }
 
