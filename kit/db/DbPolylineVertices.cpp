@@ -22,6 +22,14 @@ void resizeIfKept(std::vector<T>& values, std::size_t n) {
         values.resize(n);
 }
 
+// An array of one entry a vertex for `size` vertices; made with room for all the vertices reserved.
+template <class T>
+void keepFor(std::vector<T>& values, std::size_t size, std::size_t room) {
+    if (values.empty())
+        values.reserve(std::max(size, room));
+    values.resize(size);
+}
+
 template <class T>
 bool anyNonZero(const std::vector<T>& values) {
     return std::any_of(values.begin(), values.end(), [](const T& v) { return !(v == T{}); });
@@ -52,6 +60,15 @@ OdDbPolylineVertices::Extras& OdDbPolylineVertices::extras() {
     if (!m_extras)
         m_extras = std::make_unique<Extras>();
     return *m_extras;
+}
+
+void OdDbPolylineVertices::appendZeroExtras() {
+    if (!m_extras->bulges.empty())
+        m_extras->bulges.push_back(0.0);
+    if (!m_extras->widths.empty())
+        m_extras->widths.push_back(Widths{});
+    if (!m_extras->ids.empty())
+        m_extras->ids.push_back(0);
 }
 
 const OdDbPolylineVertex OdDbPolylineVertices::operator[](std::size_t i) const {
@@ -88,7 +105,7 @@ void OdDbPolylineVertices::setBulge(std::size_t i, double bulge) {
     if (bulge == 0.0 && (!m_extras || m_extras->bulges.empty()))
         return;
     std::vector<double>& bulges = extras().bulges;
-    bulges.resize(size());
+    keepFor(bulges, size(), m_points.capacity());
     bulges[i] = bulge;
 }
 
@@ -96,7 +113,7 @@ void OdDbPolylineVertices::setWidths(std::size_t i, double startWidth, double en
     if (startWidth == 0.0 && endWidth == 0.0 && (!m_extras || m_extras->widths.empty()))
         return;
     std::vector<Widths>& widths = extras().widths;
-    widths.resize(size());
+    keepFor(widths, size(), m_points.capacity());
     widths[i] = Widths{startWidth, endWidth};
 }
 
@@ -104,7 +121,7 @@ void OdDbPolylineVertices::setId(std::size_t i, std::int32_t id) {
     if (id == 0 && (!m_extras || m_extras->ids.empty()))
         return;
     std::vector<std::int32_t>& ids = extras().ids;
-    ids.resize(size());
+    keepFor(ids, size(), m_points.capacity());
     ids[i] = id;
 }
 

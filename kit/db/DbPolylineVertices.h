@@ -80,10 +80,9 @@ public:
     void push_back(const Vertex& v) { insert(size(), v); }
     // A vertex at the end with its point only (no bulge, width or id), as push_back would add it.
     void appendPoint(const OdGePoint2d& p) {
+        m_points.push_back(p);
         if (m_extras)
-            insert(size(), Vertex{p});
-        else
-            m_points.push_back(p);
+            appendZeroExtras();
     }
     void insert(std::size_t at, const Vertex& v);
     void erase(std::size_t at);
@@ -108,6 +107,8 @@ private:
         std::vector<std::int32_t> ids;
     };
     Extras& extras();
+    // The zero bulge, widths and id of a vertex just added at the end, in the arrays that are kept.
+    void appendZeroExtras();
 
     std::vector<OdGePoint2d> m_points;
     std::unique_ptr<Extras> m_extras;

@@ -1,5 +1,5 @@
 // The vertices of a lightweight polyline are kept as bare points until a bulge, a width or an id is set,
-// and then stay in step with the points through every insert, removal and resize: a random run of
+// and then stay in step with the points through every insert, append, removal and resize: a random run of
 // edits gives at each step what a plain list of whole vertices gives.
 
 #include <gtest/gtest.h>
@@ -83,11 +83,16 @@ TEST(DbPolylineVertices, EditsKeepBulgesWidthsAndIdsWithTheirPoints) {
     for (int step = 0; step < 2000; ++step) {
         const int op = pick(random);
         const std::size_t at = expected.empty() ? 0 : std::size_t(pick(random)) % expected.size();
-        if (op < 40 || expected.empty()) {
+        if (op < 30 || expected.empty()) {
             const Vertex v = someVertex();
             const std::size_t where = expected.empty() ? 0 : std::size_t(pick(random)) % (expected.size() + 1);
             expected.insert(expected.begin() + std::ptrdiff_t(where), v);
             got.insert(where, v);
+        } else if (op < 40) {
+            // A bare point at the end, as readers add them before the bulge or widths that follow.
+            const OdGePoint2d p(pick(random), pick(random));
+            expected.push_back(Vertex{p});
+            got.appendPoint(p);
         } else if (op < 60) {
             expected.erase(expected.begin() + std::ptrdiff_t(at));
             got.erase(at);

@@ -143,13 +143,6 @@ std::string_view FlaggedClassName(const TDxfRecordView& r, EFlagClass flagClass,
     return info.className;
 }
 
-// The kit class of a record: most types have one; dimensions, polylines, vertices and inserts are
-// told apart by their flags.
-std::string_view KitClassName(const TDxfRecordView& r, std::string_view parentClass) {
-    const TDxfClassInfo* info = DxfClassFor(r.type);
-    return info ? FlaggedClassName(r, FlagClassOf(r.type), parentClass, *info) : std::string_view();
-}
-
 // Where the parts of a record are: the common groups up to the first subclass marker (the owner is
 // the 330 among them; later 330 groups are the class's own references), the class's groups, and the
 // extended data from the first 1001 on.
@@ -304,7 +297,7 @@ private:
         m_byName.push_back(t);
         return t;
     }
-    std::array<TTypeEntry, 8> m_recent;
+    std::array<TTypeEntry, 16> m_recent;
     std::size_t m_next = 0;
     std::vector<TTypeClass> m_byName;
 };
@@ -476,13 +469,20 @@ private:
     OdDbObjectPtr NewObject(const TDxfRecordView& r, std::string_view parentClass, bool entity);
     // A new object of the kit class `cls`, or a proxy when it is null; safe on any thread.
     OdDbObjectPtr MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
-                             bool entity) const;
+                             bool entity) const {
+        return MakeObject(r, className, cls, entity, ClassRecordOf(r.type));
+    }
+    // The same with the file's class record of the record's type (null: none).
+    OdDbObjectPtr MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls, bool entity,
+                             const TDxfRecordView* classRecord) const;
+    const TDxfRecordView* ClassRecordOf(std::string_view type) const {
+        auto record = m_classRecords.empty() ? m_classRecords.end() : m_classRecords.find(type);
+        return record != m_classRecords.end() ? record->second : nullptr;
+    }
     // Reads a record into a new object through `filer`; safe on any thread while the database reads
     // concurrently.
     OdResult ReadObject(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
                         CDxfInFiler& filer) const;
-    // The kit class of a record type by its class name; null when the kit does not model it.
-    OdRxClass* ClassNamed(std::string_view className);
     // Reads the records of a section whose reading needs nothing the records before them add (modelled,
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
@@ -560,7 +560,9 @@ private:
     // The last kept group of a proxy, remembered across the records that add to it.
     OdResBuf*& TailOf(OdDbObject* proxy, OdDbProxyData* data);
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;    // last kept group of each proxy
-    std::unordered_map<std::string_view, OdRxClass*> m_classes;  // kit classes by name, null: not modelled
+    CRecordClasses m_recordClasses;  // of the records read in order
+    std::string_view m_lastClassRecordType;
+    const TDxfRecordView* m_lastClassRecord = nullptr;
     std::unordered_map<std::string_view, const TDxfRecordView*> m_classRecords;  // CLASS records by DXF name
     std::vector<const TDxfRecordView*> m_classList;  // CLASS records in file order (numbers 500 on)
     // The block entities are being added to, kept open while its entities follow one another.
@@ -613,12 +615,17 @@ void CReader::ScanHandles() {
 }
 
 OdDbObjectPtr CReader::NewObject(const TDxfRecordView& r, std::string_view parentClass, bool entity) {
-    std::string_view className = KitClassName(r, parentClass);
-    return MakeObject(r, className, className.empty() ? nullptr : ClassNamed(className), entity);
+    const TTypeClass c = m_recordClasses.Of(r, parentClass);
+    // Records of one type come in stretches: the last type's class record is likely the one asked for.
+    if (r.type != m_lastClassRecordType || m_lastClassRecordType.data() == nullptr) {
+        m_lastClassRecordType = r.type;
+        m_lastClassRecord = ClassRecordOf(r.type);
+    }
+    return MakeObject(r, c.className, c.cls, entity, m_lastClassRecord);
 }
 
 OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
-                                  bool entity) const {
+                                  bool entity, const TDxfRecordView* classRecord) const {
     if (OdDbObjectPtr obj = cls ? OdDbObject::cast(cls->create()) : OdDbObjectPtr(); obj) {
         // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
         if (IsProxy(obj.get())) {
@@ -627,12 +634,11 @@ OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view clas
             } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
                 po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
             }
-        } else if (auto record = m_classRecords.empty() ? m_classRecords.end() : m_classRecords.find(r.type);
-                   record != m_classRecords.end()) {
+        } else if (classRecord) {
             // An object the kit keeps as read remembers its class record, as read from DWG it does.
             // Most types have no class record: asked first, it spares them the walk of kept classes.
             if (OdDbProxyData* kept = odDbKeptDataOf(obj.get())) {
-                const TDxfRecordView& c = *record->second;
+                const TDxfRecordView& c = *classRecord;
                 kept->originalDxfName = OdString::fromUtf8(r.type);
                 kept->originalClassName = OdString::fromUtf8(c.Text(2));
                 kept->applicationName = OdString::fromUtf8(c.Text(3));
@@ -648,23 +654,13 @@ OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view clas
     data->originalClassName = OdString::fromUtf8(className);
     data->wasEntity = entity;
     // The file's class record tells what the application called the class.
-    auto record = m_classRecords.find(r.type);
-    if (record != m_classRecords.end()) {
-        const TDxfRecordView& c = *record->second;
+    if (classRecord) {
+        const TDxfRecordView& c = *classRecord;
         data->originalClassName = OdString::fromUtf8(c.Text(2));
         data->applicationName = OdString::fromUtf8(c.Text(3));
         data->proxyFlags = static_cast<int>(c.Integer(90));
     }
     return proxy;
-}
-
-OdRxClass* CReader::ClassNamed(std::string_view className) {
-    // Class names come from static tables, so the map can hold views of them.
-    auto cached = m_classes.find(className);
-    if (cached == m_classes.end()) {
-        cached = m_classes.emplace(className, odrxGetClass(OdString::fromUtf8(className))).first;
-    }
-    return cached->second;
 }
 
 void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
