@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -242,11 +243,17 @@ struct TTypeClass {
     bool keepsSubEntities = false;  // of a modelled class that keeps the records after it as a list
 };
 
+// The CLASS records of a file by the DXF name they give.
+using TClassRecords = std::unordered_map<std::string_view, const TDxfRecordView*>;
+
 // Kit classes of records for one thread. A stretch holds few types and, of those whose flags pick
 // the class, few classes: the types and classes met are remembered rather than looked up (a hash of
 // the type, the class registry) for each of thousands of vertices.
 class CRecordClasses {
 public:
+    // `classRecords`: the file's, for ClassRecordOf; they must not change while this is used.
+    explicit CRecordClasses(const TClassRecords* classRecords = nullptr) : m_classRecords(classRecords) {}
+
     TTypeClass Of(const TDxfRecordView& r, std::string_view parentClass) {
         const TTypeEntry& e = EntryOf(r.type);
         if (!e.info) {
@@ -262,22 +269,43 @@ public:
         return t;
     }
 
+    // The file's CLASS record of a record type; null when it has none.
+    const TDxfRecordView* ClassRecordOf(std::string_view type) { return EntryOf(type).classRecord; }
+
 private:
     struct TTypeEntry {
         std::string_view type;
+        std::uint64_t head = 0;  // the type's first eight bytes, zero-padded: most types differ in them
         const TDxfClassInfo* info = nullptr;  // null: a type we do not know
         EFlagClass flagClass = EFlagClass::kNone;
         TTypeClass known;  // the class of every record of the type, unless its flags pick it
+        const TDxfRecordView* classRecord = nullptr;
     };
+    static std::uint64_t HeadOf(std::string_view type) {
+        std::uint64_t head = 0;
+        if (!type.empty()) {
+            std::memcpy(&head, type.data(), std::min<std::size_t>(type.size(), sizeof head));
+        }
+        return head;
+    }
     const TTypeEntry& EntryOf(std::string_view type) {
+        const std::uint64_t head = HeadOf(type);
         for (const TTypeEntry& e : m_recent) {
-            if (!e.type.empty() && e.type == type) {
+            if (e.head == head && e.type.size() == type.size() && !e.type.empty() &&
+                (type.size() <= sizeof head || e.type == type)) {
                 return e;
             }
         }
         TTypeEntry& e = m_recent[m_next++ % m_recent.size()];
         e.type = type;
+        e.head = head;
         e.info = DxfClassFor(type);
+        e.classRecord = nullptr;
+        if (m_classRecords && !m_classRecords->empty()) {
+            if (auto record = m_classRecords->find(type); record != m_classRecords->end()) {
+                e.classRecord = record->second;
+            }
+        }
         e.flagClass = FlagClassOf(type);
         e.known = e.info && e.flagClass == EFlagClass::kNone ? Named(e.info->className) : TTypeClass();
         return e;
@@ -297,6 +325,7 @@ private:
         m_byName.push_back(t);
         return t;
     }
+    const TClassRecords* m_classRecords;
     std::array<TTypeEntry, 16> m_recent;
     std::size_t m_next = 0;
     std::vector<TTypeClass> m_byName;
@@ -479,6 +508,7 @@ private:
         auto record = m_classRecords.empty() ? m_classRecords.end() : m_classRecords.find(type);
         return record != m_classRecords.end() ? record->second : nullptr;
     }
+    TClassRecords m_classRecords;  // CLASS records by DXF name
     // Reads a record into a new object through `filer`; safe on any thread while the database reads
     // concurrently.
     OdResult ReadObject(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
@@ -560,10 +590,7 @@ private:
     // The last kept group of a proxy, remembered across the records that add to it.
     OdResBuf*& TailOf(OdDbObject* proxy, OdDbProxyData* data);
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;    // last kept group of each proxy
-    CRecordClasses m_recordClasses;  // of the records read in order
-    std::string_view m_lastClassRecordType;
-    const TDxfRecordView* m_lastClassRecord = nullptr;
-    std::unordered_map<std::string_view, const TDxfRecordView*> m_classRecords;  // CLASS records by DXF name
+    CRecordClasses m_recordClasses{&m_classRecords};  // of the records read in order
     std::vector<const TDxfRecordView*> m_classList;  // CLASS records in file order (numbers 500 on)
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
@@ -616,12 +643,7 @@ void CReader::ScanHandles() {
 
 OdDbObjectPtr CReader::NewObject(const TDxfRecordView& r, std::string_view parentClass, bool entity) {
     const TTypeClass c = m_recordClasses.Of(r, parentClass);
-    // Records of one type come in stretches: the last type's class record is likely the one asked for.
-    if (r.type != m_lastClassRecordType || m_lastClassRecordType.data() == nullptr) {
-        m_lastClassRecordType = r.type;
-        m_lastClassRecord = ClassRecordOf(r.type);
-    }
-    return MakeObject(r, c.className, c.cls, entity, m_lastClassRecord);
+    return MakeObject(r, c.className, c.cls, entity, m_recordClasses.ClassRecordOf(r.type));
 }
 
 OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
