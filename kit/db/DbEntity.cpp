@@ -245,19 +245,18 @@ OdResult OdDbEntity::moveGripPointsAt(const OdDbGripDataPtrArray& grips, const O
 }
 
 bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
-    OdDbDatabase* db = filer->database();
     switch (code) {
         case 8: {
-            OdString name = filer->rdString();
-            m_layerId = db ? db->symbolIdByName(OdDbField::kLayerTable, name) : OdDbObjectId();
+            OdString name;
+            m_layerId = filer->rdSymbolId(OdDbField::kLayerTable, name);
             // An entity on a layer the file does not define keeps the name until audit creates it.
             if (m_layerId.isNull() && !name.isEmpty())
                 makeEntityRare().pendingLayer = name;
             return true;
         }
         case 6: {
-            OdString name = filer->rdString();
-            m_linetypeId = db ? db->symbolIdByName(OdDbField::kLinetypeTable, name) : OdDbObjectId();
+            OdString name;
+            m_linetypeId = filer->rdSymbolId(OdDbField::kLinetypeTable, name);
             return true;
         }
         case 62: {

@@ -24,6 +24,12 @@ OdGePoint3d OdDbDxfFiler::rdPoint3d(int xCode) {
     return p;
 }
 
+OdDbObjectId OdDbDxfFiler::rdSymbolId(OdDbField::Table table, OdString& name) {
+    name = rdString();
+    OdDbDatabase* db = database();
+    return db && !name.isEmpty() ? db->symbolIdByName(table, name) : OdDbObjectId();
+}
+
 OdDbObjectId OdDbDxfFiler::rdObjectId() {
     OdDbHandle h = rdHandle();
     OdDbDatabase* db = database();

@@ -73,12 +73,6 @@ OdDbFieldValue coerce(const OdDbFieldDef& def, const OdDbFieldValue& v) {
     return {};
 }
 
-OdDbObjectId resolveSymbol(OdDbDatabase* db, OdDbField::Table table, const OdString& name) {
-    if (!db || name.isEmpty())
-        return OdDbObjectId();
-    return db->symbolIdByName(table, name);
-}
-
 }  // namespace
 
 const OdDbObject::Extras OdDbObject::kNoExtras;
@@ -722,9 +716,8 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
             put(row, OdDbFieldValue(filer->rdObjectId()));
             break;
         case kSymbolRef: {
-            OdString name = filer->rdString();
-            OdDbObjectId id = resolveSymbol(filer->database(), def.table, name);
-            put(row, OdDbFieldValue(id));
+            OdString name;
+            put(row, OdDbFieldValue(filer->rdSymbolId(def.table, name)));
             break;
         }
         case kCustom:

@@ -1855,6 +1855,7 @@ OdResult CReader::Run(std::string& message) {
             }
         }
         EnsureTables();
+        m_filer.ForgetSymbols();  // the tables are whole from here on
         TOwner blockOwner;
         if (const TDxfSectionView* s = m_doc.FindSection("BLOCKS")) {
             // Every block has its record before any entity is read, also in files without a

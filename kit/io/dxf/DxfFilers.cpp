@@ -92,6 +92,29 @@ bool CDxfInFiler::atEndOfObject() {
     return m_pos >= m_end;
 }
 
+OdDbObjectId CDxfInFiler::rdSymbolId(OdDbField::Table table, OdString& name) {
+    const TDxfGroupView* g = Current();
+    // Only tables whose records a read does not rename or erase; a name not found is asked again.
+    const bool remembered = table == OdDbField::kLayerTable || table == OdDbField::kLinetypeTable ||
+                            table == OdDbField::kTextStyleTable || table == OdDbField::kDimStyleTable;
+    if (!g || g->type != EDxfValueType::kString || !m_db || !remembered) {
+        return OdDbDxfFiler::rdSymbolId(table, name);
+    }
+    for (const TSymbol& s : m_symbols) {
+        if (s.table == table && s.name == g->text) {
+            return s.id;
+        }
+    }
+    const OdDbObjectId id = OdDbDxfFiler::rdSymbolId(table, name);
+    if (!id.isNull()) {
+        TSymbol& s = m_symbols[m_nextSymbol++ % m_symbols.size()];
+        s.table = table;
+        s.name.assign(g->text);
+        s.id = id;
+    }
+    return id;
+}
+
 OdString CDxfInFiler::rdString() {
     const TDxfGroupView* g = Current();
     if (!g) {

@@ -2,8 +2,10 @@
 // The database's DXF filer over our groups: reading the groups of one record, and writing groups
 // through the group writer and the file's text codec.
 
+#include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kit/db/DbFiler.h"
@@ -39,6 +41,10 @@ public:
     bool rdItemsRun(OdResBufItems& items, int code, const TCodeSet& stops) override;
     bool peekReals(TRealItem* out, std::size_t max, std::size_t& count) override;
     void skipItems(std::size_t count) override;
+    OdDbObjectId rdSymbolId(OdDbField::Table table, OdString& name) override;
+    // Drops the names rdSymbolId remembers: to be called when records of the tables it answers for may
+    // have changed (a new section).
+    void ForgetSymbols() { m_symbols = {}; }
 
     void wrString(int, const OdString&) override {}
     void wrBool(int, bool) override {}
@@ -59,6 +65,14 @@ private:
     std::size_t m_end = 0;
     std::size_t m_pos = 0;         // next item
     std::size_t m_cur = SIZE_MAX;  // current item
+    // The last records rdSymbolId found: entity after entity names the same few layers and linetypes.
+    struct TSymbol {
+        OdDbField::Table table = OdDbField::kNoTable;
+        std::string name;
+        OdDbObjectId id;
+    };
+    std::array<TSymbol, 4> m_symbols;
+    std::size_t m_nextSymbol = 0;
 };
 
 class CDxfOutFiler : public OdDbDxfFiler {

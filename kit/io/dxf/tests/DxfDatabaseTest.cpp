@@ -627,6 +627,58 @@ TEST_F(DxfDatabase, VerticesWithoutWidthsTakeTheirPolylinesDefaults) {
     EXPECT_EQ(widths, expected);
 }
 
+// Entity after entity names its layer and linetype: each gets the record of its own table that the name
+// (in any case) names, also where a layer and a linetype share a name and more names come and go than a
+// reader keeps at hand; a layer the file does not define stays a name.
+TEST_F(DxfDatabase, EntitiesFindTheLayersAndLinetypesTheyName) {
+    const std::vector<std::string> layers = {"Walls", "Doors", "L1", "L2", "L3", "L4", "L5"};
+    std::string data = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n70\n2\n";
+    for (const char* lt : {"Walls", "DASHED"})
+        data += std::string("0\nLTYPE\n2\n") + lt + "\n70\n0\n3\n\n72\n65\n73\n0\n40\n0.0\n";
+    data += "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n7\n";
+    for (const std::string& layer : layers)
+        data += "0\nLAYER\n2\n" + layer + "\n70\n0\n62\n7\n6\nCONTINUOUS\n";
+    data += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    struct Named {
+        std::string layer, linetype;          // as the entity names them
+        std::string wantLayer, wantLinetype;  // the records' names; an empty layer: none found
+    };
+    std::vector<Named> lines;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& layer : layers)
+            lines.push_back({layer, round == 1 ? "Walls" : "DASHED", layer, round == 1 ? "Walls" : "DASHED"});
+        lines.push_back({"WALLS", "dashed", "Walls", "DASHED"});
+        lines.push_back({"Missing", "Walls", "", "Walls"});
+    }
+    for (const Named& n : lines)
+        data +=
+            "0\nLINE\n8\n" + n.layer + "\n6\n" + n.linetype + "\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+    data += "0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(db.get(), data, message), eOk) << message;
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    ASSERT_TRUE(model);
+    const auto ids = model->entityIds();
+    ASSERT_EQ(ids.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i) + " on " + lines[i].layer);
+        OdDbEntityPtr e = OdDbEntity::cast(ids[i].openObject());
+        ASSERT_TRUE(e);
+        // The ids, not their names: a layer and a linetype may be called alike.
+        const OdDbObjectId layer =
+            lines[i].wantLayer.empty()
+                ? OdDbObjectId()
+                : db->symbolIdByName(OdDbField::kLayerTable, OdString::fromUtf8(lines[i].wantLayer));
+        EXPECT_TRUE(lines[i].wantLayer.empty() || !layer.isNull());
+        EXPECT_EQ(e->layerId(), layer);
+        const OdDbObjectId linetype =
+            db->symbolIdByName(OdDbField::kLinetypeTable, OdString::fromUtf8(lines[i].wantLinetype));
+        EXPECT_FALSE(linetype.isNull());
+        EXPECT_EQ(e->linetypeId(), linetype);
+    }
+}
+
 // Read into a database that holds objects already, a record whose handle an erased object keeps takes
 // a new handle, as one whose handle a live object holds does; a handle only referred to so far is the
 // record's own.
