@@ -350,12 +350,15 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
     const OdResBuf* p = data.dxfGroups.get();
     if (!startsAsProxyRecord(p))
         return false;
-    OdDbProxyData out = data;
-    out.dxfGroups = OdResBufPtr();
-    out.dwgData.clear();
-    out.dwgStrings.clear();
-    out.dwgHandles.clear();
-    out.dwgHandleCodes.clear();
+    // What the record gives, gathered apart: `data` changes only once the record is known to be ours,
+    // and what it keeps otherwise (names, kept groups) is not copied for that.
+    struct TTaken {
+        OdBinaryData dwgData, dwgStrings, graphics;
+        std::uint64_t dwgDataBits, dwgStringBits;
+        OdDbObjectIdArray dwgHandles;
+        std::vector<int> dwgHandleCodes;
+        bool graphicsGiven = false;
+    } out{{}, {}, {}, data.dwgDataBits, data.dwgStringBits, {}, {}};
     int number = -1, format = -1;
     std::uint32_t release = 0;
     bool ended = false, hasRelease = false;
@@ -379,6 +382,7 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
             case 92:
             case 160:
                 out.graphics.clear();
+                out.graphicsGiven = true;
                 chunks = &out.graphics;
                 break;
             case 93:
@@ -434,9 +438,17 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
         out.dwgDataBits > std::uint64_t(out.dwgData.size()) * 8 ||
         out.dwgStringBits > std::uint64_t(out.dwgStrings.size()) * 8)
         return false;
-    out.dwgVersion = version;
-    out.maintenanceVersion = int(release >> 16);
-    data = std::move(out);
+    data.dxfGroups = OdResBufPtr();
+    data.dwgData = std::move(out.dwgData);
+    data.dwgDataBits = out.dwgDataBits;
+    data.dwgStrings = std::move(out.dwgStrings);
+    data.dwgStringBits = out.dwgStringBits;
+    data.dwgHandles = std::move(out.dwgHandles);
+    data.dwgHandleCodes = std::move(out.dwgHandleCodes);
+    if (out.graphicsGiven)
+        data.graphics = std::move(out.graphics);
+    data.dwgVersion = version;
+    data.maintenanceVersion = int(release >> 16);
     classNumber = number;
     return true;
 }

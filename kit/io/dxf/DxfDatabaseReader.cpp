@@ -592,6 +592,12 @@ private:
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;    // last kept group of each proxy
     CRecordClasses m_recordClasses{&m_classRecords};  // of the records read in order
     std::vector<const TDxfRecordView*> m_classList;  // CLASS records in file order (numbers 500 on)
+    struct TClassNames {
+        bool made = false;
+        OdString dxfName, className, applicationName;
+        OdRxClass* cls = nullptr;
+    };
+    std::vector<TClassNames> m_classListNames;  // of m_classList, as proxies of R13 and R14 files ask
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
@@ -1176,12 +1182,24 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     OdString applicationName;
     const TDxfRecordView* classRecord = nullptr;
     OdString kitClass;
+    OdRxClass* cls = nullptr;
     if (number >= 500 && static_cast<std::size_t>(number - 500) < m_classList.size()) {
-        classRecord = m_classList[static_cast<std::size_t>(number - 500)];
-        dxfName = OdString::fromUtf8(classRecord->Text(1));
-        className = OdString::fromUtf8(classRecord->Text(2));
-        applicationName = OdString::fromUtf8(classRecord->Text(3));
-        kitClass = className;
+        // Files hold many records of few classes: each class's names and kit class are made once.
+        const std::size_t index = static_cast<std::size_t>(number - 500);
+        classRecord = m_classList[index];
+        m_classListNames.resize(m_classList.size());
+        TClassNames& names = m_classListNames[index];
+        if (!names.made) {
+            names.dxfName = OdString::fromUtf8(classRecord->Text(1));
+            names.className = OdString::fromUtf8(classRecord->Text(2));
+            names.applicationName = OdString::fromUtf8(classRecord->Text(3));
+            names.cls = names.className.isEmpty() ? nullptr : odrxGetClass(names.className);
+            names.made = true;
+        }
+        dxfName = names.dxfName;
+        className = names.className;
+        applicationName = names.applicationName;
+        cls = names.cls;
     } else if (const TDbDwgFixedType* fixed = number >= 0 && number < 500
                                                   ? odDbDwgFixedType(static_cast<std::uint16_t>(number))
                                                   : nullptr;
@@ -1192,10 +1210,10 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
         if (fixed->className) {
             kitClass = OdString(fixed->className);
         }
+        cls = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
     } else {
         return;
     }
-    OdRxClass* cls = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
     OdDbObjectPtr kept = cls && cls->constructor() ? OdDbObject::cast(cls->create().get()) : OdDbObjectPtr();
     const bool keptKind = !kept.isNull() && (entity ? !OdDbKeptDataEntity::cast(kept.get()).isNull()
                                                     : !OdDbKeptDataObject::cast(kept.get()).isNull());
