@@ -6,6 +6,7 @@ namespace {
 
 struct ClassRegistry {
     std::mutex mutex;
+    std::atomic<std::uint64_t> generation{0};
     std::map<OdString, OdRxClass*> byName;
     std::map<OdRxClass*, std::unique_ptr<OdRxClass>> owned;  // made by newOdRxClass
 };
@@ -131,6 +132,7 @@ void odrxRegisterClass(OdRxClass* cls) {
     if (r.byName.count(cls->name()))
         throw OdError(eAlreadyRegistered, cls->name());
     r.byName[cls->name()] = cls;
+    r.generation.fetch_add(1, std::memory_order_release);
 }
 
 void odrxUnregisterClass(OdRxClass* cls) {
@@ -142,6 +144,7 @@ void odrxUnregisterClass(OdRxClass* cls) {
     if (it == r.byName.end() || it->second != cls)
         throw OdError(eNotInitializedYet, cls->name());
     r.byName.erase(it);
+    r.generation.fetch_add(1, std::memory_order_release);
 }
 
 OdRxClass* odrxGetClass(const OdString& name) {
@@ -149,6 +152,10 @@ OdRxClass* odrxGetClass(const OdString& name) {
     std::lock_guard lock(r.mutex);
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
+}
+
+std::uint64_t odrxClassRegistryGeneration() {
+    return registry().generation.load(std::memory_order_acquire);
 }
 
 bool odrxIsClassRegistered(const OdString& name) {

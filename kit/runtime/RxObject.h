@@ -199,6 +199,9 @@ void odrxRegisterClass(OdRxClass* cls);
 void odrxUnregisterClass(OdRxClass* cls);
 OdRxClass* odrxGetClass(const OdString& name);  // null when not registered
 bool odrxIsClassRegistered(const OdString& name);
+// Changes whenever a class is registered or unregistered: callers that keep classes they looked up
+// know by it when to look again.
+std::uint64_t odrxClassRegistryGeneration();
 // A new descriptor, registered at once; deleteOdRxClass unregisters and frees it.
 OdRxClass* newOdRxClass(const OdString& name, OdRxClass* parent, OdPseudoConstructorType ctor,
                         const OdString& dxfName = L"", const OdString& appName = L"");

@@ -246,6 +246,26 @@ struct TTypeClass {
 // The CLASS records of a file by the DXF name they give.
 using TClassRecords = std::unordered_map<std::string_view, const TDxfRecordView*>;
 
+// The kit class of a class name of the static tables, looked up in the registry once a thread until
+// a class is registered or unregistered: every read meets the same few dozen classes again.
+OdRxClass* KitClassOf(std::string_view className) {
+    struct TKnown {
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::unordered_map<const char*, OdRxClass*> byName;  // by the text's address in the tables
+    };
+    thread_local TKnown known;
+    const std::uint64_t generation = odrxClassRegistryGeneration();
+    if (known.generation != generation) {
+        known.byName.clear();
+        known.generation = generation;
+    }
+    auto [it, added] = known.byName.try_emplace(className.data(), nullptr);
+    if (added) {
+        it->second = odrxGetClass(OdString::fromUtf8(className));
+    }
+    return it->second;
+}
+
 // Kit classes of records for one thread. A stretch holds few types and, of those whose flags pick
 // the class, few classes: the types and classes met are remembered rather than looked up (a hash of
 // the type, the class registry) for each of thousands of vertices.
@@ -319,7 +339,7 @@ private:
         }
         TTypeClass t;
         t.className = className;
-        t.cls = className.empty() ? nullptr : odrxGetClass(OdString::fromUtf8(className));
+        t.cls = className.empty() ? nullptr : KitClassOf(className);
         t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
         t.keepsSubEntities = !t.proxy && KeepsSubEntitiesOfClass(t.cls);
         m_byName.push_back(t);
