@@ -101,8 +101,8 @@ double OdDbPolylineVertices::bulge(std::size_t i) const {
     return m_extras && !m_extras->bulges.empty() ? m_extras->bulges[i] : 0.0;
 }
 
-void OdDbPolylineVertices::setBulge(std::size_t i, double bulge) {
-    if (bulge == 0.0 && (!m_extras || m_extras->bulges.empty()))
+void OdDbPolylineVertices::setFirstBulge(std::size_t i, double bulge) {
+    if (bulge == 0.0)
         return;
     std::vector<double>& bulges = extras().bulges;
     keepFor(bulges, size(), m_points.capacity());

@@ -66,7 +66,13 @@ public:
     const OdGePoint2d& point(std::size_t i) const { return m_points[i]; }
     double bulge(std::size_t i) const;
     void setPoint(std::size_t i, const OdGePoint2d& p) { m_points[i] = p; }
-    void setBulge(std::size_t i, double bulge);
+    void setBulge(std::size_t i, double bulge) {
+        // Readers set a bulge on vertex after vertex once the first has one.
+        if (m_extras && !m_extras->bulges.empty())
+            m_extras->bulges[i] = bulge;
+        else
+            setFirstBulge(i, bulge);
+    }
     void setWidths(std::size_t i, double startWidth, double endWidth);
     void setId(std::size_t i, std::int32_t id);
     void set(std::size_t i, const Vertex& v);
@@ -107,6 +113,7 @@ private:
         std::vector<std::int32_t> ids;
     };
     Extras& extras();
+    void setFirstBulge(std::size_t i, double bulge);
     // The zero bulge, widths and id of a vertex just added at the end, in the arrays that are kept.
     void appendZeroExtras();
 
