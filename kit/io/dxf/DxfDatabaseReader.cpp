@@ -309,14 +309,14 @@ private:
         return head;
     }
     const TTypeEntry& EntryOf(std::string_view type) {
+        // A slot by the type's first bytes and length: types met again are found at once, and a type
+        // that shares its slot with another takes it over.
         const std::uint64_t head = HeadOf(type);
-        for (const TTypeEntry& e : m_recent) {
-            if (e.head == head && e.type.size() == type.size() && !e.type.empty() &&
-                (type.size() <= sizeof head || e.type == type)) {
-                return e;
-            }
+        TTypeEntry& e = m_recent[((head ^ type.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+        if (e.head == head && e.type.size() == type.size() && !e.type.empty() &&
+            (type.size() <= sizeof head || e.type == type)) {
+            return e;
         }
-        TTypeEntry& e = m_recent[m_next++ % m_recent.size()];
         e.type = type;
         e.head = head;
         e.info = DxfClassFor(type);
@@ -346,8 +346,8 @@ private:
         return t;
     }
     const TClassRecords* m_classRecords;
-    std::array<TTypeEntry, 16> m_recent;
-    std::size_t m_next = 0;
+    static constexpr unsigned kSlotBits = 6;
+    std::array<TTypeEntry, std::size_t{1} << kSlotBits> m_recent;
     std::vector<TTypeClass> m_byName;
 };
 
