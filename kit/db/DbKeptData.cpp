@@ -321,35 +321,93 @@ void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
 
 namespace {
 
+// One of a proxy's kept groups as the readers of its record ask it, from either form the groups are
+// kept in: the compact one is walked as it stands, not made into a chain for that.
+struct TKeptGroup {
+    int code = 0;
+    std::int64_t integer = 0;  // as OdResBuf::getInt64 gives it
+    std::wstring_view text;
+    const unsigned char* bytes = nullptr;
+    std::size_t byteCount = 0;
+    OdDbObjectId id;
+};
+
+// Calls `f` with each group in order while it answers true.
+template <class F>
+void forEachKeptGroup(const OdDbKeptGroups& groups, F&& f) {
+    if (const OdResBufItems* items = groups.items()) {
+        for (const OdResBufItems::TItem& it : items->items) {
+            TKeptGroup g;
+            g.code = it.code;
+            switch (it.kind) {
+                case OdResBuf::kInt64Value:
+                    g.integer = it.integer;
+                    break;
+                case OdResBuf::kDoubleValue:
+                    g.integer = std::int64_t(it.real);
+                    break;
+                case OdResBuf::kStringValue:
+                    g.text = items->string(it);
+                    break;
+                case OdResBuf::kBinaryValue:
+                    g.bytes = items->bytes.data() + it.run.at;
+                    g.byteCount = it.run.size;
+                    break;
+                case OdResBuf::kObjectIdValue:
+                    g.id = OdDbObjectId(it.id);
+                    break;
+                default:
+                    break;
+            }
+            if (!f(g))
+                return;
+        }
+        return;
+    }
+    for (const OdResBuf* p = groups.get(); p; p = p->next().get()) {
+        TKeptGroup g;
+        g.code = p->restype();
+        g.integer = p->getInt64();
+        g.text = p->getString().str();
+        const OdBinaryData& chunk = p->getBinaryChunk();
+        g.bytes = chunk.data();
+        g.byteCount = chunk.size();
+        g.id = p->getObjectId();
+        if (!f(g))
+            return;
+    }
+}
+
 // The subclass marker a proxy record's groups start with: R13 names the record a zombie, R14 on a
 // proxy; the groups are the same.
-bool startsAsProxyRecord(const OdResBuf* p) {
-    if (!p || p->restype() != 100)
-        return false;
-    const OdString marker = p->getString();
-    return marker == L"AcDbProxyObject" || marker == L"AcDbProxyEntity" || marker == L"AcDbZombieObject" ||
-           marker == L"AcDbZombieEntity";
+bool isProxyRecordMarker(const TKeptGroup& g) {
+    return g.code == 100 && (g.text == L"AcDbProxyObject" || g.text == L"AcDbProxyEntity" ||
+                             g.text == L"AcDbZombieObject" || g.text == L"AcDbZombieEntity");
 }
 
 }  // namespace
 
 bool odDbDxfProxyRecordNumber(const OdDbProxyData& data, int& classNumber) {
-    const OdResBuf* p = data.dxfGroups.get();
-    if (!startsAsProxyRecord(p))
-        return false;
+    bool first = true;
+    bool proxy = false;
     int number = -1;
-    for (p = p->next().get(); p; p = p->next().get()) {
-        if (p->restype() == 91)
-            number = int(p->getInt32());
-    }
+    forEachKeptGroup(data.dxfGroups, [&](const TKeptGroup& g) {
+        if (first) {
+            first = false;
+            proxy = isProxyRecordMarker(g);
+            return proxy;
+        }
+        if (g.code == 91)
+            number = int(std::int32_t(g.integer));
+        return true;
+    });
+    if (!proxy)
+        return false;
     classNumber = number;
     return true;
 }
 
 bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVersion fileVersion) {
-    const OdResBuf* p = data.dxfGroups.get();
-    if (!startsAsProxyRecord(p))
-        return false;
     // What the record gives, gathered apart: `data` changes only once the record is known to be ours,
     // and what it keeps otherwise (names, kept groups) is not copied for that.
     struct TTaken {
@@ -362,21 +420,26 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
     int number = -1, format = -1;
     std::uint32_t release = 0;
     bool ended = false, hasRelease = false;
+    bool first = true, proxy = false, ours = true;
     // Binary chunks after a size group belong to what that group sized.
     OdBinaryData* chunks = nullptr;
-    for (p = p->next().get(); p; p = p->next().get()) {
-        const int c = p->restype();
+    forEachKeptGroup(data.dxfGroups, [&](const TKeptGroup& g) {
+        if (first) {
+            first = false;
+            proxy = isProxyRecordMarker(g);
+            return proxy;
+        }
+        const int c = g.code;
         if (c == 310 && chunks) {
-            const OdBinaryData& chunk = p->getBinaryChunk();
-            chunks->insert(chunks->end(), chunk.begin(), chunk.end());
-            continue;
+            chunks->insert(chunks->end(), g.bytes, g.bytes + g.byteCount);
+            return true;
         }
         chunks = nullptr;
         switch (c) {
             case 90:
                 break;
             case 91:
-                number = int(p->getInt32());
+                number = int(std::int32_t(g.integer));
                 break;
             // The sizes as 32-bit groups, or from 2013 on as 64-bit ones.
             case 92:
@@ -387,37 +450,43 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
                 break;
             case 93:
             case 161:
-                out.dwgDataBits = std::uint32_t(p->getInt64());
+                out.dwgDataBits = std::uint32_t(g.integer);
                 chunks = &out.dwgData;
                 break;
             case 96:
             case 162:
-                out.dwgStringBits = std::uint32_t(p->getInt64());
+                out.dwgStringBits = std::uint32_t(g.integer);
                 chunks = &out.dwgStrings;
                 break;
             case 330:
             case 340:
             case 350:
             case 360:
-                if (ended)
+                if (ended) {
+                    ours = false;
                     return false;
-                out.dwgHandles.push_back(p->getObjectId());
+                }
+                out.dwgHandles.push_back(g.id);
                 out.dwgHandleCodes.push_back(c == 350 ? 2 : c == 360 ? 3 : c == 340 ? 5 : 4);
                 break;
             case 94:
                 ended = true;
                 break;
             case 95:
-                release = std::uint32_t(p->getInt32());
+                release = std::uint32_t(std::int32_t(g.integer));
                 hasRelease = true;
                 break;
             case 70:
-                format = p->getInt16();
+                format = std::int16_t(g.integer);
                 break;
             default:
-                return false;  // not a record of ours
+                ours = false;  // not a record of ours
+                return false;
         }
-    }
+        return true;
+    });
+    if (!proxy || !ours)
+        return false;
     OdDb::DwgVersion version = OdDb::kDHL_Unknown;
     for (OdDb::DwgVersion v : {OdDb::vAC12, OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24,
                                OdDb::vAC27, OdDb::vAC32}) {

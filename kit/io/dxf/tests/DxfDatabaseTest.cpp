@@ -21,6 +21,7 @@
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
+#include "kit/db/ResBufItems.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/DxfFilers.h"
@@ -871,8 +872,19 @@ OdResBufPtr ProxyGroups(const TProxyCase& c) {
     return head;
 }
 
+// The same groups in the compact form readers keep them in until a chain is asked for.
+OdDbKeptGroups CompactGroups(const OdResBufPtr& chain) {
+    OdDbKeptGroups kept;
+    OdResBufItems* items = kept.itemsToAppend();
+    for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
+        items->addItem(p);
+    }
+    return kept;
+}
+
 // R13 and R14 files write records of DWG data with no release or format: their data is DWG data of the
 // file's release. A record that does not fit its data, or ends its references unmarked, stays as groups.
+// Both forms of kept groups give the same.
 TEST(DxfProxyRecords, RecordsOfOldFilesAreDataOfTheFilesRelease) {
     const TProxyCase cases[] = {
         {"R13 zombie, no references", L"AcDbZombieObject", 13, 2, 0, false, 0, OdDb::vAC12, OdDb::vAC12},
@@ -887,24 +899,35 @@ TEST(DxfProxyRecords, RecordsOfOldFilesAreDataOfTheFilesRelease) {
         {"not a record of DWG data", L"AcDbXrecord", 13, 2, 0, false, 0, OdDb::vAC12, OdDb::kDHL_Unknown},
     };
     for (const TProxyCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        OdDbProxyData data;
-        data.dxfGroups = ProxyGroups(c);
-        int number = -1;
-        const bool taken = odDbTakeDxfProxyRecord(data, number, c.file);
-        ASSERT_EQ(taken, c.taken != OdDb::kDHL_Unknown);
-        if (!taken) {
-            EXPECT_FALSE(data.dxfGroups.isNull());
-            EXPECT_EQ(data.dwgVersion, OdDb::kDHL_Unknown);
-            EXPECT_EQ(number, -1);
-            continue;
+        for (const bool compact : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (compact ? ", compact" : ", chain"));
+            OdDbProxyData data;
+            if (compact) {
+                data.dxfGroups = CompactGroups(ProxyGroups(c));
+                ASSERT_NE(data.dxfGroups.items(), nullptr);
+            } else {
+                data.dxfGroups = ProxyGroups(c);
+            }
+            const bool proxyMarker = std::wstring_view(c.marker) != L"AcDbXrecord";
+            int counted = -1;
+            EXPECT_EQ(odDbDxfProxyRecordNumber(data, counted), proxyMarker);
+            EXPECT_EQ(counted, proxyMarker ? 507 : -1);
+            int number = -1;
+            const bool taken = odDbTakeDxfProxyRecord(data, number, c.file);
+            ASSERT_EQ(taken, c.taken != OdDb::kDHL_Unknown);
+            if (!taken) {
+                EXPECT_FALSE(data.dxfGroups.isNull());
+                EXPECT_EQ(data.dwgVersion, OdDb::kDHL_Unknown);
+                EXPECT_EQ(number, -1);
+                continue;
+            }
+            EXPECT_TRUE(data.dxfGroups.isNull());
+            EXPECT_EQ(data.dwgVersion, c.taken);
+            EXPECT_EQ(number, 507);
+            EXPECT_EQ(data.dwgDataBits, c.dataBits);
+            EXPECT_EQ(data.dwgData, OdBinaryData(c.dataBytes, 0x5A));
+            EXPECT_EQ(data.dwgHandles.size(), std::size_t(c.handles));
         }
-        EXPECT_TRUE(data.dxfGroups.isNull());
-        EXPECT_EQ(data.dwgVersion, c.taken);
-        EXPECT_EQ(number, 507);
-        EXPECT_EQ(data.dwgDataBits, c.dataBits);
-        EXPECT_EQ(data.dwgData, OdBinaryData(c.dataBytes, 0x5A));
-        EXPECT_EQ(data.dwgHandles.size(), std::size_t(c.handles));
     }
 }
 
