@@ -618,6 +618,7 @@ private:
         OdRxClass* cls = nullptr;
     };
     std::vector<TClassNames> m_classListNames;  // of m_classList, as proxies of R13 and R14 files ask
+    std::unordered_map<int, OdRxClass*> m_fixedClasses;  // kit classes of the fixed DWG types, by number
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
@@ -1201,7 +1202,6 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     OdString className;
     OdString applicationName;
     const TDxfRecordView* classRecord = nullptr;
-    OdString kitClass;
     OdRxClass* cls = nullptr;
     if (number >= 500 && static_cast<std::size_t>(number - 500) < m_classList.size()) {
         // Files hold many records of few classes: each class's names and kit class are made once.
@@ -1228,9 +1228,14 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
         // the file the object was first read from.
         dxfName = OdString::fromUtf8(fixed->name);
         if (fixed->className) {
-            kitClass = OdString(fixed->className);
+            // Looked up once a read for each fixed type met.
+            auto [known, added] = m_fixedClasses.try_emplace(number, nullptr);
+            if (added) {
+                const OdString kitClass(fixed->className);
+                known->second = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
+            }
+            cls = known->second;
         }
-        cls = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
     } else {
         return;
     }
@@ -1247,9 +1252,9 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     if (!odDbTakeDxfProxyRecord(*data, number, m_version)) {
         return;
     }
-    data->originalDxfName = dxfName;
-    data->originalClassName = className;
-    data->applicationName = applicationName;
+    data->originalDxfName = std::move(dxfName);
+    data->originalClassName = std::move(className);
+    data->applicationName = std::move(applicationName);
     if (classRecord) {
         data->proxyFlags = static_cast<int>(classRecord->Integer(90));
     }
