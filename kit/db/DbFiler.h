@@ -132,10 +132,10 @@ public:
         count = 0;
         return false;
     }
-    // Reads `count` items as that many nextItem calls would, the last of them becoming the current one.
     // The current item's text as the name of a record of `table`: the record's id, or null when there
     // is none of that name (`name` then holds the text). Entities name their layer and linetype so.
     virtual OdDbObjectId rdSymbolId(OdDbField::Table table, OdString& name);
+    // Reads `count` items as that many nextItem calls would, the last of them becoming the current one.
     virtual void skipItems(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
             nextItem();

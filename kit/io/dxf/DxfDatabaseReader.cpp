@@ -246,24 +246,38 @@ struct TTypeClass {
 // The CLASS records of a file by the DXF name they give.
 using TClassRecords = std::unordered_map<std::string_view, const TDxfRecordView*>;
 
-// The kit class of a class name of the static tables, looked up in the registry once a thread until
-// a class is registered or unregistered: every read meets the same few dozen classes again.
-OdRxClass* KitClassOf(std::string_view className) {
+// The CLASS record of a record type; null when the file has none.
+const TDxfRecordView* ClassRecordIn(const TClassRecords& records, std::string_view type) {
+    auto record = records.empty() ? records.end() : records.find(type);
+    return record != records.end() ? record->second : nullptr;
+}
+
+// The kit class of a class name in static text (the class tables, the fixed DWG types), looked up in
+// the registry once a thread until a class is registered or unregistered: every read meets the same
+// few dozen classes again.
+template <class TMakeName>
+OdRxClass* KnownKitClass(const void* text, const TMakeName& makeName) {
     struct TKnown {
         std::uint64_t generation = ~std::uint64_t(0);
-        std::unordered_map<const char*, OdRxClass*> byName;  // by the text's address in the tables
+        std::unordered_map<const void*, OdRxClass*> byText;  // by the text's address
     };
     thread_local TKnown known;
     const std::uint64_t generation = odrxClassRegistryGeneration();
     if (known.generation != generation) {
-        known.byName.clear();
+        known.byText.clear();
         known.generation = generation;
     }
-    auto [it, added] = known.byName.try_emplace(className.data(), nullptr);
+    auto [it, added] = known.byText.try_emplace(text, nullptr);
     if (added) {
-        it->second = odrxGetClass(OdString::fromUtf8(className));
+        it->second = odrxGetClass(makeName());
     }
     return it->second;
+}
+OdRxClass* KitClassOf(std::string_view className) {
+    return KnownKitClass(className.data(), [className] { return OdString::fromUtf8(className); });
+}
+OdRxClass* KitClassOf(const wchar_t* className) {
+    return KnownKitClass(className, [className] { return OdString(className); });
 }
 
 // Kit classes of records for one thread. A stretch holds few types and, of those whose flags pick
@@ -320,12 +334,7 @@ private:
         e.type = type;
         e.head = head;
         e.info = DxfClassFor(type);
-        e.classRecord = nullptr;
-        if (m_classRecords && !m_classRecords->empty()) {
-            if (auto record = m_classRecords->find(type); record != m_classRecords->end()) {
-                e.classRecord = record->second;
-            }
-        }
+        e.classRecord = m_classRecords ? ClassRecordIn(*m_classRecords, type) : nullptr;
         e.flagClass = FlagClassOf(type);
         e.known = e.info && e.flagClass == EFlagClass::kNone ? Named(e.info->className) : TTypeClass();
         return e;
@@ -519,15 +528,11 @@ private:
     // A new object of the kit class `cls`, or a proxy when it is null; safe on any thread.
     OdDbObjectPtr MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
                              bool entity) const {
-        return MakeObject(r, className, cls, entity, ClassRecordOf(r.type));
+        return MakeObject(r, className, cls, entity, ClassRecordIn(m_classRecords, r.type));
     }
     // The same with the file's class record of the record's type (null: none).
     OdDbObjectPtr MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls, bool entity,
                              const TDxfRecordView* classRecord) const;
-    const TDxfRecordView* ClassRecordOf(std::string_view type) const {
-        auto record = m_classRecords.empty() ? m_classRecords.end() : m_classRecords.find(type);
-        return record != m_classRecords.end() ? record->second : nullptr;
-    }
     TClassRecords m_classRecords;  // CLASS records by DXF name
     // Reads a record into a new object through `filer`; safe on any thread while the database reads
     // concurrently.
@@ -618,7 +623,6 @@ private:
         OdRxClass* cls = nullptr;
     };
     std::vector<TClassNames> m_classListNames;  // of m_classList, as proxies of R13 and R14 files ask
-    std::unordered_map<int, OdRxClass*> m_fixedClasses;  // kit classes of the fixed DWG types, by number
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
@@ -1207,7 +1211,6 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
         // Files hold many records of few classes: each class's names and kit class are made once.
         const std::size_t index = static_cast<std::size_t>(number - 500);
         classRecord = m_classList[index];
-        m_classListNames.resize(m_classList.size());
         TClassNames& names = m_classListNames[index];
         if (!names.made) {
             names.dxfName = OdString::fromUtf8(classRecord->Text(1));
@@ -1227,14 +1230,8 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
         // A type every DWG file numbers alike has no class record: the number names it, as it did in
         // the file the object was first read from.
         dxfName = OdString::fromUtf8(fixed->name);
-        if (fixed->className) {
-            // Looked up once a read for each fixed type met.
-            auto [known, added] = m_fixedClasses.try_emplace(number, nullptr);
-            if (added) {
-                const OdString kitClass(fixed->className);
-                known->second = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
-            }
-            cls = known->second;
+        if (fixed->className && *fixed->className) {
+            cls = KitClassOf(fixed->className);
         }
     } else {
         return;
@@ -1885,6 +1882,7 @@ OdResult CReader::Run(std::string& message) {
                     m_classList.push_back(&r);
                 }
             }
+            m_classListNames.resize(m_classList.size());
         }
         if (const TDxfSectionView* s = m_doc.FindSection("TABLES")) {
             ReadTables(*s);

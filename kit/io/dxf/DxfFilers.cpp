@@ -28,17 +28,10 @@ bool DxfParseHandle(std::string_view hex, std::uint64_t& value) {
     }
     // Every object names its own handle and its owner's: a table instead of a branch per digit, and
     // one test of them all at the end.
-    static constexpr auto kDigits = [] {
-        std::array<std::int8_t, 256> digits{};
-        for (int c = 0; c < 256; ++c) {
-            digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(DxfHexDigit(static_cast<char>(c)));
-        }
-        return digits;
-    }();
     std::uint64_t v = 0;
     int bad = 0;
     for (char c : hex) {
-        const int d = kDigits[static_cast<unsigned char>(c)];
+        const int d = kDxfHexDigits[static_cast<unsigned char>(c)];
         bad |= d;
         v = (v << 4) | static_cast<std::uint64_t>(d & 0xF);
     }

@@ -35,6 +35,14 @@ constexpr int DxfHexDigit(char c) {
     }
     return -1;
 }
+// DxfHexDigit of every byte, for readers of many digits.
+inline constexpr std::array<std::int8_t, 256> kDxfHexDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(DxfHexDigit(static_cast<char>(c)));
+    }
+    return digits;
+}();
 // The value type of every group code up to kDxfLastCode (DxfValueTypeOf reads it).
 extern const std::array<EDxfValueType, kDxfLastCode + 1> kDxfCodeTypes;
 

@@ -386,16 +386,6 @@ bool FitInteger(EDxfValueType type, std::int64_t& value) {
     }
 }
 
-// The value of every byte as a hexadecimal digit, -1 for the others.
-struct THexDigits {
-    signed char values[256];
-    constexpr THexDigits() : values() {
-        for (int c = 0; c < 256; ++c) {
-            values[c] = static_cast<signed char>(DxfHexDigit(static_cast<char>(c)));
-        }
-    }
-};
-constexpr THexDigits kHexDigits;
 
 // The first '\n' of `left` bytes, or null. Nearly every line of a file is shorter than sixteen bytes:
 // one comparison of sixteen bytes finds its end, where a library search costs a call and its set-up.
@@ -473,8 +463,8 @@ bool DecodeHex(const char* hex, std::size_t bytes, char* out) {
 #endif
     const auto* digits = reinterpret_cast<const unsigned char*>(hex);
     for (; i < bytes; ++i) {
-        int hi = kHexDigits.values[digits[2 * i]];
-        int lo = kHexDigits.values[digits[2 * i + 1]];
+        int hi = kDxfHexDigits[digits[2 * i]];
+        int lo = kDxfHexDigits[digits[2 * i + 1]];
         bad |= hi | lo;
         out[i] = static_cast<char>(((hi & 15) << 4) | (lo & 15));
     }
