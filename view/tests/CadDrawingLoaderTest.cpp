@@ -374,6 +374,9 @@ TEST_F(DrawingLoaderTest, AReadAheadNobodyTakesIsGivenUpAndDroppedAtTheEnd) {
     SlowFormat::Arm();
     FakeTarget target;
     OpenAndWait(target, slow, true);
+    // The read given up goes on unseen on its own thread (its second try too): waited for, it must
+    // have read no more than once.
+    WaitReal([&] { return SlowFormat::Reads() >= before + 2 * perOpen; });
     EXPECT_EQ(SlowFormat::Reads(), before + 2 * perOpen);
 
     // Never opened: the end of the program waits for the read and frees what it read.
